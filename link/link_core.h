@@ -1,0 +1,77 @@
+// The link: the transports and the state of the one outstanding request,
+// shared by every window. Lives on the link thread; only that thread calls it.
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <functional>
+#include <memory>
+
+#include "link/frame_peer.h"
+#include "link/link_types.h"
+#include "link/serial_transport.h"
+#include "link/tcp_transport.h"
+
+namespace pq {
+
+enum class TrafficDirection { Sent, Received, Discarded };
+
+// One frame on the wire, for the traffic view and traces.
+struct TrafficEvent {
+  QDateTime time;
+  TrafficDirection direction = TrafficDirection::Sent;
+  QByteArray bytes;
+  quint64 request_id = 0;
+};
+
+class LinkCore : public QObject {
+  Q_OBJECT
+ public:
+  explicit LinkCore(QObject* parent = nullptr);
+  ~LinkCore() override;
+
+  void set_settings(const LinkSettings& settings) { settings_ = settings; }
+  const LinkSettings& settings() const { return settings_; }
+
+  // Network mode chooses the TCP transport for every request.
+  void set_network_mode(bool on) { network_mode_ = on; }
+  bool network_mode() const { return network_mode_; }
+
+  void set_port_resolver(SerialTransport::PortResolver resolver);
+  // An instrument in the same process replaces the serial line.
+  void attach_peer(std::shared_ptr<FramePeer> peer);
+
+  TcpTransport& tcp() { return *tcp_; }
+  Transport& transport();
+
+  // Shared reply state of the last request.
+  ReplyState reply_state() const { return reply_state_; }
+  const QByteArray& receive_buffer() const { return receive_buffer_; }
+  int expected_reply_length() const { return tcp_->expected_reply_length(); }
+
+  // Called by the request cycle.
+  quint64 begin_request() { return ++request_id_; }
+  void record(TrafficDirection direction, const QByteArray& bytes);
+  void settle(ReplyState state, const QByteArray& bytes) {
+    reply_state_ = state;
+    receive_buffer_ = bytes;
+  }
+  void mark_waiting() {
+    reply_state_ = ReplyWaiting;
+    receive_buffer_.clear();
+  }
+
+  // Every frame sent and received, with its time and direction.
+  std::function<void(const TrafficEvent&)> on_traffic;
+
+ private:
+  LinkSettings settings_;
+  bool network_mode_ = false;
+  std::unique_ptr<Transport> serial_;
+  TcpTransport* tcp_;  // child QObject
+  ReplyState reply_state_ = ReplyNone;
+  QByteArray receive_buffer_;
+  quint64 request_id_ = 0;
+};
+
+}  // namespace pq

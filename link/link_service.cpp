@@ -1,0 +1,137 @@
+#include "link/link_service.h"
+
+#include <QTimer>
+
+#include "link/request_cycle.h"
+
+namespace pq {
+
+// Lives on the link thread.
+class LinkWorker : public QObject {
+ public:
+  explicit LinkWorker(LinkService& service) : service_(service), keep_alive_(this) {
+    keep_alive_.setInterval(30000);
+    connect(&keep_alive_, &QTimer::timeout, this, [this] { keep_alive(); });
+    TcpTransport& tcp = link_.tcp();
+    connect(&tcp, &TcpTransport::connected, this, [this] {
+      keep_alive_.start();
+      emit service_.tcp_connected();
+    });
+    connect(&tcp, &TcpTransport::closed, this, [this] {
+      keep_alive_.stop();
+      emit service_.tcp_closed();
+    });
+    connect(&tcp, &TcpTransport::failed, this, [this](const QString& description) {
+      keep_alive_.stop();
+      link_.tcp().close();
+      emit service_.tcp_error(description);
+    });
+    link_.on_traffic = [this](const TrafficEvent& event) { emit service_.traffic(event); };
+  }
+
+  LinkCore& link() { return link_; }
+  QTimer& keep_alive_timer() { return keep_alive_; }
+
+  void run(const std::shared_ptr<Sequence>& sequence) {
+    SequenceContext context(link_, service_.prompter_, service_.stop_);
+    sequence->run(context);
+    service_.finished_on_link_thread();
+  }
+
+ private:
+  // Every 30 s while connected and idle: read 2 registers at 4096 and drop the
+  // answer. A tick that falls due while a sequence runs is skipped.
+  void keep_alive() {
+    if (!link_.network_mode() || !link_.tcp().is_connected()) return;
+    bool idle = false;
+    if (!service_.busy_.compare_exchange_strong(idle, true)) return;
+    RequestCycle cycle(link_);
+    cycle.TX(4096, ValueKind::Int16, 2);
+    service_.busy_.store(false);
+  }
+
+  LinkService& service_;
+  LinkCore link_;
+  QTimer keep_alive_;
+};
+
+LinkService::LinkService(Prompter& prompter, QObject* parent)
+    : QObject(parent), prompter_(prompter) {
+  qRegisterMetaType<pq::TrafficEvent>();
+  thread_.setObjectName(QStringLiteral("link"));
+  worker_ = new LinkWorker(*this);
+  worker_->moveToThread(&thread_);
+  // The link's own objects (socket, timers) must be created on its thread's affinity.
+  worker_->link().moveToThread(&thread_);
+  connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
+  thread_.start();
+}
+
+LinkService::~LinkService() { shutdown(); }
+
+bool LinkService::post(std::shared_ptr<Sequence> sequence) {
+  if (shut_down_ || !sequence) return false;
+  bool idle = false;
+  if (!busy_.compare_exchange_strong(idle, true)) return false;
+  stop_.store(false);
+  emit busy_changed(true);
+  QMetaObject::invokeMethod(
+      worker_, [w = worker_, sequence] { w->run(sequence); }, Qt::QueuedConnection);
+  return true;
+}
+
+void LinkService::finished_on_link_thread() {
+  busy_.store(false);
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        emit busy_changed(false);
+        emit sequence_finished();
+      },
+      Qt::QueuedConnection);
+}
+
+void LinkService::configure(std::function<void(LinkCore&)> change) {
+  if (shut_down_) return;
+  QMetaObject::invokeMethod(
+      worker_, [w = worker_, change = std::move(change)] { change(w->link()); },
+      Qt::QueuedConnection);
+}
+
+void LinkService::set_settings(const LinkSettings& settings) {
+  configure([settings](LinkCore& link) { link.set_settings(settings); });
+}
+
+void LinkService::set_network_mode(bool on) {
+  configure([on](LinkCore& link) { link.set_network_mode(on); });
+}
+
+void LinkService::connect_tcp(const QString& host, quint16 port) {
+  configure([host, port](LinkCore& link) { link.tcp().connect_to(host, port); });
+}
+
+void LinkService::close_tcp() {
+  QMetaObject::invokeMethod(
+      worker_,
+      [w = worker_] {
+        w->keep_alive_timer().stop();
+        w->link().tcp().close();
+      },
+      Qt::QueuedConnection);
+}
+
+void LinkService::set_keep_alive_interval(int ms) {
+  QMetaObject::invokeMethod(
+      worker_, [w = worker_, ms] { w->keep_alive_timer().setInterval(ms); }, Qt::QueuedConnection);
+}
+
+void LinkService::shutdown(std::function<void()> abort_prompts) {
+  if (shut_down_) return;
+  shut_down_ = true;
+  stop_.store(true);
+  if (abort_prompts) abort_prompts();
+  thread_.quit();
+  thread_.wait();
+}
+
+}  // namespace pq

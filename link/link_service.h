@@ -1,0 +1,70 @@
+// The link thread. It owns the link (transports and reply state) and runs one
+// sequence at a time as plain linear code; windows post sequences and get
+// their results back through queued signals. While a sequence runs, a further
+// post is refused and the keep-alive tick is skipped.
+#pragma once
+
+#include <QObject>
+#include <QThread>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "link/link_core.h"
+#include "link/sequence.h"
+
+namespace pq {
+
+class LinkWorker;
+
+class LinkService : public QObject {
+  Q_OBJECT
+ public:
+  // `prompter` answers the questions of every sequence; it must outlive the service.
+  explicit LinkService(Prompter& prompter, QObject* parent = nullptr);
+  ~LinkService() override;  // stops the running sequence and joins the thread
+
+  // Runs `sequence` on the link thread. False (and nothing runs) while another
+  // sequence is running.
+  bool post(std::shared_ptr<Sequence> sequence);
+  bool busy() const { return busy_.load(); }
+  // Asks the running sequence to stop at its next check.
+  void request_stop() { stop_.store(true); }
+
+  // Changes to the link, applied on the link thread in posting order.
+  void configure(std::function<void(LinkCore&)> change);
+  void set_settings(const LinkSettings& settings);
+  void set_network_mode(bool on);
+  void connect_tcp(const QString& host, quint16 port);
+  void close_tcp();
+
+  // The keep-alive read while the network connection is up (30 s by default).
+  void set_keep_alive_interval(int ms);
+
+  // Stops the thread (also done by the destructor). Waiting questions are
+  // answered Cancel so that the sequence can end.
+  void shutdown(std::function<void()> abort_prompts = {});
+
+ signals:
+  void busy_changed(bool busy);
+  void sequence_finished();
+  void traffic(const pq::TrafficEvent& event);
+  void tcp_connected();
+  void tcp_closed();
+  void tcp_error(const QString& description);
+
+ private:
+  friend class LinkWorker;
+  void finished_on_link_thread();
+
+  Prompter& prompter_;
+  QThread thread_;
+  LinkWorker* worker_ = nullptr;
+  std::atomic<bool> busy_{false};
+  std::atomic<bool> stop_{false};
+  bool shut_down_ = false;
+};
+
+}  // namespace pq
+
+Q_DECLARE_METATYPE(pq::TrafficEvent)

@@ -1,0 +1,49 @@
+// State shared by every request of the program: settings, the state of the
+// one outstanding request, and what a read hands back.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace pq {
+
+// Connection settings every window uses.
+struct LinkSettings {
+  int address = 1;  // Modbus device address, one byte
+  int port = 1;     // serial port number n of COMn
+  int baud = 9600;
+};
+
+// State of the one outstanding request.
+enum ReplyState : int { ReplyWaiting = 0, ReplyGood = 1, ReplyBad = 2, ReplyNone = 3 };
+
+// Why a request ended; finer than ReplyState, for traces and link-quality counts.
+enum class Outcome {
+  Good,
+  NoReply,         // nothing came back in time
+  BadReply,        // CRC error, parity error, or a short reply found at time-out
+  NotSent,         // refused before anything was sent (address, port, not connected, open failed)
+  Skipped,         // the parameter window's failure counter said no
+};
+
+const char* outcome_name(Outcome outcome);
+
+struct ReadResult {
+  Outcome outcome = Outcome::NotSent;
+  std::vector<double> values;  // decoded values; the single element 0 on failure
+  QByteArray reply;            // the bytes of the reply as received
+  int attempts = 0;
+  bool good() const { return outcome == Outcome::Good; }
+
+  static ReadResult failure(Outcome why, int attempts) {
+    ReadResult r;
+    r.outcome = why;
+    r.values = {0.0};
+    r.attempts = attempts;
+    return r;
+  }
+};
+
+}  // namespace pq
