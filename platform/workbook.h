@@ -39,11 +39,16 @@ class Workbook {
   int used_columns(int sheet) const;
   int row_count(int sheet) const;  // the "used rows" the grid reports
   void set_row_count(int sheet, int rows);
+  // used_rows is the larger of the last non-empty row and the explicit row
+  // count, so that writers walking 1..used_rows never drop a cell;
+  // row_count is the explicit count when one is set, else the last
+  // non-empty row. A negative count removes the explicit count.
+  bool has_row_count(int sheet) const;
 
   // Cells
   CellKind kind(int sheet, int row, int col) const;
-  double number(int sheet, int row, int col) const;  // 0 for text/empty
-  QString text(int sheet, int row, int col) const;   // shown text (numbers through their format)
+  double number(int sheet, int row, int col) const;     // 0 for text/empty
+  QString text(int sheet, int row, int col) const;      // shown text (numbers through their format)
   QString raw_text(int sheet, int row, int col) const;  // the text of a text cell, else ""
   QString format(int sheet, int row, int col) const;    // number format pattern, "" = general
 
@@ -54,9 +59,26 @@ class Workbook {
   // Empties every cell of the range (contents; formats stay).
   void clear_range(int sheet, int row1, int col1, int row2, int col2);
 
+  // Number formats are interned per sheet as small ids; 0 is general. Ids
+  // stay valid for the life of the sheet (the table only grows). For
+  // writers and loaders that handle many cells.
+  int format_id(int sheet, int row, int col) const;
+  int format_count(int sheet) const;  // ids 0 .. format_count-1
+  QString format_pattern(int sheet, int id) const;
+  int intern_format(int sheet, const QString& pattern);  // -1 when the table is full
+  void set_format_id(int sheet, int row, int col, int id);
+
+  // Invalid sheets, rows or columns read as empty cells and are ignored by
+  // the setters.
+  bool has_sheet(int sheet) const { return sheet >= 1 && sheet <= sheet_count(); }
+  static bool is_valid_cell(int row, int col) {
+    return row >= 1 && row <= kMaxRows && col >= 1 && col <= kMaxColumns;
+  }
+
   // Limits of a sheet.
   static constexpr int kMaxRows = 1048576;
   static constexpr int kMaxColumns = 256;
+  static constexpr int kMaxFormats = 16384;  // per sheet, general included
 
   // Approximate heap bytes held by the cells (for the memory benchmark).
   std::size_t memory_bytes() const;
