@@ -75,6 +75,15 @@ void TcpTransport::connect_to(const QString& host, quint16 port) {
   socket_.connectToHost(host, port);
 }
 
+bool TcpTransport::connect_and_wait(const QString& host, quint16 port, int timeout_ms,
+                                    QString* error) {
+  connect_to(host, port);
+  if (socket_.waitForConnected(timeout_ms)) return true;
+  if (error) *error = socket_.errorString();
+  close();
+  return false;
+}
+
 void TcpTransport::close() {
   closing_ = true;
   socket_.abort();

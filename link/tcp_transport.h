@@ -22,6 +22,8 @@ class TcpTransport final : public QObject, public Transport {
   void finish() override {}
 
   void connect_to(const QString& host, quint16 port);
+  // For tools without an event loop: connect and wait.
+  bool connect_and_wait(const QString& host, quint16 port, int timeout_ms, QString* error);
   void close();
   bool is_connected() const;
   // ExpectedReplyLength of the outstanding read; 0 between requests.

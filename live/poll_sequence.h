@@ -1,0 +1,52 @@
+// The live poll on the link thread: lock and confirm page 0 where needed,
+// then read the live block and hand the result to the view.
+#pragma once
+
+#include <QDateTime>
+#include <functional>
+
+#include "link/request_cycle.h"
+#include "link/sequence.h"
+#include "live/poll_result.h"
+
+namespace pq::live {
+
+inline const QString kOperationLabel = QStringLiteral("召测静态参数:");
+
+// The main window's side of a poll. Called on the link thread; a GUI view
+// forwards the calls to its own thread.
+class PollView {
+ public:
+  virtual ~PollView() = default;
+  // Wait dialog: the status line (opening the dialog when it is not open).
+  virtual void poll_status(const QString& text) = 0;
+  // Wait dialog after a failed read: status line, "确定" enabled, close timer started.
+  virtual void poll_failed(const QString& text) = 0;
+  // Live panel, trend chart point and log row.
+  virtual void poll_succeeded(const PollResult& result) = 0;
+  // Patrol start: whether page 0 was confirmed (the patrol timer starts only then).
+  virtual void patrol_armed(bool confirmed) { (void)confirmed; }
+};
+
+class PollSequence final : public Sequence {
+ public:
+  enum class Mode {
+    SinglePoll,   // lock and confirm page 0, then one poll
+    PatrolStart,  // lock and confirm page 0 only
+    PatrolTick,   // one poll, no lock
+  };
+  PollSequence(PollView& view, Mode mode, CycleOptions options = {});
+
+  void set_clock(std::function<QDateTime()> now) { now_ = std::move(now); }
+  void run(SequenceContext& context) override;
+
+ private:
+  void poll(RequestCycle& link);
+
+  PollView& view_;
+  Mode mode_;
+  CycleOptions options_;
+  std::function<QDateTime()> now_;
+};
+
+}  // namespace pq::live

@@ -1,0 +1,139 @@
+// The request cycle over a real pseudo-terminal pair (socat), the other end
+// answered by a scripted instrument.
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "link/fake_peer.h"
+#include "link/request_cycle.h"
+#include "link/socat_pair.h"
+
+using namespace pq;
+using pq::test::FakePeer;
+
+namespace {
+
+constexpr int kTimeout = 150;
+
+class PtyResponder {
+ public:
+  explicit PtyResponder(const QString& path) {
+    fd_ = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    termios t{};
+    if (fd_ >= 0 && ::tcgetattr(fd_, &t) == 0) {
+      ::cfmakeraw(&t);
+      ::tcsetattr(fd_, TCSANOW, &t);
+    }
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~PtyResponder() {
+    stop_ = true;
+    thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool ok() const { return fd_ >= 0; }
+  FakePeer& script() { return peer_; }
+  void send(const QByteArray& bytes) { (void)!::write(fd_, bytes.constData(), size_t(bytes.size())); }
+
+ private:
+  void serve() {
+    QByteArray pending;
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      char buf[256];
+      const ssize_t n = ::read(fd_, buf, sizeof buf);
+      if (n <= 0) continue;
+      pending.append(buf, int(n));
+      while (pending.size() >= 2) {
+        const int need = pending[1] == 0x10 ? 13 : 8;
+        if (pending.size() < need) break;
+        const QByteArray frame = pending.left(need);
+        pending.remove(0, need);
+        for (const ReplyChunk& c : peer_.on_bytes(frame)) {
+          if (c.delay_ms) std::this_thread::sleep_for(std::chrono::milliseconds(c.delay_ms));
+          send(c.bytes);
+        }
+      }
+    }
+  }
+  int fd_ = -1;
+  FakePeer peer_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+class SerialCycleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pair.ready()) << "socat did not make the pseudo-terminal pair";
+    responder = std::make_unique<PtyResponder>(pair.peer_end());
+    ASSERT_TRUE(responder->ok());
+    const QString device = pair.link_end();
+    core.set_port_resolver([device](int port) { return port == 3 ? device : QString(); });
+    core.set_settings(LinkSettings{1, 3, 115200});
+  }
+  RequestCycle cycle() {
+    CycleOptions o;
+    o.reply_timeout_ms = kTimeout;
+    return RequestCycle(core, o);
+  }
+  test::SocatPair pair;
+  std::unique_ptr<PtyResponder> responder;
+  LinkCore core;
+};
+
+TEST_F(SerialCycleTest, ReadsAndWritesOverThePseudoTerminal) {
+  QByteArray data;
+  data.append(float_to_bytes(230.5f)).append(float_to_bytes(-1.25f));
+  responder->script().script(FakePeer::whole(test::read_reply(1, data)));
+  responder->script().script(FakePeer::whole(test::write_reply(1, 130)));
+  RequestCycle link = cycle();
+  const ReadResult r = link.TX(256, ValueKind::Float32, 4);
+  ASSERT_TRUE(r.good());
+  EXPECT_EQ(r.values, (std::vector<double>{230.5, -1.25}));
+  EXPECT_TRUE(link.TX_set(4, 0, 130, 2.0f));
+  ASSERT_EQ(responder->script().written().size(), 2u);
+  EXPECT_EQ(responder->script().written()[1], build_write_frame(1, 4, 0, 130, 2.0f));
+}
+
+TEST_F(SerialCycleTest, StaleBytesAreDiscardedBeforeTheFrameIsWritten) {
+  std::vector<TrafficEvent> traffic;
+  core.on_traffic = [&](const TrafficEvent& e) { traffic.push_back(e); };
+  // Bytes of an earlier exchange wait on the line when the request starts.
+  const QByteArray stale = QByteArray::fromHex("01 03 04 DE AD BE EF");
+  responder->send(stale);
+  QThread::msleep(50);
+  QByteArray data;
+  data.append(float_to_bytes(1.0f));
+  responder->script().script(FakePeer::whole(test::read_reply(1, data)));
+  RequestCycle link = cycle();
+  const ReadResult r = link.TX(256, ValueKind::Float32, 2);
+  ASSERT_TRUE(r.good());
+  EXPECT_EQ(r.values, std::vector<double>{1.0});
+  // Taken on the first attempt: the stale bytes never mixed with the reply.
+  EXPECT_EQ(responder->script().written().size(), 1u);
+  ASSERT_FALSE(traffic.empty());
+  EXPECT_EQ(traffic[0].direction, TrafficDirection::Discarded);
+  EXPECT_EQ(traffic[0].bytes, stale);
+}
+
+TEST_F(SerialCycleTest, ShortReplyIsBadAtTheTimeOutAndAnUnknownPortFailsAtOnce) {
+  for (int i = 0; i < 3; ++i) responder->script().script(FakePeer::whole(test::exception_reply(1, 3, 2)));
+  RequestCycle link = cycle();
+  const ReadResult r = link.TX(256, ValueKind::Float32, 54);
+  EXPECT_EQ(r.outcome, Outcome::BadReply);
+  EXPECT_EQ(core.receive_buffer(), test::exception_reply(1, 3, 2));
+
+  core.set_settings(LinkSettings{1, 9, 115200});  // no device behind COM9
+  EXPECT_EQ(link.TX(256, ValueKind::Float32, 2).outcome, Outcome::NotSent);
+  EXPECT_EQ(responder->script().written().size(), 3u);
+}
+
+}  // namespace
