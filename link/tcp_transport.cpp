@@ -33,7 +33,10 @@ AttemptResult TcpTransport::attempt(const QByteArray& frame, int expected_length
     result.error = QStringLiteral("the network connection is not up");
     return result;
   }
-  // A late reply to an earlier request must not settle this one.
+  // A late reply to an earlier request must not settle this one. Bytes still
+  // in the operating system's buffer are pulled in first.
+  while (socket_.waitForReadyRead(0)) {
+  }
   const QByteArray old = socket_.readAll();
   if (stale) *stale = old;
 
