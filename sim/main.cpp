@@ -1,0 +1,103 @@
+// pqsim: the virtual power analyser on a pseudo-terminal or a TCP port.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+#include "sim/options.h"
+#include "sim/pty_server.h"
+#include "sim/register_model.h"
+#include "sim/rtu_server.h"
+#include "sim/tcp_server.h"
+
+namespace {
+
+int g_signal_pipe[2] = {-1, -1};
+
+void on_signal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const auto n = ::write(g_signal_pipe[1], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the event loop, so cleanup (the symlink) runs.
+bool quit_on_signals(QCoreApplication& app) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signal_pipe) != 0) return false;
+  auto* notifier = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read, &app);
+  QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
+    char byte;
+    [[maybe_unused]] const auto n = ::read(g_signal_pipe[0], &byte, 1);
+    app.quit();
+  });
+  struct sigaction action {};
+  action.sa_handler = on_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
+}
+
+void print_line(const QString& text) {
+  std::fputs(text.toLocal8Bit().constData(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QString error;
+  const auto options = pq::sim::parse_options(app.arguments().mid(1), &error);
+  if (!options) {
+    std::fprintf(stderr, "pqsim: %s\n%s", error.toLocal8Bit().constData(),
+                 pq::sim::usage_text().toLocal8Bit().constData());
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(pq::sim::usage_text().toLocal8Bit().constData(), stdout);
+    return 0;
+  }
+  if (!quit_on_signals(app)) {
+    std::perror("pqsim: signal set-up");
+    return 1;
+  }
+
+  pq::sim::ModelConfig model_config;
+  model_config.seed = options->seed;
+  model_config.record_count = options->records;
+  model_config.layout = options->layout;
+  pq::sim::RegisterModel model(model_config);
+  pq::sim::FaultSwitches faults;
+  faults.set(options->faults);
+  pq::sim::ServerConfig server_config;
+  server_config.address = options->address;
+  server_config.timing = {options->baud, options->turnaround_ms};
+  pq::sim::RtuServer server(model, faults, server_config, options->seed);
+  const std::chrono::milliseconds gap(options->frame_gap_ms);
+
+  std::unique_ptr<pq::sim::PtyServer> pty;
+  std::unique_ptr<pq::sim::TcpServer> tcp;
+  if (options->pty) {
+    pty = std::make_unique<pq::sim::PtyServer>(server, gap);
+    if (!pty->open(&error) ||
+        (!options->link_path.isEmpty() && !pty->make_link(options->link_path, &error))) {
+      std::fprintf(stderr, "pqsim: %s\n", error.toLocal8Bit().constData());
+      return 1;
+    }
+    print_line(pty->device_path());
+  } else {
+    tcp = std::make_unique<pq::sim::TcpServer>(server, faults, gap);
+    if (!tcp->listen(static_cast<quint16>(options->tcp_port), &error)) {
+      std::fprintf(stderr, "pqsim: cannot listen on 127.0.0.1:%d: %s\n", options->tcp_port,
+                   error.toLocal8Bit().constData());
+      return 1;
+    }
+    print_line(QString::number(tcp->port()));
+  }
+  const int code = app.exec();
+  pty.reset();  // removes the symlink
+  return code;
+}

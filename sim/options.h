@@ -1,0 +1,33 @@
+// Command line of pqsim.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "sim/faults.h"
+#include "sim/record_memory.h"
+
+namespace pq::sim {
+
+struct SimOptions {
+  bool help = false;
+  bool pty = false;
+  QString link_path;  // --link: symlink to the pty device
+  int tcp_port = -1;  // --tcp PORT (0: any free port)
+  int address = 1;
+  int records = 3000;
+  RecordLayout layout = RecordLayout::Small;
+  unsigned seed = 1;
+  int baud = 0;
+  int turnaround_ms = 0;
+  int frame_gap_ms = 20;
+  FaultSettings faults;
+};
+
+// The options, or nothing with `error` set.
+std::optional<SimOptions> parse_options(const QStringList& arguments, QString* error);
+
+QString usage_text();
+
+}  // namespace pq::sim

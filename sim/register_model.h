@@ -1,0 +1,93 @@
+// Every register the instrument serves, and the page word that decides what
+// registers 0 and up show: page 0 shows the normal map, a record page shadows
+// the whole register space with its header and records.
+#pragma once
+
+#include <QByteArray>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <random>
+#include <set>
+
+#include "sim/harmonic_area.h"
+#include "sim/load_profile.h"
+#include "sim/parameter_block.h"
+#include "sim/record_memory.h"
+
+namespace pq::sim {
+
+// Modbus exception codes the instrument answers with.
+enum class ModbusError : std::uint8_t {
+  None = 0,
+  IllegalFunction = 1,
+  IllegalAddress = 2,
+  IllegalValue = 3,
+  DeviceFailure = 4,
+};
+
+// Seconds since the instrument was switched on.
+using Clock = std::function<double()>;
+Clock steady_clock_since_now();
+
+constexpr int kLiveFirst = 256;
+constexpr int kLiveValues = 27;
+constexpr int kLiveLast = kLiveFirst + 2 * kLiveValues - 1;
+constexpr int kKeepAliveFirst = 4096;
+constexpr int kKeepAliveLast = 4097;
+
+constexpr std::int32_t kPageWordLock = static_cast<std::int32_t>(0x80000000u);
+constexpr std::int32_t kPageWordRelease = 0x40000000;
+constexpr std::int32_t kLastRecordPage = 0xFFFF;
+
+struct ModelConfig {
+  std::uint32_t seed = 1;
+  int record_count = 3000;
+  RecordLayout layout = RecordLayout::Small;
+  Clock clock;  // empty: real time since construction
+};
+
+struct ReadResult {
+  ModbusError error = ModbusError::None;
+  QByteArray data;  // 2 bytes per register, big-endian
+};
+
+class RegisterModel {
+ public:
+  explicit RegisterModel(ModelConfig config);
+
+  ReadResult read(int first, int count);
+  ModbusError write(int first, const QByteArray& data);
+
+  // 0 for the normal map, otherwise the current record page.
+  std::int32_t page() const { return page_; }
+  bool locked() const { return locked_; }
+  void set_bad_records(std::set<int> records) { bad_records_ = std::move(records); }
+
+  const HarmonicArea& harmonic_area() const { return harmonic_; }
+  const RecordMemory& records() const { return records_; }
+  const ParameterBlock& parameters() const { return parameters_; }
+  double now() const { return clock_(); }
+
+ private:
+  ModbusError write_page_word(std::int32_t word);
+  std::optional<std::uint16_t> page0_word(int reg,
+                                          const std::array<float, kLiveValues>& live) const;
+  std::array<float, kLiveValues> live_values();
+  void take_harmonic_snapshot();
+
+  Clock clock_;
+  std::mt19937 rng_;
+  LoadProfile profile_;
+  ParameterBlock parameters_;
+  RecordMemory records_;
+  HarmonicArea harmonic_;
+  std::vector<std::uint16_t> harmonic_words_;
+  QByteArray identity_;
+  std::set<int> bad_records_;
+  std::int32_t page_ = 0;
+  bool locked_ = false;
+  std::uint16_t reads_served_ = 0;
+};
+
+}  // namespace pq::sim

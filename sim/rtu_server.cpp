@@ -1,0 +1,116 @@
+#include "sim/rtu_server.h"
+
+#include "link/codec.h"
+
+namespace pq::sim {
+
+namespace {
+
+constexpr int kReadFunction = 3;
+constexpr int kWriteFunction = 16;
+constexpr int kMaxWriteRegisters = 123;
+
+int u8(const QByteArray& b, int at) { return static_cast<std::uint8_t>(b[at]); }
+int u16(const QByteArray& b, int at) { return (u8(b, at) << 8) | u8(b, at + 1); }
+
+bool is_page_word_write(const QByteArray& frame) {
+  return u8(frame, 1) == kWriteFunction && frame.size() >= 9 && u16(frame, 2) == 0;
+}
+
+}  // namespace
+
+RtuServer::RtuServer(RegisterModel& model, FaultSwitches& faults, ServerConfig config,
+                     std::uint32_t seed)
+    : model_(model), faults_(faults), config_(config), noise_(seed ^ 0x6a5b0e1u) {}
+
+ServerReply RtuServer::on_bytes(RtuFramer& framer, const QByteArray& bytes,
+                                RtuFramer::Clock::time_point now) {
+  ServerReply all;
+  for (const QByteArray& frame : framer.feed(bytes, now)) {
+    ServerReply one = on_frame(frame);
+    all.requests += one.requests;
+    all.chunks.insert(all.chunks.end(), one.chunks.begin(), one.chunks.end());
+  }
+  return all;
+}
+
+QByteArray RtuServer::exception_body(const QByteArray& frame, ModbusError error) const {
+  QByteArray body;
+  body.append(frame[0]);
+  body.append(static_cast<char>(u8(frame, 1) | 0x80));
+  body.append(static_cast<char>(error));
+  return body;
+}
+
+QByteArray RtuServer::answer(const QByteArray& frame) {
+  const int function = u8(frame, 1);
+  if (function == kReadFunction) {
+    const int first = u16(frame, 2);
+    const int count = u16(frame, 4);
+    const ReadResult result = model_.read(first, count);
+    if (result.error != ModbusError::None) return exception_body(frame, result.error);
+    QByteArray body;
+    body.reserve(3 + result.data.size() + 2);
+    body.append(frame[0]);
+    body.append(char(kReadFunction));
+    body.append(static_cast<char>((2 * count) & 0xFF));  // one byte: wraps for block reads
+    body.append(result.data);
+    return body;
+  }
+  if (function == kWriteFunction) {
+    const int first = u16(frame, 2);
+    const int count = u16(frame, 4);
+    const int byte_count = u8(frame, 6);
+    if (count < 1 || count > kMaxWriteRegisters || byte_count != 2 * count)
+      return exception_body(frame, ModbusError::IllegalValue);
+    const ModbusError error = model_.write(first, frame.mid(7, byte_count));
+    if (error != ModbusError::None) return exception_body(frame, error);
+    return frame.left(6);
+  }
+  return exception_body(frame, ModbusError::IllegalFunction);
+}
+
+ServerReply RtuServer::on_frame(const QByteArray& frame) {
+  ServerReply out;
+  if (frame.size() < 4 || u8(frame, 0) != config_.address) return out;
+  const long long n = ++requests_;
+  out.requests = 1;
+  const FaultSettings f = faults_.get();
+  model_.set_bad_records(f.bad_records);
+
+  if (f.silent || hits(f.drop_every, n)) return out;
+  if (f.ignore_lock && is_page_word_write(frame)) return out;
+
+  QByteArray reply;
+  if (hits(f.exception_every, n)) {
+    reply = exception_body(frame, ModbusError::DeviceFailure);
+  } else {
+    reply = answer(frame);
+    const bool read_reply = u8(reply, 1) == kReadFunction;
+    const int first = u16(frame, 2);
+    if (f.page_position != 0 && read_reply && first <= 1 && first + u16(frame, 4) > 1)
+      reply[3 + 2 * (1 - first) + 1] = static_cast<char>(f.page_position & 0xFF);
+  }
+  append_crc(reply);
+  if (hits(f.bad_crc_every, n)) reply[reply.size() - 1] = static_cast<char>(reply.back() ^ 0xFF);
+
+  ReplyShape shape;
+  shape.extra_delay_ms = f.delay_ms;
+  shape.split_bytes = f.split_bytes;
+  shape.split_pause_ms = f.split_pause_ms;
+  if (hits(f.parity_every, n)) {
+    const int at = static_cast<int>(reply.size() / 2);
+    reply[at] = static_cast<char>(reply[at] ^ 0x10);
+    shape.parity_byte = at + std::max(0, f.garbage_bytes);
+  }
+  if (f.garbage_bytes > 0) {
+    QByteArray noise;
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int i = 0; i < f.garbage_bytes; ++i) noise.append(static_cast<char>(byte(noise_)));
+    reply.prepend(noise);
+  }
+  out.chunks = pace_reply(reply, static_cast<int>(frame.size()), config_.timing, shape);
+  return out;
+}
+
+}  // namespace pq::sim

@@ -1,0 +1,56 @@
+// The instrument's side of Modbus RTU: requests in, replies out, over any
+// byte stream. Function 3 reads and function 16 writes; everything else gets
+// an exception reply; frames for other addresses are left alone, as on a
+// shared bus. Faults switched on change what goes back on the line.
+#pragma once
+
+#include <QByteArray>
+#include <random>
+#include <vector>
+
+#include "link/frame_peer.h"
+#include "sim/faults.h"
+#include "sim/line_pacing.h"
+#include "sim/register_model.h"
+#include "sim/rtu_framer.h"
+
+namespace pq::sim {
+
+struct ServerConfig {
+  int address = 1;
+  LineTiming timing;
+};
+
+struct ServerReply {
+  std::vector<ReplyChunk> chunks;  // everything that goes back, timed
+  int requests = 0;                // requests for this instrument among the frames
+};
+
+class RtuServer {
+ public:
+  RtuServer(RegisterModel& model, FaultSwitches& faults, ServerConfig config, std::uint32_t seed);
+
+  // Bytes from the master at `now`, cut into frames by `framer` (one per
+  // line or connection); the replies to every complete frame.
+  ServerReply on_bytes(RtuFramer& framer, const QByteArray& bytes,
+                       RtuFramer::Clock::time_point now);
+
+  // The reply to one whole frame, faults applied; empty chunks for silence.
+  ServerReply on_frame(const QByteArray& frame);
+
+  long long request_count() const { return requests_; }
+  const ServerConfig& config() const { return config_; }
+
+ private:
+  // The plain Modbus answer without CRC, applied to the model.
+  QByteArray answer(const QByteArray& frame);
+  QByteArray exception_body(const QByteArray& frame, ModbusError error) const;
+
+  RegisterModel& model_;
+  FaultSwitches& faults_;
+  ServerConfig config_;
+  std::mt19937 noise_;
+  long long requests_ = 0;
+};
+
+}  // namespace pq::sim
