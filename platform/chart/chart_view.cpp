@@ -1,0 +1,357 @@
+#include "platform/chart/chart_view.h"
+
+#include <qcustomplot.h>
+
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "platform/chart/point_label_ticker.h"
+
+namespace pq {
+
+namespace {
+
+constexpr int kClickSlop = 3;  // pixels the pointer may travel in a click
+constexpr int kMaxValueAxes = 16;
+
+const QColor kDefaultColors[] = {Qt::red,      Qt::blue,       Qt::darkGreen, Qt::magenta,
+                                 Qt::darkCyan, Qt::darkYellow, Qt::black,     Qt::darkRed};
+
+QColor default_color(int series) {
+  return kDefaultColors[series % (sizeof(kDefaultColors) / sizeof(kDefaultColors[0]))];
+}
+
+void paint_axis(QCPAxis* axis, const QColor& color) {
+  axis->setBasePen(QPen(color));
+  axis->setTickPen(QPen(color));
+  axis->setSubTickPen(QPen(color));
+  axis->setLabelColor(color);
+  axis->setTickLabelColor(color);
+}
+
+}  // namespace
+
+ChartView::ChartView(QWidget* parent)
+    : QWidget(parent),
+      plot_(new QCustomPlot(this)),
+      ticker_(QSharedPointer<PointLabelTicker>::create()) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(plot_);
+
+  plot_->xAxis->setTicker(ticker_);
+  plot_->xAxis->setRange(0.5, 1.5);
+  plot_->setMouseTracking(true);
+  plot_->setSelectionRectMode(QCP::srmZoom);
+  plot_->legend->setVisible(false);
+  value_axes_.push_back(plot_->yAxis);
+  axis_styles_.resize(1);
+  bars_group_ = new QCPBarsGroup(plot_);
+  bars_group_->setSpacingType(QCPBarsGroup::stAbsolute);
+  bars_group_->setSpacing(0);
+
+  connect(plot_->selectionRect(), &QCPSelectionRect::accepted, this,
+          [this](const QRect&, QMouseEvent*) { zoomed_ = true; });
+  connect(plot_, &QCustomPlot::mousePress, this, &ChartView::on_press);
+  connect(plot_, &QCustomPlot::mouseMove, this, &ChartView::on_move);
+  connect(plot_, &QCustomPlot::mouseRelease, this, &ChartView::on_release);
+}
+
+ChartView::~ChartView() = default;
+
+// --- data --------------------------------------------------------------------
+
+void ChartView::set_series_count(int count) {
+  count = std::max(count, 0);
+  const int old = series_count();
+  values_.resize(count, std::vector<float>(point_count_, 0.0f));
+  series_colors_.resize(count);
+  for (int s = old; s < count; ++s) series_colors_[s] = default_color(s);
+  while (series_labels_.size() < count) series_labels_.append(QString());
+  while (series_labels_.size() > count) series_labels_.removeLast();
+}
+
+int ChartView::series_count() const { return static_cast<int>(values_.size()); }
+
+void ChartView::set_point_count(int count) {
+  point_count_ = std::max(count, 0);
+  for (auto& series : values_) series.resize(point_count_, 0.0f);
+  while (labels_.size() < point_count_) labels_.append(QString());
+  while (labels_.size() > point_count_) labels_.removeLast();
+}
+
+int ChartView::point_count() const { return point_count_; }
+
+bool ChartView::set_point_value(int series, int point, float value) {
+  if (series < 0 || series >= series_count() || point < 0 || point >= point_count_) return false;
+  values_[series][point] = value;
+  return true;
+}
+
+float ChartView::point_value(int series, int point) const {
+  if (series < 0 || series >= series_count() || point < 0 || point >= point_count_) return 0;
+  return values_[series][point];
+}
+
+bool ChartView::set_point_label(int point, const QString& label) {
+  if (point < 0 || point >= point_count_) return false;
+  labels_[point] = label;
+  return true;
+}
+
+QString ChartView::point_label(int point) const {
+  return point >= 0 && point < point_count_ ? labels_.at(point) : QString();
+}
+
+bool ChartView::set_series_label(int series, const QString& label) {
+  if (series < 0 || series >= series_count()) return false;
+  series_labels_[series] = label;
+  return true;
+}
+
+QString ChartView::series_label(int series) const {
+  return series >= 0 && series < series_count() ? series_labels_.at(series) : QString();
+}
+
+bool ChartView::set_series_color(int series, const QColor& color) {
+  if (series < 0 || series >= series_count()) return false;
+  series_colors_[series] = color;
+  return true;
+}
+
+QColor ChartView::series_color(int series) const {
+  return series >= 0 && series < series_count() ? series_colors_[series] : QColor();
+}
+
+void ChartView::append_point(const std::vector<float>& values, const QString& label) {
+  for (int s = 0; s < series_count(); ++s)
+    values_[s].push_back(s < static_cast<int>(values.size()) ? values[s] : 0.0f);
+  labels_.append(label);
+  ++point_count_;
+  if (window_length_ > 0 && point_count_ > window_length_) {
+    const int drop = point_count_ - window_length_;
+    for (auto& series : values_) series.erase(series.begin(), series.begin() + drop);
+    labels_.erase(labels_.begin(), labels_.begin() + drop);
+    point_count_ = window_length_;
+  }
+}
+
+void ChartView::set_window_length(int points) { window_length_ = std::max(points, 0); }
+
+// --- shown series and axes ---------------------------------------------------
+
+void ChartView::clear_shown_series() { pending_shown_.clear(); }
+
+void ChartView::add_shown_series(int slot, int series) {
+  if (slot < 0 || slot >= 1024) return;
+  if (slot >= static_cast<int>(pending_shown_.size())) pending_shown_.resize(slot + 1, -1);
+  pending_shown_[slot] = series;
+}
+
+void ChartView::apply_shown_series() {
+  shown_.clear();
+  for (int series : pending_shown_)
+    if (series >= 0) shown_.push_back(series);
+  shown_applied_ = true;
+  redraw();
+}
+
+std::vector<int> ChartView::shown_series() const {
+  std::vector<int> result;
+  if (!shown_applied_) {
+    for (int s = 0; s < series_count(); ++s) result.push_back(s);
+    return result;
+  }
+  for (int series : shown_)
+    if (series < series_count()) result.push_back(series);
+  return result;
+}
+
+void ChartView::set_axis_grouping(const std::vector<int>& series_per_axis) {
+  grouping_.clear();
+  for (int count : series_per_axis) {
+    if (static_cast<int>(grouping_.size()) == kMaxValueAxes) break;
+    grouping_.push_back(std::max(count, 0));
+  }
+}
+
+int ChartView::value_axis_count() const { return std::max<int>(1, grouping_.size()); }
+
+int ChartView::axis_of_series(int series) const {
+  int first = 0;
+  for (int axis = 0; axis < static_cast<int>(grouping_.size()); ++axis) {
+    first += grouping_[axis];
+    if (series < first) return axis;
+  }
+  return value_axis_count() - 1;
+}
+
+ChartView::AxisStyle& ChartView::style(int axis) {
+  if (axis >= static_cast<int>(axis_styles_.size())) axis_styles_.resize(axis + 1);
+  return axis_styles_[axis];
+}
+
+void ChartView::set_working_axis(int axis) {
+  working_axis_ = std::clamp(axis, 0, kMaxValueAxes - 1);
+}
+
+void ChartView::set_axis_title(const QString& title) { style(working_axis_).title = title; }
+
+void ChartView::set_axis_color(const QColor& color) { style(working_axis_).color = color; }
+
+void ChartView::set_plot_method(PlotMethod method) { style(working_axis_).method = method; }
+
+QString ChartView::axis_title(int axis) const {
+  return axis >= 0 && axis < static_cast<int>(axis_styles_.size()) ? axis_styles_[axis].title
+                                                                   : QString();
+}
+
+QColor ChartView::axis_color(int axis) const {
+  return axis >= 0 && axis < static_cast<int>(axis_styles_.size()) ? axis_styles_[axis].color
+                                                                   : QColor(Qt::black);
+}
+
+PlotMethod ChartView::plot_method(int axis) const {
+  return axis >= 0 && axis < static_cast<int>(axis_styles_.size()) ? axis_styles_[axis].method
+                                                                   : PlotMethod::Line;
+}
+
+// --- drawing -----------------------------------------------------------------
+
+void ChartView::prepare_value_axes(int count) {
+  QCPAxisRect* rect = plot_->axisRect();
+  // Axis 0 is the left axis, axis 1 the right one, further axes stack on the
+  // right. Only the stacked ones are ever removed.
+  while (value_axes_.size() > 2 && static_cast<int>(value_axes_.size()) > count) {
+    rect->removeAxis(value_axes_.back());
+    value_axes_.pop_back();
+  }
+  if (count < 2 && value_axes_.size() == 2) value_axes_.pop_back();
+  if (count >= 2 && value_axes_.size() == 1) value_axes_.push_back(plot_->yAxis2);
+  while (static_cast<int>(value_axes_.size()) < count)
+    value_axes_.push_back(rect->addAxis(QCPAxis::atRight));
+  plot_->yAxis2->setVisible(count >= 2);
+
+  for (int axis = 0; axis < static_cast<int>(value_axes_.size()); ++axis) {
+    const AxisStyle& s = style(axis);
+    value_axes_[axis]->setVisible(true);
+    value_axes_[axis]->setTickLabels(true);
+    value_axes_[axis]->setLabel(s.title);
+    paint_axis(value_axes_[axis], s.color);
+  }
+  QList<QCPAxis*> vertical(value_axes_.begin(), value_axes_.end());
+  rect->setRangeZoomAxes({plot_->xAxis}, vertical);
+  rect->setRangeDragAxes({plot_->xAxis}, vertical);
+}
+
+void ChartView::build_plottables() {
+  const std::vector<int> shown = shown_series();
+
+  int bar_series = 0;
+  for (int series : shown)
+    if (plot_method(axis_of_series(series)) == PlotMethod::Bar) ++bar_series;
+  // Bars of several series stand side by side at each point.
+  QCPBarsGroup* bars_group = bar_series > 1 ? bars_group_ : nullptr;
+
+  bool any_label = false;
+  for (int series : shown) {
+    const int axis = axis_of_series(series);
+    const std::vector<float>& values = values_[series];
+    const QColor color = series_colors_[series];
+    QCPAbstractPlottable* plottable = nullptr;
+    if (plot_method(axis) == PlotMethod::Bar) {
+      auto* bars = new QCPBars(plot_->xAxis, value_axes_[axis]);
+      QVector<QCPBarsData> data(static_cast<int>(values.size()));
+      for (int p = 0; p < static_cast<int>(values.size()); ++p) data[p] = {p + 1.0, values[p]};
+      bars->data()->set(data, true);
+      bars->setWidth(0.8 / std::max(1, bar_series));
+      bars->setPen(QPen(color));
+      bars->setBrush(color);
+      if (bars_group) bars->setBarsGroup(bars_group);
+      plottable = bars;
+    } else {
+      auto* graph = plot_->addGraph(plot_->xAxis, value_axes_[axis]);
+      QVector<QCPGraphData> data(static_cast<int>(values.size()));
+      for (int p = 0; p < static_cast<int>(values.size()); ++p) data[p] = {p + 1.0, values[p]};
+      graph->data()->set(data, true);
+      graph->setPen(QPen(color));
+      plottable = graph;
+    }
+    plottable->setName(series_labels_.at(series));
+    if (series_labels_.at(series).isEmpty())
+      plottable->removeFromLegend();
+    else
+      any_label = true;
+  }
+  plot_->legend->setVisible(any_label);
+}
+
+void ChartView::fit_all() {
+  plot_->xAxis->setRange(0.5, std::max(point_count_, 1) + 0.5);
+  for (QCPAxis* axis : value_axes_) {
+    if (axis->plottables().isEmpty()) continue;
+    axis->rescale(true);
+    QCPRange range = axis->range();
+    const double margin = range.size() > 0 ? range.size() * 0.05 : 1.0;
+    axis->setRange(range.lower - margin, range.upper + margin);
+  }
+}
+
+void ChartView::redraw() {
+  ticker_->set_labels(labels_);
+  plot_->clearPlottables();
+  prepare_value_axes(value_axis_count());
+  build_plottables();
+  if (!zoomed_) fit_all();
+  plot_->replot();
+}
+
+void ChartView::undo_zoom() {
+  zoomed_ = false;
+  fit_all();
+  plot_->replot();
+}
+
+void ChartView::zoom_to(const QRect& pixels) {
+  QList<QCPAxis*> axes{plot_->xAxis};
+  for (QCPAxis* axis : value_axes_) axes.append(axis);
+  plot_->axisRect()->zoom(QRectF(pixels.normalized()), axes);
+  zoomed_ = true;
+  plot_->replot();
+}
+
+QPointF ChartView::pointer_to_data(double x, double y) const {
+  return {plot_->xAxis->pixelToCoord(x), value_axes_.front()->pixelToCoord(y)};
+}
+
+QCPRange ChartView::point_range() const { return plot_->xAxis->range(); }
+
+QCPRange ChartView::value_range(int axis) const {
+  if (axis < 0 || axis >= static_cast<int>(value_axes_.size())) return {};
+  return value_axes_[axis]->range();
+}
+
+// --- pointer -----------------------------------------------------------------
+
+void ChartView::on_press(QMouseEvent* event) {
+  last_pointer_ = event->position().toPoint();
+  press_at_ = last_pointer_;
+}
+
+void ChartView::on_move(QMouseEvent* event) {
+  last_pointer_ = event->position().toPoint();
+  emit pointer_moved(static_cast<int>(event->buttons().toInt()),
+                     static_cast<int>(event->modifiers().toInt()), last_pointer_.x(),
+                     last_pointer_.y());
+}
+
+void ChartView::on_release(QMouseEvent* event) {
+  last_pointer_ = event->position().toPoint();
+  // A drag is a zoom, not a click.
+  if ((last_pointer_ - press_at_).manhattanLength() > kClickSlop) return;
+  emit pointer_clicked(static_cast<int>(event->button()),
+                       static_cast<int>(event->modifiers().toInt()), last_pointer_.x(),
+                       last_pointer_.y());
+}
+
+}  // namespace pq

@@ -1,0 +1,151 @@
+// The chart of every window: series of single-precision points drawn as lines
+// or bars against one or more value axes, with a text label per point on the
+// point axis. Series and points are numbered from 0; point p sits at x = p + 1.
+//
+// Setters change the data only; redraw() rebuilds the picture from it. The
+// user zooms by dragging a rectangle with the left button; undo_zoom() shows
+// everything again. While not zoomed, every redraw fits the whole data.
+#pragma once
+
+#include <QColor>
+#include <QPoint>
+#include <QPointF>
+#include <QSharedPointer>
+#include <QStringList>
+#include <QWidget>
+#include <vector>
+
+class QCPAxis;
+class QCPBarsGroup;
+class QCPRange;
+class QCustomPlot;
+class QMouseEvent;
+
+namespace pq {
+
+class PointLabelTicker;
+
+enum class PlotMethod { Line, Bar };
+
+class ChartView : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ChartView(QWidget* parent = nullptr);
+  ~ChartView() override;
+
+  // Room for that many series and points; new points and series start at 0.
+  void set_series_count(int count);
+  int series_count() const;
+  void set_point_count(int count);
+  int point_count() const;
+
+  // Out-of-range series or points are ignored (setters return false; the
+  // value getter gives 0, the label getter an empty text).
+  bool set_point_value(int series, int point, float value);
+  float point_value(int series, int point) const;
+  bool set_point_label(int point, const QString& label);
+  QString point_label(int point) const;
+
+  bool set_series_label(int series, const QString& label);
+  QString series_label(int series) const;
+  bool set_series_color(int series, const QColor& color);
+  QColor series_color(int series) const;
+
+  // One value per series (missing ones count 0) and the point's label, after
+  // the last point. With a window length above 0 the oldest points scroll out
+  // once there are more than that many.
+  void append_point(const std::vector<float>& values, const QString& label);
+  void set_window_length(int points);
+  int window_length() const { return window_length_; }
+
+  // The shown series: clear the list, put a series in each slot, apply. Only
+  // listed series are drawn, in slot order. Until the first apply all series
+  // are shown. apply_shown_series() redraws.
+  void clear_shown_series();
+  void add_shown_series(int slot, int series);
+  void apply_shown_series();
+  std::vector<int> shown_series() const;
+
+  // Series per value axis, in order: {1, 1} puts series 0 on axis 0 and
+  // series 1 on axis 1; {2} both on axis 0. Series beyond the counted ones go
+  // on the last axis; an empty grouping puts everything on axis 0.
+  void set_axis_grouping(const std::vector<int>& series_per_axis);
+  std::vector<int> axis_grouping() const { return grouping_; }
+  int axis_of_series(int series) const;
+  int value_axis_count() const;
+
+  // The working axis is the one the following settings apply to.
+  void set_working_axis(int axis);
+  int working_axis() const { return working_axis_; }
+  void set_axis_title(const QString& title);
+  void set_axis_color(const QColor& color);
+  void set_plot_method(PlotMethod method);
+  QString axis_title(int axis) const;
+  QColor axis_color(int axis) const;
+  PlotMethod plot_method(int axis) const;
+
+  // Rebuilds the picture from the data.
+  void redraw();
+  // Shows the whole chart again after a zoom.
+  void undo_zoom();
+  bool zoomed() const { return zoomed_; }
+  // Zooms to the pixel rectangle, as dragging it with the pointer does.
+  void zoom_to(const QRect& pixels);
+
+  // Pixel position over the chart to the x value and the value of axis 0.
+  QPointF pointer_to_data(double x, double y) const;
+  QPoint last_pointer_position() const { return last_pointer_; }
+
+  // Ranges shown now (axis = value axis number).
+  QCPRange point_range() const;
+  QCPRange value_range(int axis) const;
+
+  QCustomPlot* plot() const { return plot_; }
+
+ signals:
+  // button: Qt::MouseButton(s); modifiers: Qt::KeyboardModifiers; x, y: pixels.
+  void pointer_moved(int button, int modifiers, int x, int y);
+  void pointer_clicked(int button, int modifiers, int x, int y);
+
+ private:
+  struct AxisStyle {
+    QString title;
+    QColor color = Qt::black;
+    PlotMethod method = PlotMethod::Line;
+  };
+
+  AxisStyle& style(int axis);
+  void prepare_value_axes(int count);
+  void build_plottables();
+  void fit_all();
+  void on_press(QMouseEvent* event);
+  void on_move(QMouseEvent* event);
+  void on_release(QMouseEvent* event);
+
+  QCustomPlot* plot_;
+  QSharedPointer<PointLabelTicker> ticker_;
+  std::vector<QCPAxis*> value_axes_;
+  QCPBarsGroup* bars_group_ = nullptr;
+
+  std::vector<std::vector<float>> values_;  // [series][point]
+  QStringList labels_;
+  QStringList series_labels_;
+  std::vector<QColor> series_colors_;
+  int point_count_ = 0;
+  int window_length_ = 0;
+
+  std::vector<int> pending_shown_;  // slot -> series, -1 = empty slot
+  std::vector<int> shown_;
+  bool shown_applied_ = false;
+
+  std::vector<int> grouping_;
+  std::vector<AxisStyle> axis_styles_;
+  int working_axis_ = 0;
+
+  bool zoomed_ = false;
+  QPoint last_pointer_;
+  QPoint press_at_;
+};
+
+}  // namespace pq

@@ -1,0 +1,318 @@
+// The chart offscreen: data, shown series, axis grouping and axis styles,
+// zoom by dragging and undo zoom, pointer to data, the scrolling window and
+// the point labels on the point axis.
+#include "platform/chart/chart_view.h"
+
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+
+namespace {
+
+class ChartViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    chart.resize(640, 480);
+    chart.show();
+    QApplication::processEvents();
+  }
+
+  // Two series of 10 points on very different scales: voltage and current.
+  void fill_voltage_current() {
+    chart.set_series_count(2);
+    chart.set_point_count(10);
+    for (int p = 0; p < 10; ++p) {
+      chart.set_point_value(0, p, 220.0f + p);
+      chart.set_point_value(1, p, 0.5f * p);
+      chart.set_point_label(p, QStringLiteral("10:00:%1").arg(p, 2, 10, QChar('0')));
+    }
+    chart.set_series_label(0, "U");
+    chart.set_series_label(1, "I");
+  }
+
+  void mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(at), chart.plot()->mapToGlobal(QPointF(at)), button, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(chart.plot(), &event);
+  }
+
+  void drag(QPoint from, QPoint to) {
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+  }
+
+  QCustomPlot* plot() { return chart.plot(); }
+
+  pq::ChartView chart;
+};
+
+bool same_range(const QCPRange& a, const QCPRange& b) {
+  return std::abs(a.lower - b.lower) < 1e-9 && std::abs(a.upper - b.upper) < 1e-9;
+}
+
+TEST_F(ChartViewTest, PointsLabelsAndColoursReadBackAndOutOfRangeIsRefused) {
+  chart.set_series_count(3);
+  chart.set_point_count(50);
+  EXPECT_EQ(chart.series_count(), 3);
+  EXPECT_EQ(chart.point_count(), 50);
+  EXPECT_TRUE(chart.set_point_value(2, 49, 1.25f));
+  EXPECT_FLOAT_EQ(chart.point_value(2, 49), 1.25f);
+  EXPECT_FLOAT_EQ(chart.point_value(1, 0), 0.0f);
+  EXPECT_FALSE(chart.set_point_value(3, 0, 1.0f));
+  EXPECT_FALSE(chart.set_point_value(0, 50, 1.0f));
+  EXPECT_FALSE(chart.set_point_value(-1, 0, 1.0f));
+  EXPECT_FLOAT_EQ(chart.point_value(0, 50), 0.0f);
+
+  EXPECT_TRUE(chart.set_point_label(7, "8"));
+  EXPECT_EQ(chart.point_label(7), "8");
+  EXPECT_FALSE(chart.set_point_label(50, "x"));
+  EXPECT_TRUE(chart.point_label(50).isEmpty());
+
+  EXPECT_TRUE(chart.set_series_color(1, QColor(0, 255, 0)));
+  EXPECT_EQ(chart.series_color(1), QColor(0, 255, 0));
+  EXPECT_TRUE(chart.set_series_label(1, "电流"));
+  EXPECT_EQ(chart.series_label(1), "电流");
+
+  // Shrinking keeps the first points, growing adds zeros.
+  chart.set_point_count(8);
+  chart.set_point_count(60);
+  EXPECT_EQ(chart.point_label(7), "8");
+  EXPECT_FLOAT_EQ(chart.point_value(2, 49), 0.0f);
+}
+
+TEST_F(ChartViewTest, OnlyShownSeriesAreDrawnInListOrder) {
+  chart.set_series_count(3);
+  chart.set_point_count(4);
+  for (int s = 0; s < 3; ++s)
+    for (int p = 0; p < 4; ++p) chart.set_point_value(s, p, 10.0f * s + p);
+  chart.set_series_label(0, "U");
+  chart.set_series_label(1, "I");
+  chart.set_series_label(2, "P");
+  chart.set_series_color(2, Qt::red);
+
+  chart.redraw();
+  EXPECT_EQ(plot()->plottableCount(), 3) << "all series before the first apply";
+
+  chart.clear_shown_series();
+  chart.add_shown_series(0, 2);
+  chart.add_shown_series(1, 0);
+  chart.apply_shown_series();
+  EXPECT_EQ(chart.shown_series(), (std::vector<int>{2, 0}));
+  ASSERT_EQ(plot()->plottableCount(), 2);
+  auto* first = qobject_cast<QCPGraph*>(plot()->plottable(0));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->name(), "P");
+  EXPECT_EQ(first->pen().color(), QColor(Qt::red));
+  ASSERT_EQ(first->data()->size(), 4);
+  EXPECT_DOUBLE_EQ(first->data()->at(0)->key, 1.0) << "point 0 sits at x = 1";
+  EXPECT_DOUBLE_EQ(first->data()->at(3)->value, 23.0);
+  EXPECT_EQ(plot()->plottable(1)->name(), "U");
+
+  chart.clear_shown_series();
+  chart.add_shown_series(0, 1);
+  chart.apply_shown_series();
+  ASSERT_EQ(plot()->plottableCount(), 1);
+  EXPECT_EQ(plot()->plottable(0)->name(), "I");
+}
+
+struct GroupingCase {
+  std::vector<int> grouping;
+  std::vector<int> axis_of_series;  // for series 0, 1, 2
+  int axes;
+};
+
+TEST_F(ChartViewTest, AxisGroupingSpreadsSeriesOverValueAxesInOrder) {
+  const GroupingCase cases[] = {
+      {{}, {0, 0, 0}, 1},     {{1, 1}, {0, 1, 1}, 2},    {{2}, {0, 0, 0}, 1},
+      {{1, 2}, {0, 1, 1}, 2}, {{1, 1, 1}, {0, 1, 2}, 3}, {{2, 1}, {0, 0, 1}, 2},
+  };
+  chart.set_series_count(3);
+  chart.set_point_count(5);
+  for (const GroupingCase& c : cases) {
+    chart.set_axis_grouping(c.grouping);
+    chart.redraw();
+    ASSERT_EQ(plot()->plottableCount(), 3);
+    EXPECT_EQ(chart.value_axis_count(), c.axes);
+    std::vector<QCPAxis*> axes;
+    for (int s = 0; s < 3; ++s) {
+      EXPECT_EQ(chart.axis_of_series(s), c.axis_of_series[s]) << "series " << s;
+      axes.push_back(plot()->plottable(s)->valueAxis());
+    }
+    EXPECT_EQ(axes[0], plot()->yAxis) << "series 0 always on the left axis";
+    for (int s = 1; s < 3; ++s)
+      EXPECT_EQ(axes[s] == axes[s - 1], c.axis_of_series[s] == c.axis_of_series[s - 1]);
+    EXPECT_EQ(plot()->yAxis2->visible(), c.axes >= 2);
+    EXPECT_EQ(plot()->axisRect()->axisCount(QCPAxis::atRight), std::max(1, c.axes - 1));
+  }
+}
+
+TEST_F(ChartViewTest, WorkingAxisSettingsApplyToThatAxisOnly) {
+  fill_voltage_current();
+  chart.set_axis_grouping({1, 1});
+  chart.set_working_axis(0);
+  chart.set_axis_title("电压");
+  chart.set_working_axis(1);
+  chart.set_axis_title("电流");
+  chart.set_plot_method(pq::PlotMethod::Bar);
+  chart.set_axis_color(QColor(0, 255, 0));
+  chart.set_working_axis(0);
+  chart.redraw();
+
+  EXPECT_EQ(plot()->yAxis->label(), "电压");
+  EXPECT_EQ(plot()->yAxis2->label(), "电流");
+  EXPECT_EQ(plot()->yAxis2->labelColor(), QColor(0, 255, 0));
+  EXPECT_EQ(plot()->yAxis->labelColor(), QColor(Qt::black));
+  EXPECT_NE(qobject_cast<QCPGraph*>(plot()->plottable(0)), nullptr);
+  auto* bars = qobject_cast<QCPBars*>(plot()->plottable(1));
+  ASSERT_NE(bars, nullptr);
+  EXPECT_EQ(bars->valueAxis(), plot()->yAxis2);
+  EXPECT_EQ(bars->data()->size(), 10);
+  EXPECT_EQ(chart.plot_method(1), pq::PlotMethod::Bar);
+  EXPECT_EQ(chart.plot_method(0), pq::PlotMethod::Line);
+}
+
+TEST_F(ChartViewTest, DragZoomsAndUndoZoomShowsEverythingAgain) {
+  fill_voltage_current();
+  chart.set_axis_grouping({1, 1});
+  chart.redraw();
+  const QCPRange full_x = chart.point_range();
+  const QCPRange full_y0 = chart.value_range(0);
+  const QCPRange full_y1 = chart.value_range(1);
+  EXPECT_LE(full_x.lower, 1.0);
+  EXPECT_GE(full_x.upper, 10.0);
+  EXPECT_TRUE(full_y0.contains(220.0) && full_y0.contains(229.0));
+  EXPECT_TRUE(full_y1.contains(0.0) && full_y1.contains(4.5));
+
+  int clicks = 0;
+  QObject::connect(&chart, &pq::ChartView::pointer_clicked, [&clicks] { ++clicks; });
+  const QRect area = plot()->axisRect()->rect();
+  drag(area.center() - QPoint(60, 40), area.center() + QPoint(60, 40));
+  EXPECT_TRUE(chart.zoomed());
+  EXPECT_EQ(clicks, 0) << "a drag is no click";
+  EXPECT_LT(chart.point_range().size(), full_x.size() * 0.6);
+  EXPECT_LT(chart.value_range(0).size(), full_y0.size() * 0.6);
+  EXPECT_LT(chart.value_range(1).size(), full_y1.size() * 0.6) << "every value axis zooms";
+
+  // New data does not throw the user out of the zoom.
+  const QCPRange zoomed_x = chart.point_range();
+  chart.append_point({300.0f, 9.0f}, "10:00:10");
+  chart.redraw();
+  EXPECT_TRUE(same_range(chart.point_range(), zoomed_x));
+
+  chart.undo_zoom();
+  EXPECT_FALSE(chart.zoomed());
+  EXPECT_GE(chart.point_range().upper, 11.0);
+  EXPECT_TRUE(chart.value_range(0).contains(300.0));
+
+  chart.set_point_count(10);
+  chart.redraw();
+  EXPECT_TRUE(same_range(chart.point_range(), full_x));
+  EXPECT_TRUE(same_range(chart.value_range(0), full_y0));
+  EXPECT_TRUE(same_range(chart.value_range(1), full_y1));
+}
+
+TEST_F(ChartViewTest, PointerToDataMapsPixelsToThePointAxisAndAxisZero) {
+  fill_voltage_current();
+  chart.set_axis_grouping({1, 1});
+  chart.redraw();
+  const QRect area = plot()->axisRect()->rect();
+  const QCPRange x = chart.point_range();
+  const QCPRange y0 = chart.value_range(0);
+
+  const QPointF bottom_left = chart.pointer_to_data(area.left(), area.bottom());
+  const QPointF top_right = chart.pointer_to_data(area.right(), area.top());
+  const double x_tolerance = x.size() / area.width() * 1.5;
+  const double y_tolerance = y0.size() / area.height() * 1.5;
+  EXPECT_NEAR(bottom_left.x(), x.lower, x_tolerance);
+  EXPECT_NEAR(bottom_left.y(), y0.lower, y_tolerance);
+  EXPECT_NEAR(top_right.x(), x.upper, x_tolerance);
+  EXPECT_NEAR(top_right.y(), y0.upper, y_tolerance);
+
+  // The pixel of point 5 (x = 6) of series 0 maps back to it.
+  const double px = plot()->xAxis->coordToPixel(6.0);
+  const double py = plot()->yAxis->coordToPixel(225.0);
+  const QPointF data = chart.pointer_to_data(px, py);
+  EXPECT_NEAR(data.x(), 6.0, 1e-6);
+  EXPECT_NEAR(data.y(), 225.0, 1e-6);
+}
+
+TEST_F(ChartViewTest, PointerMovesAndClicksAreReportedWithTheirPosition) {
+  fill_voltage_current();
+  chart.redraw();
+  std::vector<std::array<int, 4>> moves;
+  std::vector<std::array<int, 4>> clicks;
+  QObject::connect(&chart, &pq::ChartView::pointer_moved, [&](int b, int m, int x, int y) {
+    moves.push_back({b, m, x, y});
+  });
+  QObject::connect(&chart, &pq::ChartView::pointer_clicked, [&](int b, int m, int x, int y) {
+    clicks.push_back({b, m, x, y});
+  });
+
+  mouse(QEvent::MouseMove, {200, 150}, Qt::NoButton, Qt::NoButton);
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0], (std::array<int, 4>{0, 0, 200, 150}));
+  EXPECT_EQ(chart.last_pointer_position(), QPoint(200, 150));
+
+  mouse(QEvent::MouseButtonPress, {210, 160}, Qt::RightButton, Qt::RightButton);
+  mouse(QEvent::MouseButtonRelease, {211, 160}, Qt::RightButton, Qt::NoButton);
+  ASSERT_EQ(clicks.size(), 1u);
+  EXPECT_EQ(clicks[0], (std::array<int, 4>{int(Qt::RightButton), 0, 211, 160}));
+  EXPECT_EQ(chart.last_pointer_position(), QPoint(211, 160));
+  EXPECT_FALSE(chart.zoomed());
+}
+
+TEST_F(ChartViewTest, AppendGoesAfterTheLastAndTheWindowDropsTheOldest) {
+  chart.set_series_count(2);
+  for (int i = 1; i <= 5; ++i) chart.append_point({float(i), float(10 * i)}, QString::number(i));
+  EXPECT_EQ(chart.point_count(), 5);
+  EXPECT_FLOAT_EQ(chart.point_value(1, 4), 50.0f);
+
+  chart.set_window_length(3);
+  chart.append_point({6.0f}, "6");  // the missing value counts 0
+  EXPECT_EQ(chart.point_count(), 3);
+  EXPECT_EQ(chart.point_label(0), "4");
+  EXPECT_EQ(chart.point_label(2), "6");
+  EXPECT_FLOAT_EQ(chart.point_value(0, 0), 4.0f);
+  EXPECT_FLOAT_EQ(chart.point_value(0, 2), 6.0f);
+  EXPECT_FLOAT_EQ(chart.point_value(1, 2), 0.0f);
+  EXPECT_FLOAT_EQ(chart.point_value(1, 1), 50.0f);
+
+  chart.redraw();
+  auto* graph = qobject_cast<QCPGraph*>(plot()->plottable(0));
+  ASSERT_NE(graph, nullptr);
+  ASSERT_EQ(graph->data()->size(), 3);
+  EXPECT_DOUBLE_EQ(graph->data()->at(0)->value, 4.0);
+}
+
+TEST_F(ChartViewTest, PointLabelsStandUnderTheirPoints) {
+  fill_voltage_current();
+  chart.redraw();
+  const QVector<double> ticks = plot()->xAxis->tickVector();
+  const QVector<QString> labels = plot()->xAxis->tickVectorLabels();
+  ASSERT_FALSE(ticks.isEmpty());
+  ASSERT_EQ(ticks.size(), labels.size());
+  for (int i = 0; i < ticks.size(); ++i) {
+    const int point = int(ticks[i]) - 1;
+    EXPECT_DOUBLE_EQ(ticks[i], point + 1.0) << "ticks only at points";
+    EXPECT_EQ(labels[i], chart.point_label(point));
+  }
+  EXPECT_GE(ticks.size(), 3);
+}
+
+TEST_F(ChartViewTest, LongSeriesGetAReadableNumberOfTicks) {
+  chart.set_series_count(2);
+  for (int i = 0; i < 65536; ++i) chart.append_point({float(i % 100), 1.0f}, QString::number(i));
+  chart.redraw();
+  const QVector<double> ticks = plot()->xAxis->tickVector();
+  EXPECT_GE(ticks.size(), 2);
+  EXPECT_LE(ticks.size(), 20);
+  auto* graph = qobject_cast<QCPGraph*>(plot()->plottable(0));
+  ASSERT_NE(graph, nullptr);
+  EXPECT_EQ(graph->data()->size(), 65536);
+}
+
+}  // namespace
