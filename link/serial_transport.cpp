@@ -11,13 +11,14 @@ SerialTransport::SerialTransport(PortResolver resolver) : resolver_(std::move(re
 SerialTransport::~SerialTransport() { finish(); }
 
 bool SerialTransport::prepare(const LinkSettings& settings, QString* error) {
-  if (port_.isOpen()) port_.close();
+  if (!port_) port_ = std::make_unique<QSerialPort>();
+  if (port_->isOpen()) port_->close();
   const QString device = resolver_ ? resolver_(settings.port) : QString();
   if (device.isEmpty()) {
     if (error) *error = QStringLiteral("no serial device for port COM%1").arg(settings.port);
     return false;
   }
-  port_.setPortName(device);
+  port_->setPortName(device);
   baud_ = settings.baud > 0 ? settings.baud : 9600;
   return true;
 }
@@ -25,47 +26,51 @@ bool SerialTransport::prepare(const LinkSettings& settings, QString* error) {
 AttemptResult SerialTransport::attempt(const QByteArray& frame, int expected_length, int timeout_ms,
                                        QByteArray* stale) {
   AttemptResult result;
-  if (!port_.isOpen()) {
-    if (!port_.open(QIODevice::ReadWrite)) {
-      result.error = QStringLiteral("cannot open %1: %2").arg(port_.portName(), port_.errorString());
+  if (!port_) {
+    result.error = QStringLiteral("the serial port was not prepared");
+    return result;
+  }
+  if (!port_->isOpen()) {
+    if (!port_->open(QIODevice::ReadWrite)) {
+      result.error = QStringLiteral("cannot open %1: %2").arg(port_->portName(), port_->errorString());
       return result;
     }
     // "<baud>,n,8,1"
-    if (!port_.setBaudRate(baud_) || !port_.setDataBits(QSerialPort::Data8) ||
-        !port_.setParity(QSerialPort::NoParity) || !port_.setStopBits(QSerialPort::OneStop) ||
-        !port_.setFlowControl(QSerialPort::NoFlowControl)) {
+    if (!port_->setBaudRate(baud_) || !port_->setDataBits(QSerialPort::Data8) ||
+        !port_->setParity(QSerialPort::NoParity) || !port_->setStopBits(QSerialPort::OneStop) ||
+        !port_->setFlowControl(QSerialPort::NoFlowControl)) {
       result.error = QStringLiteral("cannot set line settings on %1: %2")
-                         .arg(port_.portName(), port_.errorString());
-      port_.close();
+                         .arg(port_->portName(), port_->errorString());
+      port_->close();
       return result;
     }
   }
   // Bytes left from an earlier exchange are not this request's reply.
-  port_.waitForReadyRead(0);
-  const QByteArray old = port_.readAll();
+  port_->waitForReadyRead(0);
+  const QByteArray old = port_->readAll();
   if (stale) *stale = old;
-  port_.clear(QSerialPort::Input);
+  port_->clear(QSerialPort::Input);
 
-  if (port_.write(frame) != frame.size() || !port_.waitForBytesWritten(timeout_ms)) {
-    result.error = QStringLiteral("cannot write to %1: %2").arg(port_.portName(), port_.errorString());
+  if (port_->write(frame) != frame.size() || !port_->waitForBytesWritten(timeout_ms)) {
+    result.error = QStringLiteral("cannot write to %1: %2").arg(port_->portName(), port_->errorString());
     return result;
   }
   result.sent = true;
 
   const QDeadlineTimer deadline(timeout_ms);
-  while (port_.bytesAvailable() < expected_length && !deadline.hasExpired()) {
-    if (!port_.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
-      if (port_.error() != QSerialPort::NoError && port_.error() != QSerialPort::TimeoutError) break;
+  while (port_->bytesAvailable() < expected_length && !deadline.hasExpired()) {
+    if (!port_->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
+      if (port_->error() != QSerialPort::NoError && port_->error() != QSerialPort::TimeoutError) break;
     }
   }
-  const qint64 waiting = port_.bytesAvailable();
+  const qint64 waiting = port_->bytesAvailable();
   if (waiting >= expected_length && waiting > 0) {
     // Data received: everything waiting is the reply, tested over its whole length.
-    result.bytes = port_.readAll();
+    result.bytes = port_->readAll();
     result.state = reply_passes_crc(result.bytes) ? ReplyGood : ReplyBad;
   } else if (waiting > 0) {
     // Time-out with some bytes waiting (an exception reply, a cut reply).
-    result.bytes = port_.readAll();
+    result.bytes = port_->readAll();
     result.state = ReplyBad;
   } else {
     result.state = ReplyNone;
@@ -74,7 +79,7 @@ AttemptResult SerialTransport::attempt(const QByteArray& frame, int expected_len
 }
 
 void SerialTransport::finish() {
-  if (port_.isOpen()) port_.close();
+  if (port_ && port_->isOpen()) port_->close();
 }
 
 }  // namespace pq

@@ -4,6 +4,7 @@
 
 #include <QSerialPort>
 #include <functional>
+#include <memory>
 
 #include "link/transport.h"
 
@@ -24,7 +25,8 @@ class SerialTransport final : public Transport {
 
  private:
   PortResolver resolver_;
-  QSerialPort port_;
+  // Made on first use, on the link thread that uses it.
+  std::unique_ptr<QSerialPort> port_;
   int baud_ = 9600;
 };
 

@@ -12,8 +12,11 @@ TcpTransport::TcpTransport(QObject* parent) : QObject(parent), socket_(this) {
     if (!closing_) emit closed();
   });
   connect(&socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-    // The peer closing is reported as "closed", not as an error.
-    if (closing_ || error == QAbstractSocket::RemoteHostClosedError) return;
+    // The peer closing is reported as "closed", not as an error; a wait for a
+    // reply that runs out is the request's business, not the connection's.
+    if (closing_ || error == QAbstractSocket::RemoteHostClosedError ||
+        error == QAbstractSocket::SocketTimeoutError)
+      return;
     emit failed(socket_.errorString());
   });
 }

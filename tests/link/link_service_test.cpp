@@ -1,0 +1,168 @@
+// The link thread: one sequence at a time, refused posts, questions answered
+// by the GUI thread while the sequence waits, stop flag, shut-down, keep-alive.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QSignalSpy>
+#include <QThread>
+#include <atomic>
+
+#include "link/blocking_prompter.h"
+#include "link/fake_peer.h"
+#include "link/link_service.h"
+#include "link/request_cycle.h"
+#include "link/scripted_tcp_peer.h"
+
+using namespace pq;
+
+namespace {
+
+bool wait_until(const std::function<bool()>& done, int ms = 5000) {
+  QDeadlineTimer deadline(ms);
+  while (!done() && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(1);
+  }
+  return done();
+}
+
+class LambdaSequence : public Sequence {
+ public:
+  explicit LambdaSequence(std::function<void(SequenceContext&)> body) : body_(std::move(body)) {}
+  void run(SequenceContext& context) override { body_(context); }
+
+ private:
+  std::function<void(SequenceContext&)> body_;
+};
+
+std::shared_ptr<Sequence> sequence(std::function<void(SequenceContext&)> body) {
+  return std::make_shared<LambdaSequence>(std::move(body));
+}
+
+struct GuiAnswers {
+  QObject context;
+  std::vector<Prompt> shown;
+  PromptAnswer answer = PromptAnswer::Retry;
+  bool hold = false;  // leave the question open
+  BlockingPrompter prompter{&context, [this](const Prompt& p, std::function<void(PromptAnswer)> reply) {
+                              shown.push_back(p);
+                              if (!hold) reply(answer);
+                            }};
+};
+
+TEST(LinkService, RunsOneSequenceAtATimeOnItsOwnThread) {
+  GuiAnswers gui;
+  LinkService service(gui.prompter);
+  QSignalSpy busy(&service, &LinkService::busy_changed);
+  std::atomic<bool> release{false};
+  std::atomic<Qt::HANDLE> ran_on{nullptr};
+  ASSERT_TRUE(service.post(sequence([&](SequenceContext&) {
+    ran_on = QThread::currentThreadId();
+    while (!release) QThread::msleep(1);
+  })));
+  EXPECT_TRUE(service.busy());
+  // A second sequence is refused, not queued.
+  std::atomic<bool> second_ran{false};
+  EXPECT_FALSE(service.post(sequence([&](SequenceContext&) { second_ran = true; })));
+  release = true;
+  ASSERT_TRUE(wait_until([&] { return !service.busy() && busy.count() == 2; }));
+  EXPECT_NE(ran_on.load(), QThread::currentThreadId());
+  EXPECT_FALSE(second_ran);
+  EXPECT_EQ(busy.at(0).at(0).toBool(), true);
+  EXPECT_EQ(busy.at(1).at(0).toBool(), false);
+  // Free again: the next post runs.
+  EXPECT_TRUE(service.post(sequence([&](SequenceContext&) { second_ran = true; })));
+  ASSERT_TRUE(wait_until([&] { return second_ran.load(); }));
+}
+
+TEST(LinkService, SequenceWaitsForTheAnswerShownByTheGuiThread) {
+  GuiAnswers gui;
+  gui.answer = PromptAnswer::Retry;
+  LinkService service(gui.prompter);
+  std::atomic<int> answer{-1};
+  ASSERT_TRUE(service.post(sequence([&](SequenceContext& c) {
+    answer = c.prompter().retry(QStringLiteral("召测数据记录，失败！")) ? 1 : 0;
+  })));
+  ASSERT_TRUE(wait_until([&] { return answer.load() != -1; }));
+  EXPECT_EQ(answer.load(), 1);
+  ASSERT_EQ(gui.shown.size(), 1u);
+  EXPECT_EQ(gui.shown[0].title, QStringLiteral("提示"));
+  EXPECT_EQ(gui.shown[0].buttons, PromptButtons::RetryCancel);
+}
+
+TEST(LinkService, StopFlagEndsTheSequenceBetweenRequests) {
+  GuiAnswers gui;
+  LinkService service(gui.prompter);
+  auto peer = std::make_shared<test::FakePeer>();
+  service.configure([peer](LinkCore& link) {
+    link.attach_peer(peer);
+    link.set_settings(LinkSettings{1, 1, 9600});
+  });
+  std::atomic<int> requests{0};
+  std::atomic<bool> done{false};
+  ASSERT_TRUE(service.post(sequence([&](SequenceContext& c) {
+    CycleOptions o;
+    o.reply_timeout_ms = 5;
+    RequestCycle link(c.link(), o);
+    while (!c.stop_requested()) {
+      link.TX_set(1, 0, 0, 0);
+      ++requests;
+    }
+    done = true;
+  })));
+  ASSERT_TRUE(wait_until([&] { return requests.load() >= 2; }));
+  service.request_stop();
+  ASSERT_TRUE(wait_until([&] { return done.load() && !service.busy(); }));
+  // The loop ended at its check: the fake saw exactly the requests made.
+  EXPECT_EQ(peer->written().size(), std::size_t(requests.load()));
+}
+
+TEST(LinkService, ShutDownReleasesAWaitingQuestionAndJoinsTheThread) {
+  GuiAnswers gui;
+  gui.hold = true;  // nobody answers
+  std::atomic<int> answer{-1};
+  {
+    LinkService service(gui.prompter);
+    ASSERT_TRUE(service.post(sequence([&](SequenceContext& c) {
+      answer = c.prompter().confirm(QStringLiteral("通讯将耗时：约2分钟,确定吗？")) ? 1 : 0;
+    })));
+    ASSERT_TRUE(wait_until([&] { return gui.shown.size() == 1; }));
+    service.shutdown([&] { gui.prompter.abort(); });
+    EXPECT_FALSE(service.post(sequence([](SequenceContext&) {})));
+  }
+  EXPECT_EQ(answer.load(), 0);  // Cancel
+}
+
+TEST(LinkService, KeepAliveReadsWhileConnectedAndIdleAndIsSkippedWhileBusy) {
+  GuiAnswers gui;
+  test::ScriptedTcpPeer converter;
+  converter.script().set_default([](const QByteArray& frame) {
+    return test::FakePeer::whole(test::read_reply(frame[0], QByteArray(4, '\0')));
+  });
+  LinkService service(gui.prompter);
+  QSignalSpy connected(&service, &LinkService::tcp_connected);
+  service.set_keep_alive_interval(30);
+  service.set_settings(LinkSettings{1, 1, 9600});
+  service.set_network_mode(true);
+  service.connect_tcp(QStringLiteral("127.0.0.1"), converter.port());
+  ASSERT_TRUE(wait_until([&] { return connected.count() == 1; }));
+  ASSERT_TRUE(wait_until([&] { return converter.script().written().size() >= 2; }));
+  EXPECT_EQ(converter.script().written()[0], build_read_frame(1, 4096, 2));
+
+  // While a sequence holds the link, no keep-alive frame goes out.
+  std::atomic<bool> release{false};
+  std::atomic<std::size_t> seen_at_start{0};
+  ASSERT_TRUE(service.post(sequence([&](SequenceContext&) {
+    seen_at_start = converter.script().written().size();
+    while (!release) QThread::msleep(1);
+  })));
+  ASSERT_TRUE(wait_until([&] { return seen_at_start.load() > 0; }));
+  QThread::msleep(150);
+  EXPECT_EQ(converter.script().written().size(), seen_at_start.load());
+  release = true;
+  ASSERT_TRUE(wait_until([&] { return !service.busy(); }));
+  ASSERT_TRUE(wait_until([&] { return converter.script().written().size() > seen_at_start.load(); }));
+}
+
+}  // namespace
