@@ -20,6 +20,7 @@ XlsDump read_xls(const QString& path, bool digest) {
     dump.error = QStringLiteral("xlrd failed: ") + QString::fromUtf8(p.readAllStandardError());
     return dump;
   }
+  dump.warnings = QString::fromUtf8(p.readAllStandardError()).trimmed();
   QJsonParseError perr;
   const QJsonDocument doc = QJsonDocument::fromJson(p.readAllStandardOutput(), &perr);
   if (perr.error != QJsonParseError::NoError) {

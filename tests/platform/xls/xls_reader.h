@@ -29,7 +29,8 @@ struct XlsSheet {
 
 struct XlsDump {
   bool ok = false;
-  QString error;  // what went wrong when !ok (reader output included)
+  QString error;     // what went wrong when !ok (reader output included)
+  QString warnings;  // what xlrd reported about a file it still read
   int fat_sectors = 0;
   int difat_sectors = 0;
   std::vector<XlsSheet> sheets;

@@ -37,6 +37,7 @@ class XlsWriterTest : public ::testing::Test {
     EXPECT_TRUE(write_xls(wb, file, &error, report)) << error.toStdString();
     XlsDump dump = read_xls(file, digest);
     EXPECT_TRUE(dump.ok) << dump.error.toStdString();
+    EXPECT_EQ(dump.warnings, QString());  // xlrd is lenient, but says what it tolerated
     return dump;
   }
 
@@ -292,6 +293,7 @@ TEST_F(XlsWriterTest, WhatExcelCannotHoldIsLeftOutAndReported) {
 
   const XlsDump dump = read_xls(path(QStringLiteral("limits.xls")));
   ASSERT_TRUE(dump.ok) << dump.error.toStdString();
+  EXPECT_EQ(dump.warnings, QString());
   ASSERT_EQ(dump.sheets.size(), 2u);
   EXPECT_EQ(dump.sheets[0].nrows, 65536);
   EXPECT_EQ(dump.sheets[0].count, 3);
