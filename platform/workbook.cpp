@@ -385,6 +385,25 @@ void Workbook::clear_range(int sheet, int row1, int col1, int row2, int col2) {
   }
 }
 
+void Workbook::visit_cells(int sheet, const CellVisitor& visit) const {
+  if (!has_sheet(sheet)) return;
+  const Sheet& sh = *sheets_[sheet - 1];
+  for (std::size_t c = 0; c < sh.columns.size(); ++c) {
+    const auto& chunks = sh.columns[c].chunks;
+    for (std::size_t k = 0; k < chunks.size(); ++k) {
+      if (!chunks[k]) continue;
+      const Chunk& chunk = *chunks[k];
+      for (int s = 0; s < kChunkRows; ++s) {
+        const std::uint16_t t = chunk.tags[s];
+        if (t == 0) continue;
+        const CellKind kind = kind_of(t);
+        visit(static_cast<int>(k) * kChunkRows + s + 1, static_cast<int>(c) + 1, kind, format_of(t),
+              kind == CellKind::Number ? chunk.values[s] : 0.0);
+      }
+    }
+  }
+}
+
 std::size_t Workbook::memory_bytes() const {
   std::size_t bytes = sheets_.capacity() * sizeof(std::unique_ptr<Sheet>);
   for (const auto& s : sheets_) bytes += sizeof(Sheet) + s->memory_bytes();

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,14 @@ class Workbook {
   QString format_pattern(int sheet, int id) const;
   int intern_format(int sheet, const QString& pattern);  // -1 when the table is full
   void set_format_id(int sheet, int row, int col, int id);
+
+  // Calls visit(row, col, kind, format_id, number) for every cell of a sheet
+  // that holds something or has a format other than general: column by
+  // column, rows ascending within a column. number is 0 for text and empty
+  // cells (use text() for a text cell).
+  using CellVisitor =
+      std::function<void(int row, int col, CellKind kind, int format_id, double number)>;
+  void visit_cells(int sheet, const CellVisitor& visit) const;
 
   // Invalid sheets, rows or columns read as empty cells and are ignored by
   // the setters.

@@ -1,0 +1,42 @@
+#include "platform/workbook_io.h"
+
+#include <QFileInfo>
+
+#include "platform/csv_writer.h"
+#include "platform/vts_file.h"
+#include "platform/xlsx_writer.h"
+
+namespace pq {
+
+FileType file_type_for_path(const QString& path) {
+  const QString ext = QFileInfo(path).suffix().toLower();
+  if (ext == u"xls") return FileType::Excel97;
+  if (ext == u"vts") return FileType::Vts;
+  if (ext == u"xlsx") return FileType::Xlsx;
+  if (ext == u"csv") return FileType::Csv;
+  return FileType::Unknown;
+}
+
+bool write_workbook(const Workbook& workbook, const QString& path, FileType type, QString* error) {
+  switch (type) {
+    case FileType::Excel97:
+      if (error) *error = QStringLiteral("不支持写入 Excel 97-2003 格式：%1").arg(path);
+      return false;
+    case FileType::Vts:
+      return save_vts(workbook, path, error);
+    case FileType::Xlsx:
+      return write_xlsx(workbook, path, error);
+    case FileType::Csv:
+      return write_csv(workbook, path, error);
+    case FileType::Unknown:
+      break;
+  }
+  if (error) *error = QStringLiteral("未知的文件类型：%1").arg(path);
+  return false;
+}
+
+bool load_workbook(const QString& path, Workbook* out, QString* error) {
+  return load_vts(path, out, error);  // the file's header decides, not its name
+}
+
+}  // namespace pq
