@@ -1,0 +1,77 @@
+// "保存为Excel": the one export of a table, shared by the windows. A save
+// dialog opens in the export folder with a proposed name prefix +
+// "(YYMMDDhhmmss)"; the grid's whole workbook is written to the chosen file,
+// replacing it atomically; then the window's success message. Cancelling, an
+// empty path or a failed write end the export silently with nothing changed.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+#include "platform/workbook.h"
+#include "platform/workbook_io.h"
+
+class QWidget;
+
+namespace pq {
+
+class SpreadsheetGrid;
+
+struct ExportRequest {
+  QString prefix;           // "数据", "记录", "谐波数据"
+  QString success_message;  // "导出常规数据成功！", ...
+  // The export folder becomes the chosen file's folder once the file is
+  // written: before the success message, or after it when
+  // folder_after_message is set.
+  bool follow_folder = false;
+  bool folder_after_message = false;
+};
+
+// What the user chose in the save dialog.
+struct SaveChoice {
+  QString path;
+  FileType filter_type = FileType::Excel97;  // the type of the chosen filter
+};
+
+// The dialogs of the export, so that tests can stand in for the user.
+class ExportUi {
+ public:
+  virtual ~ExportUi() = default;
+  // Empty when the user cancels.
+  virtual std::optional<SaveChoice> choose_file(const QString& folder,
+                                                const QString& proposed_name) = 0;
+  // Asked when the chosen file exists; false keeps it and ends the export.
+  virtual bool confirm_overwrite(const QString& path) = 0;
+  virtual void show_message(const QString& text) = 0;
+};
+
+// The real dialogs: a save dialog with the filters "*.XLS" (default),
+// "*.xlsx" and "*.csv", default suffix "XLS", and message boxes.
+class QtExportUi : public ExportUi {
+ public:
+  explicit QtExportUi(QWidget* parent) : parent_(parent) {}
+  std::optional<SaveChoice> choose_file(const QString& folder,
+                                        const QString& proposed_name) override;
+  bool confirm_overwrite(const QString& path) override;
+  void show_message(const QString& text) override;
+
+ private:
+  QWidget* parent_;
+};
+
+// prefix + "(YYMMDDhhmmss)": 数据(171013143005) on 13 October 2017, 14:30:05.
+QString proposed_export_name(const QString& prefix, const QDateTime& when);
+
+// The file type for a chosen path: by its extension (.xls, .xlsx, .csv, any
+// letter case), else the type of the chosen filter.
+FileType export_type_for(const SaveChoice& choice);
+
+// Runs the export; true when the file was written. `export_folder` is where
+// the dialog opens and what follows the chosen file.
+bool export_workbook(const Workbook& workbook, const ExportRequest& request, QString& export_folder,
+                     ExportUi& ui, const QDateTime& now = QDateTime::currentDateTime());
+bool export_grid(const SpreadsheetGrid& grid, const ExportRequest& request, QString& export_folder,
+                 ExportUi& ui, const QDateTime& now = QDateTime::currentDateTime());
+
+}  // namespace pq
