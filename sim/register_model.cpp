@@ -58,7 +58,7 @@ std::optional<std::uint16_t> RegisterModel::page0_word(
   return std::nullopt;
 }
 
-ReadResult RegisterModel::read(int first, int count) {
+RegisterRead RegisterModel::read(int first, int count) {
   if (count < 1 || first < 0 || first + count > 0x10000) return {ModbusError::IllegalValue, {}};
   ++reads_served_;
   if (page_ != 0) return {ModbusError::None, records_.read_page(page_, first, count, bad_records_)};
@@ -66,7 +66,7 @@ ReadResult RegisterModel::read(int first, int count) {
   const bool wants_live = first <= kLiveLast && first + count > kLiveFirst;
   const std::array<float, kLiveValues> live =
       wants_live ? live_values() : std::array<float, kLiveValues>{};
-  ReadResult result;
+  RegisterRead result;
   result.data.reserve(2 * count);
   for (int reg = first; reg < first + count; ++reg) {
     const auto word = page0_word(reg, live);
@@ -90,9 +90,7 @@ ModbusError RegisterModel::write(int first, const QByteArray& data) {
   // A record page is read-only; on page 0 only the parameters take writes.
   if (page_ != 0 || first < kParameterFirst || first + count - 1 > kParameterLast)
     return ModbusError::IllegalAddress;
-  ParameterBlock updated = parameters_;
-  for (int k = 0; k < count; ++k) updated.set_word(first + k, word_at(k));
-  parameters_ = updated;
+  for (int k = 0; k < count; ++k) parameters_.set_word(first + k, word_at(k));
   return ModbusError::None;
 }
 

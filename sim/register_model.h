@@ -47,7 +47,7 @@ struct ModelConfig {
   Clock clock;  // empty: real time since construction
 };
 
-struct ReadResult {
+struct RegisterRead {
   ModbusError error = ModbusError::None;
   QByteArray data;  // 2 bytes per register, big-endian
 };
@@ -56,7 +56,7 @@ class RegisterModel {
  public:
   explicit RegisterModel(ModelConfig config);
 
-  ReadResult read(int first, int count);
+  RegisterRead read(int first, int count);
   ModbusError write(int first, const QByteArray& data);
 
   // 0 for the normal map, otherwise the current record page.

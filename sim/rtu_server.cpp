@@ -47,7 +47,7 @@ QByteArray RtuServer::answer(const QByteArray& frame) {
   if (function == kReadFunction) {
     const int first = u16(frame, 2);
     const int count = u16(frame, 4);
-    const ReadResult result = model_.read(first, count);
+    const RegisterRead result = model_.read(first, count);
     if (result.error != ModbusError::None) return exception_body(frame, result.error);
     QByteArray body;
     body.reserve(3 + result.data.size() + 2);

@@ -1,0 +1,208 @@
+// The pqsim program from outside: a standard Modbus master (mbpoll) on its
+// pseudo-terminal, the program's own link over the pty and over TCP, its
+// switches, its symlink and its clean exit.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <map>
+
+#include "line_client.h"
+#include "link/link_core.h"
+#include "link/request_cycle.h"
+#include "sim_link.h"
+#include "sim_process.h"
+
+using namespace pq;
+using namespace pq::sim;
+using namespace pq::sim::test;
+
+namespace {
+
+// Runs mbpoll once against `device` and returns "[reg]: value" lines as a map.
+// Values to write follow the device after "--".
+std::map<int, QString> mbpoll(const QString& device, const QStringList& arguments,
+                              int* exit_code = nullptr, const QStringList& writes = {}) {
+  QProcess p;
+  QStringList all =
+      QStringList{"-m", "rtu", "-b", "19200", "-P", "none", "-a", "1", "-0", "-1", "-o", "2"} +
+      arguments + QStringList{device};
+  if (!writes.isEmpty()) all += QStringList{"--"} + writes;
+  p.start("mbpoll", all);
+  EXPECT_TRUE(p.waitForFinished(10000));
+  if (exit_code) *exit_code = p.exitCode();
+  std::map<int, QString> values;
+  static const QRegularExpression line(R"(^\[(\d+)\]:\s+(\S+))");
+  for (const QString& text : QString::fromLocal8Bit(p.readAllStandardOutput()).split('\n')) {
+    const auto m = line.match(text);
+    if (m.hasMatch()) values[m.captured(1).toInt()] = m.captured(2);
+  }
+  return values;
+}
+
+TEST(PqsimProgram, StandardMasterReadsLiveBlockAndParametersAndWritesThePageWord) {
+  QTemporaryDir dir;
+  const QString link = dir.filePath("analyser");
+  SimProcess sim;
+  ASSERT_TRUE(sim.start({"--pty", "--link", link, "--records", "500"}));
+  EXPECT_TRUE(sim.first_line().startsWith("/dev/pts/")) << sim.first_line().toStdString();
+  ASSERT_EQ(QFileInfo(link).symLinkTarget(), sim.first_line());
+
+  const auto live = mbpoll(link, {"-t", "4:float", "-B", "-r", "256", "-c", "27"});
+  ASSERT_EQ(live.size(), 27u);
+  const double u = live.at(256).toDouble(), i = live.at(258).toDouble();
+  EXPECT_NEAR(u, 230.0, 5.0);
+  EXPECT_GT(i, 1.0);
+  EXPECT_NEAR(live.at(264).toDouble(), u * i, u * i * 1e-3);  // apparent power
+  EXPECT_NEAR(live.at(270).toDouble(), 50.0, 0.1);
+
+  const auto ratios = mbpoll(link, {"-t", "4:float", "-B", "-r", "66", "-c", "3"});
+  EXPECT_EQ(ratios, (std::map<int, QString>{{66, "1"}, {68, "1"}, {70, "1"}}));
+  const auto alarm = mbpoll(link, {"-t", "4:float", "-B", "-r", "130", "-c", "2"});
+  EXPECT_EQ(alarm, (std::map<int, QString>{{130, "253"}, {132, "207"}}));
+
+  int code = -1;
+  mbpoll(link, {"-t", "4:int", "-B", "-r", "0"}, &code, {"2"});
+  EXPECT_EQ(code, 0);
+  const auto header = mbpoll(link, {"-t", "4:int", "-B", "-r", "0", "-c", "3"});
+  EXPECT_EQ(header, (std::map<int, QString>{{0, "2"}, {2, "500"}, {4, "112"}}));
+  mbpoll(link, {"-t", "4:int", "-B", "-r", "0"}, &code, {"-2147483648"});
+  EXPECT_EQ(code, 0);
+  const auto info = mbpoll(link, {"-t", "4:hex", "-r", "0", "-c", "2"});
+  EXPECT_EQ(info, (std::map<int, QString>{{0, "0x0000"}, {1, "0x0100"}}));
+
+  // An unmapped register is refused, and mbpoll says so.
+  mbpoll(link, {"-t", "4", "-r", "40", "-c", "2"}, &code);
+  EXPECT_NE(code, 0);
+
+  EXPECT_EQ(sim.stop(), 0);
+  EXPECT_FALSE(QFileInfo(link).isSymLink());  // removed on SIGTERM
+}
+
+TEST(PqsimProgram, LinkReadsEveryBlockOverThePseudoTerminal) {
+  SimProcess sim;
+  ASSERT_TRUE(sim.start({"--pty", "--records", "100"}));
+  const QString device = sim.first_line();
+  LinkCore core;
+  core.set_port_resolver([device](int port) { return port == 4 ? device : QString(); });
+  core.set_settings(LinkSettings{1, 4, 115200});
+  CycleOptions options;
+  options.reply_timeout_ms = 1000;
+  RequestCycle link(core, options);
+
+  ASSERT_TRUE(link.lock_set(0));
+  EXPECT_EQ(link.TX(0, ValueKind::Int16, 2).values, (std::vector<double>{0, 256}));
+  EXPECT_EQ(link.para_call(2), QByteArray("PQA-30"));
+  EXPECT_EQ(link.TX(256, ValueKind::Float32, 54).values.size(), 27u);
+  EXPECT_EQ(link.TX(370, ValueKind::Float32, 100).values.front(), 100.0);
+  EXPECT_EQ(link.TX(1614, ValueKind::Int16, 100).values.size(), 100u);
+  EXPECT_EQ(link.TX(4096, ValueKind::Int16, 2).values.size(), 2u);
+  ASSERT_TRUE(link.lock_set(1));
+  ASSERT_TRUE(link.TX2(6, 1680));  // 3365 bytes in one reply
+  for (int r = 0; r < 30; ++r)
+    EXPECT_TRUE(record_checksum_ok(link.receive_buffer(), 3 + 112 * r, 112)) << r;
+  EXPECT_EQ(sim.stop(), 0);
+}
+
+TEST(PqsimProgram, LinkReadsOverTcpAndOtherAddressesAreIgnored) {
+  SimProcess sim;
+  ASSERT_TRUE(sim.start({"--tcp", "0", "--address", "7", "--layout", "large", "--records", "10"}));
+  LinkCore core;
+  core.set_network_mode(true);
+  QString error;
+  ASSERT_TRUE(core.tcp().connect_and_wait("127.0.0.1", sim.port(), 2000, &error))
+      << error.toStdString();
+  core.set_settings(LinkSettings{7, 1, 9600});
+  CycleOptions options;
+  options.reply_timeout_ms = 500;
+  RequestCycle link(core, options);
+  EXPECT_TRUE(link.TX(256, ValueKind::Float32, 54).good());
+  ASSERT_TRUE(link.lock_set(1));
+  ASSERT_TRUE(link.TX2(6, 274));
+  EXPECT_TRUE(record_checksum_ok(link.receive_buffer(), 3, 548));
+
+  core.set_settings(LinkSettings{1, 1, 9600});  // another instrument on the bus: no one answers
+  options.reply_timeout_ms = 60;
+  RequestCycle other(core, options);
+  EXPECT_EQ(other.TX(256, ValueKind::Float32, 54).outcome, Outcome::NoReply);
+  core.tcp().close();
+  EXPECT_EQ(sim.stop(), 0);
+}
+
+TEST(PqsimProgram, BaudRatePacesTheReply) {
+  SimProcess sim;
+  ASSERT_TRUE(sim.start({"--tcp", "0", "--baud", "9600", "--turnaround", "20"}));
+  LineClient line;
+  ASSERT_TRUE(line.connect_tcp(sim.port()));
+  QElapsedTimer clock;
+  clock.start();
+  const QByteArray reply = line.transact(build_read_frame(1, 256, 54), 113, 3000);
+  const qint64 elapsed = clock.elapsed();
+  EXPECT_TRUE(reply_passes_crc(reply));
+  // 8 + 113 bytes at 10 bits a byte and 9600 baud, plus the turnaround.
+  EXPECT_GE(elapsed, (8 + 113) * 10 * 1000 / 9600 + 20 - 2);
+  EXPECT_EQ(sim.stop(), 0);
+}
+
+TEST(PqsimProgram, SwitchesAreCheckedAndExplained) {
+  struct Case {
+    QStringList arguments;
+    int exit_code;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "--bad-record"},
+      {{}, 2, "either --pty or --tcp"},
+      {{"--pty", "--tcp", "0"}, 2, "either --pty or --tcp"},
+      {{"--tcp", "0", "--layout", "medium"}, 2, "small or large"},
+      {{"--tcp", "0", "--baud", "fast"}, 2, "--baud takes a number"},
+      {{"--tcp", "0", "--drop-every"}, 2, "needs a value"},
+      {{"--tcp", "0", "--bad-record", "0"}, 2, "--bad-record"},
+      {{"--tcp", "0", "--link", "/tmp/x"}, 2, "--link goes with --pty"},
+      {{"--tcp", "0", "--frobnicate"}, 2, "unknown switch"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    QProcess p;
+    p.start(pqsim_path(), c.arguments);
+    ASSERT_TRUE(p.waitForFinished(5000));
+    EXPECT_EQ(p.exitCode(), c.exit_code);
+    EXPECT_TRUE(QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError())
+                    .contains(c.says));
+  }
+}
+
+TEST(PqsimProgram, LinkPathThatIsNotASymlinkIsLeftAlone) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("precious.txt");
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("keep me");
+  }
+  QProcess p;
+  p.start(pqsim_path(), {"--pty", "--link", path});
+  ASSERT_TRUE(p.waitForFinished(5000));
+  EXPECT_EQ(p.exitCode(), 1);
+  EXPECT_TRUE(p.readAllStandardError().contains("not a symlink"));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("keep me"));
+
+  // A stale symlink from an earlier run is replaced, and SIGINT ends the run as cleanly.
+  const QString stale = dir.filePath("stale");
+  ASSERT_TRUE(QFile::link("/dev/pts/nonexistent", stale));
+  SimProcess sim;
+  ASSERT_TRUE(sim.start({"--pty", "--link", stale}));
+  EXPECT_EQ(QFileInfo(stale).symLinkTarget(), sim.first_line());
+  ::kill(static_cast<pid_t>(sim.process().processId()), SIGINT);
+  ASSERT_TRUE(sim.process().waitForFinished(5000));
+  EXPECT_EQ(sim.process().exitCode(), 0);
+  EXPECT_FALSE(QFileInfo::exists(stale) || QFileInfo(stale).isSymLink());
+}
+
+}  // namespace
