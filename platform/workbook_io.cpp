@@ -4,6 +4,7 @@
 
 #include "platform/csv_writer.h"
 #include "platform/vts_file.h"
+#include "platform/xls/xls_writer.h"
 #include "platform/xlsx_writer.h"
 
 namespace pq {
@@ -20,8 +21,7 @@ FileType file_type_for_path(const QString& path) {
 bool write_workbook(const Workbook& workbook, const QString& path, FileType type, QString* error) {
   switch (type) {
     case FileType::Excel97:
-      if (error) *error = QStringLiteral("不支持写入 Excel 97-2003 格式：%1").arg(path);
-      return false;
+      return write_xls(workbook, path, error);
     case FileType::Vts:
       return save_vts(workbook, path, error);
     case FileType::Xlsx:
