@@ -63,6 +63,7 @@ class Writer {
     out_->append(utf8);
   }
   void put_tag(const char (&tag)[5]) { out_->append(tag, 4); }
+  void reserve_more(qsizetype bytes) { out_->reserve(out_->size() + bytes); }
 
   // A section's length is known only at its end: reserve it, patch it later.
   qsizetype begin_section(const char (&tag)[5]) {
@@ -145,6 +146,7 @@ void write_sheet(const Workbook& wb, int sheet, Writer& w) {
 
   quint64 cells = 0;
   wb.visit_cells(sheet, [&](int, int, CellKind, int, double) { ++cells; });
+  w.reserve_more(static_cast<qsizetype>(cells) * 12);  // a formatted number takes 11 or 12 bytes
   w.put(cells);
   int column = 0;
   int last_row = 0;

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QSet>
 #include <QTemporaryFile>
 #include <cerrno>
 #include <cmath>
@@ -14,12 +13,12 @@
 #include <vector>
 
 #include "platform/number_format.h"
+#include "platform/xls/sheet_names.h"
 
 namespace pq {
 
 namespace {
 
-constexpr int kMaxSheetName = 31;
 constexpr qsizetype kMaxCellText = 32767;
 
 void set_error(QString* error, const QString& text) {
@@ -48,28 +47,6 @@ struct LxwWorkbook {
 
 }  // namespace
 
-QStringList xlsx_sheet_names(const Workbook& workbook) {
-  QStringList names;
-  QSet<QString> taken;  // case-folded
-  for (int s = 1; s <= workbook.sheet_count(); ++s) {
-    QString name = workbook.sheet_name(s);
-    for (QChar& c : name)
-      if (QStringLiteral(":\\/?*[]").contains(c)) c = u'_';
-    name = cut(name, kMaxSheetName);
-    if (name.startsWith(u'\'')) name[0] = u'_';
-    if (name.endsWith(u'\'')) name[name.size() - 1] = u'_';
-    if (name.trimmed().isEmpty()) name = QStringLiteral("Sheet%1").arg(s);
-    QString unique = name;
-    for (int k = 2; taken.contains(unique.toCaseFolded()); ++k) {
-      const QString suffix = QStringLiteral(" (%1)").arg(k);
-      unique = cut(name, kMaxSheetName - suffix.size()) + suffix;
-    }
-    taken.insert(unique.toCaseFolded());
-    names << unique;
-  }
-  return names;
-}
-
 bool write_xlsx(const Workbook& workbook, const QString& path, QString* error) {
   const QFileInfo target(path);
   if (target.isDir()) {
@@ -96,7 +73,7 @@ bool write_xlsx(const Workbook& workbook, const QString& path, QString* error) {
   QHash<QString, lxw_format*> formats_by_code;
   qint64 truncated = 0;
   lxw_error failure = LXW_NO_ERROR;
-  const QStringList names = xlsx_sheet_names(workbook);
+  const QStringList names = excel_sheet_names(workbook);  // the same names as in .xls
   for (int s = 1; s <= workbook.sheet_count() && failure == LXW_NO_ERROR; ++s) {
     lxw_worksheet* ws = workbook_add_worksheet(book.wb, names[s - 1].toUtf8().constData());
     if (!ws) {

@@ -6,10 +6,9 @@
 // as formatted blanks. NaN and infinities are written as the text "#NUM!",
 // since the format has no number for them.
 //
-// Sheet names that Excel would refuse (longer than 31 characters, one of
-// : \ / ? * [ ], an apostrophe at either end, empty, or repeated regardless
-// of case) are made acceptable: forbidden characters become "_", an empty
-// name becomes "SheetN", a repeated one gets " (2)", " (3)"...
+// Sheet names that Excel would refuse are made acceptable exactly as in the
+// .xls writer (see xls/sheet_names.h): "a/b" becomes "a_b", a repeated name
+// gets "(2)".
 // Texts longer than 32767 characters, the most a cell holds, are cut; the
 // file is still written and the call succeeds with a note in *error. So:
 // false = nothing written (an existing file is untouched); true with an
@@ -20,15 +19,11 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 #include "platform/workbook.h"
 
 namespace pq {
 
 bool write_xlsx(const Workbook& workbook, const QString& path, QString* error);
-
-// The sheet names as written to the file.
-QStringList xlsx_sheet_names(const Workbook& workbook);
 
 }  // namespace pq

@@ -87,7 +87,7 @@ TEST_F(ExportWriters, XlsxOpensInOpenpyxlWithSheetsCellsAndFormats) {
   EXPECT_EQ(sheets[0]["name"].toString(), "数据");
   EXPECT_EQ(sheets[1]["name"].toString(), "谐波数据");
   EXPECT_EQ(sheets[2]["name"].toString(), "a_b_c");
-  EXPECT_EQ(sheets[3]["name"].toString(), "数据 (2)");
+  EXPECT_EQ(sheets[3]["name"].toString(), "数据(2)");
 
   const QJsonArray cells = sheets[0]["cells"].toArray();
   const struct {

@@ -261,11 +261,13 @@ TEST_F(VtsFile, FailedSaveLeavesExistingFilesAndNoLitter) {
       2);
 }
 
-TEST_F(VtsFile, FullRecordListRoundTrips) {
+// All rows of the record list, in fewer columns than a real one so that the
+// test stays quick; bench/ writes the full 137 columns.
+TEST_F(VtsFile, RecordListOfAllRowsRoundTrips) {
   Workbook wb;
   wb.set_sheet_name(1, "记录");
   for (int r = 1; r <= 65536; ++r)
-    for (int c = 1; c <= 137; ++c) wb.set_number(1, r, c, r * 0.001 + c);
+    for (int c : {1, 2, 3, 68, 136, 137}) wb.set_number(1, r, c, r * 0.001 + c);
   wb.set_row_count(1, 65536);
   QString error;
   ASSERT_TRUE(pq::save_vts(wb, path("data.vts"), &error)) << error.toStdString();

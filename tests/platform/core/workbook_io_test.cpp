@@ -49,6 +49,7 @@ TEST(WorkbookIo, WritesEachTypeWithItsOwnWriterAndLoadsVts) {
       {"a.vts", FileType::Vts, "PQDESKWB"},
       {"a.xlsx", FileType::Xlsx, "PK\x03\x04"},
       {"a.csv", FileType::Csv, "\xEF\xBB\xBF"},
+      {"a.XLS", FileType::Excel97, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"},  // compound document
       {"vts-named.bin", FileType::Vts, "PQDESKWB"},  // the type given wins over the name
   };
   for (const auto& c : cases) {
