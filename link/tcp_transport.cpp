@@ -7,7 +7,11 @@
 namespace pq {
 
 TcpTransport::TcpTransport(QObject* parent) : QObject(parent), socket_(this) {
-  connect(&socket_, &QTcpSocket::connected, this, &TcpTransport::connected);
+  connect(&socket_, &QTcpSocket::connected, this, [this] {
+    // Requests are small and answered one at a time: no Nagle delay.
+    socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    emit connected();
+  });
   connect(&socket_, &QTcpSocket::disconnected, this, [this] {
     if (!closing_) emit closed();
   });
@@ -84,7 +88,10 @@ void TcpTransport::connect_to(const QString& host, quint16 port) {
 bool TcpTransport::connect_and_wait(const QString& host, quint16 port, int timeout_ms,
                                     QString* error) {
   connect_to(host, port);
-  if (socket_.waitForConnected(timeout_ms)) return true;
+  if (socket_.waitForConnected(timeout_ms)) {
+    socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    return true;
+  }
   if (error) *error = socket_.errorString();
   close();
   return false;
