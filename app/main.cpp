@@ -1,0 +1,22 @@
+// pqdesk: one running copy, the main window, and the settings saved however
+// the program ends.
+#include <QApplication>
+
+#include "app/frm_main.h"
+#include "platform/system/single_instance.h"
+#include "widgets/window_fonts.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("pqdesk"));
+
+  pq::SingleInstance instance;
+  if (!instance.acquire()) return 0;  // another copy runs: end without a word
+
+  pq::install_font_fallbacks();
+  pq::app::frm_main window;
+  QObject::connect(&application, &QApplication::aboutToQuit, &window,
+                   [&window] { window.shutdown(); });
+  window.showMaximized();
+  return application.exec();
+}

@@ -1,0 +1,57 @@
+#include "app/message_box.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace pq::app {
+
+QString default_message_title() { return QCoreApplication::applicationName(); }
+
+QMessageBox* open_message_box(QWidget* parent, const Prompt& prompt,
+                              std::function<void(PromptAnswer)> answered) {
+  auto* box = new QMessageBox(parent);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setObjectName(QStringLiteral("message"));
+  box->setWindowTitle(prompt.title.isEmpty() ? default_message_title() : prompt.title);
+  box->setText(prompt.text);
+  box->setAccessibleName(prompt.text);
+  QMessageBox::StandardButton fallback = QMessageBox::Ok;
+  switch (prompt.buttons) {
+    case PromptButtons::Ok:
+      box->setStandardButtons(QMessageBox::Ok);
+      break;
+    case PromptButtons::OkCancel:
+      box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+      fallback = QMessageBox::Cancel;
+      break;
+    case PromptButtons::RetryCancel:
+      box->setIcon(QMessageBox::Question);
+      box->setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
+      fallback = QMessageBox::Cancel;
+      break;
+  }
+  QObject::connect(box, &QMessageBox::finished, box, [box, fallback, answered](int) {
+    if (!answered) return;
+    QMessageBox::StandardButton button = box->standardButton(box->clickedButton());
+    if (button == QMessageBox::NoButton) button = fallback;
+    switch (button) {
+      case QMessageBox::Ok:
+        answered(PromptAnswer::Ok);
+        break;
+      case QMessageBox::Retry:
+        answered(PromptAnswer::Retry);
+        break;
+      default:
+        answered(PromptAnswer::Cancel);
+    }
+  });
+  box->open();
+  return box;
+}
+
+QMessageBox* open_message(QWidget* parent, const QString& text) {
+  return open_message_box(parent, Prompt{text, PromptButtons::Ok, {}});
+}
+
+}  // namespace pq::app

@@ -1,0 +1,42 @@
+#include "app/settings_workbook.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <cmath>
+
+#include "platform/number_format.h"
+
+namespace pq::app {
+
+QString settings_file_path() {
+  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("para.vts"));
+}
+
+QString default_export_folder() {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty()) folder = QDir::homePath();
+  return QDir::toNativeSeparators(folder);
+}
+
+SettingsEntries read_entries(const Workbook& book) {
+  SettingsEntries entries{};
+  for (int i = 0; i < int(entries.size()); ++i) {
+    int value = 0;
+    if (!round_half_even_to_int(vb_val(book.text(1, kRowFirstEntry + i, 1)), &value)) value = 0;
+    entries[i] = value;
+  }
+  return entries;
+}
+
+QString read_export_folder(const Workbook& book) { return book.text(1, kRowExportFolder, 1); }
+
+void write_settings(Workbook& book, const SettingsToSave& settings) {
+  book.set_text(1, kRowDeviceTitle, 1, settings.device_title);
+  for (int i = 0; i < 3; ++i)
+    book.set_text(1, kRowFirstEntry + i, 1, QString::number(settings.entries[i]));
+  book.set_text(1, kRowPortPosition, 1, QString::number(settings.port_position));
+  book.set_text(1, kRowExportFolder, 1, settings.export_folder);
+}
+
+}  // namespace pq::app

@@ -1,0 +1,43 @@
+// The settings workbook "para.vts" beside the program: which cell holds which
+// setting. Column 1 of the first sheet, every value as text:
+//   row 10 the device title (written only), rows 20-25 the six link-settings
+//   entries (address, port-list position, baud, three without meaning),
+//   row 30 the export folder.
+// Every other cell is kept as loaded and written back unchanged.
+#pragma once
+
+#include <QString>
+#include <array>
+
+#include "platform/workbook.h"
+
+namespace pq::app {
+
+inline constexpr int kRowDeviceTitle = 10;
+inline constexpr int kRowFirstEntry = 20;  // entries 0-5 in rows 20-25
+inline constexpr int kRowPortPosition = 21;
+inline constexpr int kRowExportFolder = 30;
+
+using SettingsEntries = std::array<int, 6>;
+
+// "para.vts" in the program's folder.
+QString settings_file_path();
+// The folder save dialogs propose before one is stored: the user's documents.
+QString default_export_folder();
+
+// Rows 20-25, each the numeric value of its text rounded to an integer (text
+// that is not a number gives 0).
+SettingsEntries read_entries(const Workbook& book);
+QString read_export_folder(const Workbook& book);
+
+struct SettingsToSave {
+  QString device_title;
+  SettingsEntries entries{};
+  int port_position = -1;  // selected entry of the port box, -1 for none
+  QString export_folder;
+};
+
+// Rows 10, 20-22 and 30; row 21 takes the port position, not the port number.
+void write_settings(Workbook& book, const SettingsToSave& settings);
+
+}  // namespace pq::app
