@@ -3,7 +3,9 @@
 // counted from 1, as the grid shows them.
 //
 // Storage is compact: the record list holds up to 65536 x 137 numbers, so a
-// cell is not an object of its own.
+// cell is not an object of its own (about 10 bytes per written cell).
+//
+// Not thread-safe, not even for readers: text() caches parsed formats.
 #pragma once
 
 #include <QString>
@@ -66,7 +68,9 @@ class Workbook {
   int format_id(int sheet, int row, int col) const;
   int format_count(int sheet) const;  // ids 0 .. format_count-1
   QString format_pattern(int sheet, int id) const;
-  int intern_format(int sheet, const QString& pattern);  // -1 when the table is full
+  // -1 when the sheet already has kMaxFormats patterns; set_format then
+  // leaves the cell's format as it was.
+  int intern_format(int sheet, const QString& pattern);
   void set_format_id(int sheet, int row, int col, int id);
 
   // Calls visit(row, col, kind, format_id, number) for every cell of a sheet
