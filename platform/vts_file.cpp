@@ -20,8 +20,9 @@ namespace {
 constexpr char kMagic[8] = {'P', 'Q', 'D', 'E', 'S', 'K', 'W', 'B'};
 constexpr quint32 kVersion = 1;
 constexpr int kHeaderSize = 32;
-// Larger files are not ours: a full record list is about 100 MB.
-constexpr qint64 kMaxFileSize = qint64(1) << 30;
+// Larger files are not ours: a full record list is about 100 MB. The writer
+// refuses what the reader would.
+constexpr qint64 kMaxFileSize = qint64(1) << 31;
 
 constexpr quint8 kNewColumn = 0x4;
 constexpr quint8 kHasFormat = 0x8;
@@ -307,6 +308,10 @@ bool save_vts(const Workbook& workbook, const QString& path, QString* error) {
     w.end_section(at);
   }
 
+  if (payload.size() + kHeaderSize > kMaxFileSize) {  // would not load again
+    set_error(error, QStringLiteral("无法写入文件 %1：工作簿过大").arg(path));
+    return false;
+  }
   QByteArray header;
   Writer h(&header);
   header.append(kMagic, 8);

@@ -55,7 +55,7 @@ class Workbook {
   QString raw_text(int sheet, int row, int col) const;  // the text of a text cell, else ""
   QString format(int sheet, int row, int col) const;    // number format pattern, "" = general
 
-  void set_text(int sheet, int row, int col, const QString& text);
+  void set_text(int sheet, int row, int col, const QString& text);  // "" empties the cell
   void set_number(int sheet, int row, int col, double value);
   void set_format(int sheet, int row, int col, const QString& pattern);
   void clear_cell(int sheet, int row, int col);  // contents only; the format stays
