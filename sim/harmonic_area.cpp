@@ -32,10 +32,11 @@ HarmonicArea make_harmonic_area(std::mt19937& rng, const LoadState& load) {
   area.zero_point = {static_cast<std::int16_t>(kConverterMid + offset(rng)),
                      static_cast<std::int16_t>(kConverterMid + offset(rng))};
 
-  std::array<double, kWaveformSamples> v{}, i{};
+  const std::vector<double> v =
+      synthesize(p.voltage_percent, p.voltage_phase, u1, kWaveformSamples);
+  const std::vector<double> i =
+      synthesize(p.current_percent, p.current_phase, i1, kWaveformSamples);
   for (int n = 0; n < kWaveformSamples; ++n) {
-    v[n] = waveform_value(p.voltage_percent, p.voltage_phase, u1, n);
-    i[n] = waveform_value(p.current_percent, p.current_phase, i1, n);
     for (int c = 0; c < 2; ++c) {
       const double value = c == 0 ? v[n] : i[n];
       const long count = area.zero_point[c] + std::lround(value / double(area.coefficient[c]));

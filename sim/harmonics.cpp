@@ -80,23 +80,31 @@ double rms_over_fundamental(const std::array<float, kHarmonicOrders>& percent) {
   return std::sqrt(1.0 + thd * thd);
 }
 
-double waveform_value(const std::array<float, kHarmonicOrders>& percent,
-                      const std::array<double, kHarmonicOrders>& phase, double fundamental_rms,
-                      int n) {
-  double sum = 0;
+std::vector<double> synthesize(const std::array<float, kHarmonicOrders>& percent,
+                               const std::array<double, kHarmonicOrders>& phase,
+                               double fundamental_rms, int count, int step) {
+  std::vector<double> out(static_cast<std::size_t>(count), 0.0);
   for (int k = 0; k < kHarmonicOrders; ++k) {
-    const int order = k + 1;
-    sum += double(percent[k]) / 100.0 * std::sin(kTwoPi * order * n / kSamplesPerPeriod + phase[k]);
+    const double amplitude = std::numbers::sqrt2 * fundamental_rms * double(percent[k]) / 100.0;
+    const double turn = kTwoPi * (k + 1) * step / kSamplesPerPeriod;
+    const double turn_cos = std::cos(turn), turn_sin = std::sin(turn);
+    double c = std::cos(phase[k]), s = std::sin(phase[k]);
+    for (int n = 0; n < count; ++n) {
+      out[n] += amplitude * s;
+      const double next_c = c * turn_cos - s * turn_sin;
+      s = s * turn_cos + c * turn_sin;
+      c = next_c;
+    }
   }
-  return std::numbers::sqrt2 * fundamental_rms * sum;
+  return out;
 }
 
 double crest_factor(const std::array<float, kHarmonicOrders>& percent,
                     const std::array<double, kHarmonicOrders>& phase) {
-  constexpr int kStep = 2;  // 250 points per period
+  constexpr int kStep = 4;  // 125 points per period
   double peak = 0;
-  for (int n = 0; n < kSamplesPerPeriod; n += kStep)
-    peak = std::max(peak, std::abs(waveform_value(percent, phase, 1.0, n)));
+  for (double x : synthesize(percent, phase, 1.0, kSamplesPerPeriod / kStep, kStep))
+    peak = std::max(peak, std::abs(x));
   return peak / rms_over_fundamental(percent);
 }
 

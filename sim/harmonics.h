@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <random>
+#include <vector>
 
 namespace pq::sim {
 
@@ -30,11 +31,11 @@ double thd_percent(const std::array<float, kHarmonicOrders>& percent);
 // Ratio of the total rms to the fundamental's rms.
 double rms_over_fundamental(const std::array<float, kHarmonicOrders>& percent);
 
-// Instantaneous value at sample n (kSamplesPerPeriod per period) of a channel
-// whose fundamental has rms `fundamental_rms`.
-double waveform_value(const std::array<float, kHarmonicOrders>& percent,
-                      const std::array<double, kHarmonicOrders>& phase, double fundamental_rms,
-                      int n);
+// `count` samples from sample 0, `step` samples apart, of the same channel;
+// the phasors are turned step by step instead of calling sin for each point.
+std::vector<double> synthesize(const std::array<float, kHarmonicOrders>& percent,
+                               const std::array<double, kHarmonicOrders>& phase,
+                               double fundamental_rms, int count, int step = 1);
 
 // Peak over rms of one period, sampled coarsely (enough for logged records).
 double crest_factor(const std::array<float, kHarmonicOrders>& percent,
