@@ -69,9 +69,9 @@ TEST(FaultSwitches, EachSwitchShowsOnTheWire) {
          EXPECT_EQ(second.left(3), QByteArray::fromHex("01036c"));
        }},
       {"reply in pieces with a pause",
-       {"--split", "40", "--split-pause", "300"},
+       {"--split", "40", "--split-pause", "600"},
        [](LineClient& line) {
-         const QByteArray first = line.transact(kLiveRead, kLiveReply, 150);
+         const QByteArray first = line.transact(kLiveRead, kLiveReply, 300);
          EXPECT_EQ(first.size(), 40);
          EXPECT_TRUE(reply_passes_crc(first + line.read_until(kLiveReply - 40, 3000)));
        }},
@@ -84,7 +84,8 @@ TEST(FaultSwitches, EachSwitchShowsOnTheWire) {
       {"exception reply",
        {"--exception-every", "1"},
        [](LineClient& line) {
-         EXPECT_EQ(line.transact(kLiveRead, kLiveReply, 200), exception_reply(1, 3, 4));
+         EXPECT_EQ(line.transact(kLiveRead, 5), exception_reply(1, 3, 4));
+         EXPECT_TRUE(line.read_for(50).isEmpty());  // nothing follows the 5 bytes
        }},
       {"garbage before the reply",
        {"--garbage", "7"},

@@ -343,6 +343,29 @@ INSTANTIATE_TEST_SUITE_P(Layouts, RecordPages,
                          testing::Values(LayoutCase{RecordLayout::Small, 2400, 112, 1170, 1680},
                                          LayoutCase{RecordLayout::Large, 2400, 548, 239, 274}));
 
+// The whole log of exactly one full page, walked as the download walks it:
+// every record once, in order, then an empty page beyond.
+TEST(RegisterMap, FullPageLogReadsEveryRecordOnceAndThenAnEmptyPage) {
+  ManualClock clock;
+  SimLink sim(config_with(clock, 1170));
+  RequestCycle link = sim.cycle(2000);
+  ASSERT_TRUE(link.lock_set(1));
+  int index = 0;
+  for (int block = 0; block < 39; ++block) {
+    ASSERT_TRUE(link.TX2(6 + 1680 * block, 1680));
+    for (int r = 0; r < 30; ++r, ++index) {
+      const QByteArray expected =
+          sim.peer->with_model([index](RegisterModel& m) { return m.records().record(index); });
+      ASSERT_EQ(link.receive_buffer().mid(3 + 112 * r, 112), expected) << index;
+    }
+  }
+  EXPECT_EQ(index, 1170);
+  ASSERT_TRUE(link.lock_set(2));
+  EXPECT_EQ(must_read(link, 0, ValueKind::Int32, 6), (std::vector<double>{2, 1170, 112}));
+  ASSERT_TRUE(link.TX2(6, 1680));
+  EXPECT_EQ(link.receive_buffer().mid(3, 3360), QByteArray(3360, '\0'));
+}
+
 TEST(RegisterMap, ASeedMakesTheSameInstrument) {
   const auto snapshot = [](std::uint32_t seed) {
     ManualClock clock;
