@@ -29,6 +29,12 @@ class LinkWorker : public QObject {
     link_.on_traffic = [this](const TrafficEvent& event) { emit service_.traffic(event); };
   }
 
+  ~LinkWorker() override {
+    // The socket closing while the link goes away reports nothing more.
+    disconnect(&link_.tcp(), nullptr, this, nullptr);
+    link_.on_traffic = nullptr;
+  }
+
   LinkCore& link() { return link_; }
   QTimer& keep_alive_timer() { return keep_alive_; }
 
