@@ -32,13 +32,12 @@ void paint_axis(QCPAxis* axis, const QColor& color) {
 }  // namespace
 
 ChartView::ChartView(QWidget* parent)
-    : QWidget(parent),
-      plot_(new QCustomPlot(this)),
-      ticker_(QSharedPointer<PointLabelTicker>::create()) {
+    : QWidget(parent), plot_(new QCustomPlot(this)), ticker_(nullptr) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(plot_);
 
+  ticker_ = QSharedPointer<PointLabelTicker>::create(plot_->xAxis);
   plot_->xAxis->setTicker(ticker_);
   plot_->xAxis->setRange(0.5, 1.5);
   plot_->setMouseTracking(true);

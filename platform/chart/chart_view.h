@@ -103,6 +103,9 @@ class ChartView : public QWidget {
 
   QCustomPlot* plot() const { return plot_; }
 
+  QSize sizeHint() const override { return {400, 300}; }
+  QSize minimumSizeHint() const override { return {160, 120}; }
+
  signals:
   // button: Qt::MouseButton(s); modifiers: Qt::KeyboardModifiers; x, y: pixels.
   void pointer_moved(int button, int modifiers, int x, int y);

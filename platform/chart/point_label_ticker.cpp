@@ -5,9 +5,28 @@
 
 namespace pq {
 
+int PointLabelTicker::fitting_tick_count() const {
+  const QFontMetrics metrics(axis_->tickLabelFont());
+  int widest = metrics.horizontalAdvance(QStringLiteral("00000"));
+  // Labels of one chart are alike (times, record numbers): a few stand for all.
+  for (qsizetype i : {qsizetype(0), labels_.size() / 2, labels_.size() - 1})
+    if (i >= 0 && i < labels_.size())
+      widest = std::max(widest, metrics.horizontalAdvance(labels_.at(i)));
+  const int room = axis_->axisRect() ? axis_->axisRect()->width() : 400;
+  return std::max(1, room / (widest + metrics.averageCharWidth() * 3));
+}
+
 double PointLabelTicker::getTickStep(const QCPRange& range) {
-  // Whole points only: a readable step of the base class, rounded up.
-  return std::max(1.0, std::ceil(QCPAxisTicker::getTickStep(range)));
+  // Whole points only, as many as fit: 1, 2 or 5 times a power of ten, unless
+  // so few fit that rounding up would leave a single tick.
+  const int fitting = fitting_tick_count();
+  const double raw = range.size() / fitting;
+  if (raw <= 1) return 1;
+  if (fitting < 4) return std::ceil(raw);
+  const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+  for (double nice : {1.0, 2.0, 5.0, 10.0})
+    if (nice * magnitude >= raw) return std::max(1.0, nice * magnitude);
+  return std::max(1.0, 10 * magnitude);
 }
 
 int PointLabelTicker::getSubTickCount(double) { return 0; }

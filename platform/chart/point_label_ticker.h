@@ -11,6 +11,9 @@ namespace pq {
 
 class PointLabelTicker : public QCPAxisTicker {
  public:
+  // The axis the ticks stand on: its width and font decide how many fit.
+  explicit PointLabelTicker(QCPAxis* axis) : axis_(axis) {}
+
   // Labels of points 0, 1, ...; an empty label shows the point's x (1, 2, ...).
   void set_labels(const QStringList& labels) { labels_ = labels; }
   const QStringList& labels() const { return labels_; }
@@ -23,6 +26,9 @@ class PointLabelTicker : public QCPAxisTicker {
   QVector<double> createTickVector(double tick_step, const QCPRange& range) override;
 
  private:
+  int fitting_tick_count() const;
+
+  QCPAxis* axis_;
   QStringList labels_;
 };
 

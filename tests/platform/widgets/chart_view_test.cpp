@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTime>
 
 namespace {
 
@@ -303,13 +304,24 @@ TEST_F(ChartViewTest, PointLabelsStandUnderTheirPoints) {
   EXPECT_GE(ticks.size(), 3);
 }
 
-TEST_F(ChartViewTest, LongSeriesGetAReadableNumberOfTicks) {
+TEST_F(ChartViewTest, LongSeriesGetAsManyTickLabelsAsFitSideBySide) {
   chart.set_series_count(2);
-  for (int i = 0; i < 65536; ++i) chart.append_point({float(i % 100), 1.0f}, QString::number(i));
-  chart.redraw();
-  const QVector<double> ticks = plot()->xAxis->tickVector();
-  EXPECT_GE(ticks.size(), 2);
-  EXPECT_LE(ticks.size(), 20);
+  for (int i = 0; i < 65536; ++i)
+    chart.append_point({float(i % 100), 1.0f},
+                       QTime(0, 0).addSecs(i).toString(QStringLiteral("hh:mm:ss")));
+  for (const int width : {300, 640, 1600}) {
+    chart.resize(width, 300);
+    chart.redraw();
+    const QVector<double> ticks = plot()->xAxis->tickVector();
+    const QVector<QString> labels = plot()->xAxis->tickVectorLabels();
+    EXPECT_GE(ticks.size(), 2) << width;
+    const QFontMetrics metrics(plot()->xAxis->tickLabelFont());
+    int label_width = 0;
+    for (const QString& label : labels) label_width += metrics.horizontalAdvance(label);
+    EXPECT_LT(label_width, plot()->axisRect()->width()) << width << ": labels overlap";
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_EQ(labels.front(), chart.point_label(int(ticks.front()) - 1));
+  }
   auto* graph = qobject_cast<QCPGraph*>(plot()->plottable(0));
   ASSERT_NE(graph, nullptr);
   EXPECT_EQ(graph->data()->size(), 65536);
