@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedLayout>
@@ -72,6 +73,36 @@ QComboBox* make_box(const QString& name, const QStringList& items, const QString
   box->setEditText(text);
   return box;
 }
+
+// A label whose run of spaces is drawn as a gap wide enough for a small
+// text box placed over it.
+class GapLabel : public QLabel {
+ public:
+  GapLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+  QSize sizeHint() const override {
+    const QFontMetrics m(font());
+    return {m.horizontalAdvance(before()) + kGap + m.horizontalAdvance(after()) + 4,
+            m.height() + 10};
+  }
+  QRect gap_rect() const {
+    return {QFontMetrics(font()).horizontalAdvance(before()) + 2, 0, kGap - 4, height()};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QFontMetrics m(font());
+    const int x_after = m.horizontalAdvance(before()) + kGap;
+    painter.drawText(QRect(0, 0, x_after, height()), Qt::AlignLeft | Qt::AlignVCenter, before());
+    painter.drawText(QRect(x_after, 0, width() - x_after, height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, after());
+  }
+
+ private:
+  static constexpr int kGap = 56;
+  QString before() const { return text().section(QLatin1Char(' '), 0, 0); }
+  QString after() const { return text().section(QLatin1Char(' '), -1); }
+};
 
 }  // namespace
 
@@ -258,8 +289,17 @@ QWidget* frm_main::build_left_side() {
   live_grid_->set_shown_extent(kLivePanelRows, kLivePanelColumns);
   for (const live::CellText& label : live_panel_labels())
     live_grid_->set_text(label.row, label.col, label.text);
-  live_grid_->view()->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-  column->addWidget(live_grid_, 3);
+  // A panel, not a sheet: no headers, every row in sight.
+  QTableView* panel = live_grid_->view();
+  panel->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  panel->horizontalHeader()->hide();
+  panel->verticalHeader()->hide();
+  panel->verticalHeader()->setDefaultSectionSize(panel->fontMetrics().height() + 3);
+  panel->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  panel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  live_grid_->setFixedHeight(kLivePanelRows * panel->verticalHeader()->defaultSectionSize() +
+                             2 * panel->frameWidth() + 2);
+  column->addWidget(live_grid_, 0);
 
   auto* clear_row = new QHBoxLayout;
   command1_[10] = named(new QPushButton(QStringLiteral("清除"), left), indexed("Command1", 10),
@@ -317,21 +357,17 @@ QGroupBox* frm_main::build_control_column() {
 
   // The delay box sits in the gap of its label "延时    s".
   auto* delay = new QWidget(frame);
-  auto* delay_label = make_label(indexed("Label1", 8), QStringLiteral("延时    s"), delay);
-  QFont gap_font = delay_label->font();
-  const int gap = QFontMetrics(gap_font).horizontalAdvance(QStringLiteral("000000"));
-  gap_font.setWordSpacing(gap / 4);
-  delay_label->setFont(gap_font);
-  const QFontMetrics metrics(gap_font);
-  const int before = metrics.horizontalAdvance(QStringLiteral("延时"));
-  const int with_gap = metrics.horizontalAdvance(QStringLiteral("延时    "));
-  delay_label->setGeometry(0, 0, metrics.horizontalAdvance(delay_label->text()) + 4,
-                           metrics.height() + 10);
+  auto* delay_label = named(new GapLabel(QStringLiteral("延时    s"), delay), indexed("Label1", 8),
+                            QStringLiteral("延时    s"));
+  const QFontMetrics metrics(delay_label->font());
+  const int height = metrics.height() + 10;
+  delay_label->setGeometry(0, 0, delay_label->sizeHint().width(), height);
   text3_ = named(new QLineEdit(QStringLiteral("0"), delay), QStringLiteral("Text3"),
                  QStringLiteral("延时    s"));
   text3_->setAlignment(Qt::AlignRight);
-  text3_->setGeometry(before + 3, 0, with_gap - before - 6, metrics.height() + 10);
-  delay->setFixedSize(delay_label->width(), metrics.height() + 10);
+  text3_->setGeometry(delay_label->gap_rect().adjusted(0, 2, 0, -2).x(), 2,
+                      delay_label->gap_rect().width(), height - 4);
+  delay->setFixedSize(delay_label->width(), height);
   column->addWidget(delay);
 
   const std::pair<int, const char*> buttons[] = {{0, "召测数据"},     {5, "召测谐波、波形"},

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Pictures for the README: pqdesk under Xvfb against pqsim on a virtual port,
+# after a short patrol and a few polls. Writes docs/main-window.png and
+# docs/wait-dialog.png.  scripts/screenshots.sh [BUILD_DIR]
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$here/build/release}"
+
+[ -f "$build/CMakeCache.txt" ] || cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)" --target pqsim pqdesk_select_port pqdesk_screenshots
+
+work="$(mktemp -d)"
+sim_pid=""
+cleanup() {
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A private ports folder, so that only the virtual instrument's port is listed first.
+export XDG_DATA_HOME="$work/data"
+export XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$XDG_DATA_HOME/pqdesk/ports" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+port_link="$XDG_DATA_HOME/pqdesk/ports/COM9"
+
+"$build/bin/pqsim" --pty --link "$port_link" --baud 115200 &
+sim_pid=$!
+for _ in $(seq 50); do [ -e "$port_link" ] && break; sleep 0.1; done
+[ -e "$port_link" ] || { echo "screenshots: pqsim did not publish its port" >&2; exit 1; }
+
+"$build/bin/pqdesk_select_port" "$work/para.vts" COM9
+mkdir -p "$here/docs"
+xvfb-run -a -s "-screen 0 1600x900x24" \
+  "$build/bin/pqdesk_screenshots" --settings "$work/para.vts" --out "$here/docs"
