@@ -22,6 +22,8 @@ class Connection : public QObject {
         faults_(faults),
         framer_(frame_gap),
         sender_([socket](const QByteArray& bytes) { socket->write(bytes); }, this) {
+    // A converter forwards bytes as they come: no Nagle delay on the replies.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(socket, &QTcpSocket::readyRead, this, &Connection::on_ready_read);
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
   }
