@@ -14,6 +14,7 @@
 
 #include "platform/number_format.h"
 #include "platform/xls/sheet_names.h"
+#include "platform/zip_check.h"
 
 namespace pq {
 
@@ -132,6 +133,12 @@ bool write_xlsx(const Workbook& workbook, const QString& path, QString* error) {
     set_error(
         error,
         QStringLiteral("无法写入文件 %1：%2").arg(path, QString::fromUtf8(lxw_strerror(failure))));
+    return false;
+  }
+  // libxlsxwriter does not notice every failed write (a full disk): check the
+  // finished file before it replaces anything.
+  if (!xlsx_is_complete(temp.fileName())) {
+    set_error(error, QStringLiteral("无法写入文件 %1：文件写入不完整").arg(path));
     return false;
   }
   // A temporary file is private to its owner; the export is not.

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev libxkbcommon-dev
+  zlib1g-dev qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev libxkbcommon-dev
   libqcustomplot-dev libxlsxwriter-dev
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth fonts-noto-cjk socat mbpoll

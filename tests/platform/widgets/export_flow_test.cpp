@@ -281,7 +281,7 @@ TEST_F(ExportTest, WriteThatRunsOutOfRoomLeavesTheExistingFile) {
   for (int row = 1; row <= 2000; ++row)
     for (int column = 1; column <= 20; ++column) grid.set_number(row, column, row * column + 0.5);
 
-  for (const char* name : {"数据.XLS", "数据.csv"}) {
+  for (const char* name : {"数据.XLS", "数据.csv", "数据.xlsx"}) {
     ScriptedUi ui;
     QTemporaryDir folder;
     const QString path = folder.filePath(QString::fromUtf8(name));
