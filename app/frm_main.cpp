@@ -139,13 +139,13 @@ frm_main::frm_main(MainOptions options, QWidget* parent)
     set_disconnected();
   });
   link_->set_keep_alive_interval(options_.keep_alive_ms);
-  if (options_.peer) {
-    link_->configure([peer = options_.peer](LinkCore& link) { link.attach_peer(peer); });
-  }
 
   // Creation, in order; a step that fails leaves its part as designed.
   display_check();
   get_all_port();
+  if (options_.peer) {  // replaces the serial line that get_all_port set up
+    link_->configure([peer = options_.peer](LinkCore& link) { link.attach_peer(peer); });
+  }
   load_settings();
   take_port_from_box();
   setWindowTitle(device_title_);

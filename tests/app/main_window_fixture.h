@@ -1,0 +1,162 @@
+// A main window on the offscreen platform wired to an instrument in this
+// process, with short reply and close timers, and helpers to drive it by the
+// controls' names and to read the message boxes it opens.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "app/frm_main.h"
+#include "link/codec.h"
+#include "link/fake_peer.h"
+#include "platform/export/export_flow.h"
+#include "widgets/frm_press.h"
+
+namespace pq::test {
+
+// An instrument that answers every write, reports page position `page`
+// and serves the live block `values`; `silent_block` leaves the block unanswered.
+struct LiveInstrument {
+  std::vector<float> values = std::vector<float>(27, 0.0f);
+  int page = 0;
+  bool silent_lock = false;
+  bool silent_page = false;
+  bool silent_block = false;
+
+  std::shared_ptr<FakePeer> make() const {
+    auto peer = std::make_shared<FakePeer>();
+    LiveInstrument copy = *this;
+    peer->set_default([copy](const QByteArray& f) -> FakePeer::Reply {
+      const int address = quint8(f[0]);
+      if (quint8(f[1]) == 0x10)
+        return copy.silent_lock ? FakePeer::silence() : FakePeer::whole(write_reply(address, 0));
+      const int reg = (quint8(f[2]) << 8) | quint8(f[3]);
+      if (reg == 0) {
+        if (copy.silent_page) return FakePeer::silence();
+        QByteArray data("\x00\x00\x00", 3);
+        data.append(char(copy.page));
+        return FakePeer::whole(read_reply(address, data));
+      }
+      if (reg == 256 && !copy.silent_block) {
+        QByteArray data;
+        for (float v : copy.values) data.append(float_to_bytes(v));
+        return FakePeer::whole(read_reply(address, data));
+      }
+      return FakePeer::silence();
+    });
+    return peer;
+  }
+};
+
+// Export dialogs standing in for the user: a fixed file, overwrite allowed.
+class ChosenFileUi : public ExportUi {
+ public:
+  ChosenFileUi(QString path, QStringList* messages, QString* folder_seen)
+      : path_(std::move(path)), messages_(messages), folder_seen_(folder_seen) {}
+  std::optional<SaveChoice> choose_file(const QString& folder, const QString& name) override {
+    *folder_seen_ = folder + QStringLiteral("|") + name;
+    return SaveChoice{path_, FileType::Excel97};
+  }
+  bool confirm_overwrite(const QString&) override { return true; }
+  void show_message(const QString& text) override { messages_->append(text); }
+
+ private:
+  QString path_;
+  QStringList* messages_;
+  QString* folder_seen_;
+};
+
+inline bool wait_for(const std::function<bool()>& done, int ms = 5000) {
+  return QTest::qWaitFor(done, ms);
+}
+
+// Texts of the message boxes open now; closes them when asked.
+inline QStringList message_texts(bool close = true) {
+  QStringList texts;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    if (!box || !box->isVisible()) continue;
+    texts << box->text();
+    if (close) box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
+  }
+  return texts;
+}
+
+inline bool wait_for_message(const QString& text, int ms = 5000) {
+  return wait_for([&] { return message_texts(false).contains(text); }, ms);
+}
+
+inline std::vector<SerialPortEntry> two_ports() {
+  return {SerialPortEntry{3, QStringLiteral("/dev/pq-test-a")},
+          SerialPortEntry{7, QStringLiteral("/dev/pq-test-b")},
+          SerialPortEntry{12, QStringLiteral("/dev/pq-test-c")}};
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    message_texts(true);
+    window_.reset();
+  }
+
+  app::MainOptions options(std::shared_ptr<FramePeer> peer) {
+    app::MainOptions o;
+    o.settings_path = dir_.filePath(QStringLiteral("para.vts"));
+    o.list_ports = [] { return two_ports(); };
+    o.system_font_height = [] { return 12; };
+    o.peer = std::move(peer);
+    o.cycle.reply_timeout_ms = 40;
+    o.wait_dialog_close_ms = 60;
+    o.quit_application = false;
+    o.export_ui = [this](QWidget*) {
+      return std::make_unique<ChosenFileUi>(export_path_, &export_messages_, &export_seen_);
+    };
+    return o;
+  }
+
+  app::frm_main& open(std::shared_ptr<FramePeer> peer) {
+    return open_with(options(std::move(peer)));
+  }
+  app::frm_main& open_with(app::MainOptions o) {
+    window_ = std::make_unique<app::frm_main>(std::move(o));
+    window_->show();
+    return *window_;
+  }
+
+  template <typename W>
+  W* control(const char* name) {
+    W* w = window_->findChild<W*>(QString::fromUtf8(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  QPushButton* button(const char* name) { return control<QPushButton>(name); }
+
+  bool idle() { return !window_->link().busy() && button("Command1(0)")->isEnabled(); }
+
+  // One poll with patrol mode off; waits until the link is free again.
+  void single_poll() {
+    if (control<QCheckBox>("Check1")->isChecked()) control<QCheckBox>("Check1")->click();
+    ASSERT_TRUE(wait_for([&] { return idle(); }));
+    button("Command1(0)")->click();
+    ASSERT_TRUE(wait_for([&] { return !window_->link().busy(); }));
+    QTest::qWait(20);  // the poll's queued results
+    QApplication::processEvents();
+  }
+
+  QTemporaryDir dir_;
+  QString export_path_;
+  QStringList export_messages_;
+  QString export_seen_;
+  std::unique_ptr<app::frm_main> window_;
+};
+
+}  // namespace pq::test
