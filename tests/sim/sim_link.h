@@ -9,6 +9,7 @@
 #include "link/link_core.h"
 #include "link/request_cycle.h"
 #include "sim/sim_peer.h"
+#include "support/reply_frames.h"
 
 namespace pq::sim::test {
 
@@ -42,14 +43,7 @@ class SimLink {
   LinkCore core;
 };
 
-inline QByteArray exception_reply(int address, int function, int code) {
-  QByteArray r;
-  r.append(char(address));
-  r.append(char(function | 0x80));
-  r.append(char(code));
-  append_crc(r);
-  return r;
-}
+using pq::test::exception_reply;
 
 inline QByteArray write_frame(int address, int first, const QByteArray& data) {
   QByteArray f;
