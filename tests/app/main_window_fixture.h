@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <memory>
 
 #include "app/frm_main.h"
@@ -31,6 +32,8 @@ struct LiveInstrument {
   bool silent_lock = false;
   bool silent_page = false;
   bool silent_block = false;
+  // Switched from the test while the window runs: the block goes unanswered.
+  std::shared_ptr<std::atomic<bool>> block_lost = std::make_shared<std::atomic<bool>>(false);
 
   std::shared_ptr<FakePeer> make() const {
     auto peer = std::make_shared<FakePeer>();
@@ -46,7 +49,7 @@ struct LiveInstrument {
         data.append(char(copy.page));
         return FakePeer::whole(read_reply(address, data));
       }
-      if (reg == 256 && !copy.silent_block) {
+      if (reg == 256 && !copy.silent_block && !copy.block_lost->load()) {
         QByteArray data;
         for (float v : copy.values) data.append(float_to_bytes(v));
         return FakePeer::whole(read_reply(address, data));

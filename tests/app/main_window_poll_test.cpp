@@ -87,29 +87,31 @@ TEST_F(MainWindowTest, SinglePollFillsLivePanelOneLogRowAndOneChartPoint) {
 
 TEST_F(MainWindowTest, FailedPollReportsInTheWaitDialogAndChangesNothing) {
   LiveInstrument instrument = known_values();
-  auto good = instrument.make();
-  app::frm_main& w = open(good);
+  auto peer = instrument.make();
+  app::frm_main& w = open(peer);
   single_poll();
   ASSERT_EQ(w.log_row(), 2);
-  window_.reset();
+  const QString voltage = w.live_panel()->text(2, 3);
+  const QString logged = w.log_table()->text(2, 1);
+  w.wait_dialog().dialog()->ok_button()->click();
 
-  instrument.silent_block = true;
-  auto silent = instrument.make();
-  app::frm_main& w2 = open(silent);
+  instrument.block_lost->store(true);
+  const auto sent_before = peer->written().size();
   single_poll();
-  frm_press* press = w2.wait_dialog().dialog();
+  frm_press* press = w.wait_dialog().dialog();
   ASSERT_NE(press, nullptr);
   EXPECT_EQ(press->message(), "召测静态参数:失败!");
   EXPECT_TRUE(press->ok_button()->isEnabled());
   EXPECT_TRUE(press->close_timer()->isActive());
-  EXPECT_EQ(w2.log_row(), 1);
-  EXPECT_TRUE(w2.log_table()->text(2, 1).isEmpty());
-  EXPECT_EQ(w2.trend_chart()->point_count(), 0);
-  EXPECT_TRUE(w2.live_panel()->text(2, 3).isEmpty());
+  EXPECT_EQ(w.log_row(), 2);
+  EXPECT_EQ(w.log_table()->text(2, 1), logged);
+  EXPECT_TRUE(w.log_table()->text(3, 1).isEmpty());
+  EXPECT_EQ(w.trend_chart()->point_count(), 1);
+  EXPECT_EQ(w.live_panel()->text(2, 3), voltage);
   EXPECT_TRUE(message_texts(false).isEmpty());
-  // Three attempts at the block, and the dialog closes itself.
-  EXPECT_EQ(silent->written().size(), 2u + 3u);
-  EXPECT_TRUE(wait_for([&] { return w2.wait_dialog().dialog() == nullptr; }, 2000));
+  // Lock, page check and three attempts at the block; the dialog closes itself.
+  EXPECT_EQ(peer->written().size() - sent_before, 2u + 3u);
+  EXPECT_TRUE(wait_for([&] { return w.wait_dialog().dialog() == nullptr; }, 2000));
 }
 
 struct PageCase {
