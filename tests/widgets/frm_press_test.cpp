@@ -1,0 +1,126 @@
+// The wait dialog on the offscreen platform: its operations, its close timer,
+// its shape and its fonts.
+#include "widgets/frm_press.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include "widgets/corner_region.h"
+#include "widgets/window_fonts.h"
+
+namespace pq {
+namespace {
+
+bool wait_for(const std::function<bool()>& done, int ms = 3000) {
+  return QTest::qWaitFor(done, ms);
+}
+
+TEST(WaitDialog, FirstMessageCreatesItCentredOnTopWithTheMessagePanelInFront) {
+  WaitDialog wait({}, 50);
+  EXPECT_EQ(wait.dialog(), nullptr);
+  wait.set_message("召测静态参数:进行中，请等待!");
+  frm_press* press = wait.dialog();
+  ASSERT_NE(press, nullptr);
+  EXPECT_TRUE(press->isVisible());
+  EXPECT_TRUE(press->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(press->windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_EQ(press->size(), QSize(frm_press::kWidth, frm_press::kHeight));
+  const QRect screen = QApplication::primaryScreen()->geometry();
+  EXPECT_EQ(press->x(), screen.x() + (screen.width() - press->width()) / 2);
+  EXPECT_EQ(press->y(), screen.y() + (screen.height() - press->height()) / 2);
+  EXPECT_EQ(press->message(), "召测静态参数:进行中，请等待!");
+  // What lies under the text is the message panel, not the gauge panel.
+  QWidget* under = press->childAt(300, 30);
+  ASSERT_NE(under, nullptr);
+  EXPECT_TRUE(under->objectName() == "Label2" || under->objectName() == "Picture2");
+  EXPECT_EQ(press->findChild<QWidget*>("Picture1")->size(),
+            QSize(press->width() - 6, press->height() - 6));
+  EXPECT_FALSE(press->findChild<QPushButton*>("Command2")->isVisible());
+  EXPECT_TRUE(press->ok_button()->isVisible());
+  EXPECT_EQ(press->ok_button()->text(), "确定");
+  wait.close();
+}
+
+TEST(WaitDialog, OkDestroysItAndTheNextMessageBringsANewOne) {
+  WaitDialog wait({}, 50);
+  wait.set_message("a");
+  QPointer<frm_press> first = wait.dialog();
+  first->ok_button()->click();
+  ASSERT_TRUE(wait_for([&] { return first.isNull(); }));
+  EXPECT_EQ(wait.dialog(), nullptr);
+  wait.set_message("b");
+  ASSERT_NE(wait.dialog(), nullptr);
+  EXPECT_TRUE(wait.dialog()->isVisible());
+  EXPECT_EQ(wait.dialog()->message(), "b");
+}
+
+TEST(WaitDialog, HiddenStaysHiddenWhileMessagesChange) {
+  WaitDialog wait({}, 50);
+  wait.set_message("a");
+  wait.hide();
+  wait.set_message("b");
+  ASSERT_NE(wait.dialog(), nullptr);
+  EXPECT_FALSE(wait.dialog()->isVisible());
+  EXPECT_EQ(wait.dialog()->message(), "b");
+}
+
+TEST(WaitDialog, CloseTimerClosesItAndBringsTheMainWindowToTheFront) {
+  QWidget main_window;
+  main_window.setWindowTitle("电能质量分析-站一");
+  main_window.show();
+  QWidget other;
+  other.setWindowTitle("其它");
+  other.show();
+  WaitDialog wait([] { return QStringLiteral("电能质量分析-"); }, 80);
+  wait.set_message("召测静态参数:失败!");
+  QPointer<frm_press> press = wait.dialog();
+  wait.enable_ok();
+  wait.start_close_timer();
+  EXPECT_TRUE(press->ok_button()->isEnabled());
+  // A second failure inside the period lands on the same dialog, which still
+  // closes when the first period ends.
+  QTest::qWait(30);
+  wait.set_message("召测静态参数:进行中，请等待!");
+  wait.start_close_timer();
+  EXPECT_EQ(wait.dialog(), press.data());
+  EXPECT_EQ(press->message(), "召测静态参数:进行中，请等待!");
+  ASSERT_TRUE(wait_for([&] { return press.isNull(); }, 1000));
+  EXPECT_TRUE(wait_for([&] { return QApplication::activeWindow() == &main_window; }, 500));
+}
+
+TEST(CornerRegion, CutsTheTopRightAndBottomLeftCorners) {
+  QWidget window(nullptr, Qt::FramelessWindowHint);
+  window.resize(200, 60);
+  window.show();
+  set_corner_region(&window);
+  const QRegion mask = window.mask();
+  const int w = 200, h = 60;
+  EXPECT_FALSE(mask.contains(QPoint(w - 1, 0)));
+  EXPECT_FALSE(mask.contains(QPoint(0, h - 1)));
+  EXPECT_TRUE(mask.contains(QPoint(0, 0)));
+  EXPECT_TRUE(mask.contains(QPoint(w - 1, h - 1)));
+  EXPECT_TRUE(mask.contains(QPoint(w / 2, h / 2)));
+  EXPECT_TRUE(mask.contains(QPoint(w - 10, 2)));
+  EXPECT_EQ(corner_polygon(w, QSize(w, h)),
+            QPolygon({QPoint(0, 0), QPoint(w - 6, 0), QPoint(w, 6), QPoint(w, h), QPoint(6, h),
+                      QPoint(0, h - 6)}));
+}
+
+TEST(WindowFonts, SongFallsBackToAnInstalledCjkSerif) {
+  install_font_fallbacks();
+  const QFont font = song_font(20.25, true, true);
+  const QFontInfo info(font);
+  EXPECT_EQ(info.family(), "Noto Serif CJK SC");
+  EXPECT_TRUE(info.bold());
+  EXPECT_TRUE(info.italic() || font.italic());
+}
+
+}  // namespace
+}  // namespace pq
