@@ -190,6 +190,9 @@ TEST_F(MainWindowTest, PatrolPollsUntilStoppedAndLocksTheOtherControls) {
   for (const char* name : {"Command1(1)", "Command1(4)", "Command1(5)"})
     EXPECT_TRUE(button(name)->isEnabled()) << name;
   EXPECT_TRUE(patrol->isEnabled());
+  // Ticks that fell due during a poll were skipped: lock, page check, then
+  // exactly one block read per chart point.
+  EXPECT_EQ(sim->request_count(), 2 + w.trend_chart()->point_count());
 }
 
 TEST_F(MainWindowTest, PatrolStartRefusedByThePageCheckWaitsForStop) {
