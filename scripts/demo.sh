@@ -2,7 +2,7 @@
 # The demo: installs what is needed, builds, starts the virtual instrument on
 # a virtual serial port published as COM9, and starts pqdesk with that port
 # selected. Press "召测数据" to poll. Without a display, pqdesk runs under Xvfb
-# for a few seconds and leaves a screenshot in docs/.
+# for a few seconds and leaves a screenshot in the build folder.
 #   scripts/demo.sh [BUILD_DIR]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -32,12 +32,8 @@ echo "demo: virtual instrument on $port -> $(readlink "$ports/$port")"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   "$build/bin/pqdesk"
 else
-  echo "demo: no display; polling under Xvfb and writing docs/demo-main-window.png"
-  mkdir -p "$here/docs"
-  shots="$(mktemp -d)"
+  echo "demo: no display; polling under Xvfb for a screenshot"
   xvfb-run -a -s "-screen 0 1600x900x24" \
-    "$build/bin/pqdesk_screenshots" --settings "$build/bin/para.vts" --out "$shots" --patrol-ms 2000
-  cp "$shots/main-window.png" "$here/docs/demo-main-window.png"
-  rm -rf "$shots"
-  echo "demo: wrote $here/docs/demo-main-window.png"
+    "$build/bin/pqdesk_screenshots" --settings "$build/bin/para.vts" --out "$build/demo" \
+    --patrol-ms 2000
 fi
