@@ -31,7 +31,7 @@ struct FramerCase {
 
 TEST(RtuFramer, CutsFramesByLengthAndCrcAndResynchronises) {
   const QByteArray read = build_read_frame(1, 256, 54);
-  const QByteArray lock = test::page_word_frame(0);
+  const QByteArray lock = pq::sim::test::page_word_frame(0);
   const QByteArray other = build_read_frame(9, 0, 2);
   QByteArray bad = read;
   bad[7] = char(bad[7] ^ 1);
@@ -78,7 +78,7 @@ TEST(RtuFramer, BytesWithinTheGapJoinTheFrame) {
 }
 
 TEST(RtuServer, AnswersOnlyItsOwnAddressAndRefusesWhatItCannotDo) {
-  test::SimLink sim([] {
+  pq::sim::test::SimLink sim([] {
     SimConfig c;
     c.server.address = 7;
     return c;
@@ -91,13 +91,13 @@ TEST(RtuServer, AnswersOnlyItsOwnAddressAndRefusesWhatItCannotDo) {
   input_registers[1] = char(4);
   input_registers.chop(2);
   append_crc(input_registers);
-  EXPECT_EQ(sim.raw(input_registers), test::exception_reply(7, 4, 1));
+  EXPECT_EQ(sim.raw(input_registers), pq::sim::test::exception_reply(7, 4, 1));
   EXPECT_EQ(sim.raw(with_crc(QByteArray::fromHex("072b0e0100"))),
-            test::exception_reply(7, 0x2b, 1));
+            pq::sim::test::exception_reply(7, 0x2b, 1));
   // A write whose byte count does not match its register count.
   EXPECT_EQ(sim.raw(with_crc(QByteArray::fromHex("071000400002020001"))).size(), 5);
   EXPECT_EQ(sim.raw(with_crc(QByteArray::fromHex("071000400002020001"))),
-            test::exception_reply(7, 16, 3));
+            pq::sim::test::exception_reply(7, 16, 3));
 }
 
 }  // namespace
