@@ -12,11 +12,20 @@ LinkCore::LinkCore(QObject* parent)
 LinkCore::~LinkCore() = default;
 
 void LinkCore::set_port_resolver(SerialTransport::PortResolver resolver) {
-  serial_ = std::make_unique<SerialTransport>(std::move(resolver));
+  resolver_ = std::move(resolver);
+  rebuild_line();
 }
 
 void LinkCore::attach_peer(std::shared_ptr<FramePeer> peer) {
-  serial_ = std::make_unique<InProcessTransport>(std::move(peer));
+  peer_ = std::move(peer);
+  rebuild_line();
+}
+
+void LinkCore::rebuild_line() {
+  if (peer_)
+    serial_ = std::make_unique<InProcessTransport>(peer_);
+  else
+    serial_ = std::make_unique<SerialTransport>(resolver_);
 }
 
 Transport& LinkCore::transport() {

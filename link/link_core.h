@@ -38,7 +38,8 @@ class LinkCore : public QObject {
   bool network_mode() const { return network_mode_; }
 
   void set_port_resolver(SerialTransport::PortResolver resolver);
-  // An instrument in the same process replaces the serial line.
+  // An instrument in the same process replaces the serial line (whatever the
+  // port resolver); attaching none returns to the serial line.
   void attach_peer(std::shared_ptr<FramePeer> peer);
 
   TcpTransport& tcp() { return *tcp_; }
@@ -67,6 +68,10 @@ class LinkCore : public QObject {
  private:
   LinkSettings settings_;
   bool network_mode_ = false;
+  void rebuild_line();
+
+  SerialTransport::PortResolver resolver_;
+  std::shared_ptr<FramePeer> peer_;
   std::unique_ptr<Transport> serial_;
   TcpTransport* tcp_;  // child QObject
   ReplyState reply_state_ = ReplyNone;

@@ -246,3 +246,23 @@ TEST_F(RequestCycleTest, OkAfterQuestionAsksAgainWhileWritesSucceed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LinkCoreLines, AnAttachedInstrumentStaysWhenThePortResolverChanges) {
+  auto peer = std::make_shared<FakePeer>();
+  peer->set_default([](const QByteArray&) { return FakePeer::whole(test::write_reply(1, 0)); });
+  LinkCore core;
+  core.set_settings(LinkSettings{1, 1, 9600});
+  core.attach_peer(peer);
+  core.set_port_resolver([](int) { return QStringLiteral("/nonexistent/tty"); });
+  RequestCycle link(core);
+  EXPECT_TRUE(link.lock_set(0));
+  EXPECT_EQ(peer->written().size(), 1u);
+  // Detached: back on the serial line, whose device does not exist.
+  core.attach_peer(nullptr);
+  EXPECT_FALSE(link.lock_set(0));
+  EXPECT_EQ(link.last_outcome(), Outcome::NotSent);
+}
+
+}  // namespace
