@@ -13,7 +13,10 @@ echo "== tests: release"
 (cd "$out/release" && ctest --output-on-failure -j2 --timeout 600)
 
 echo "== build: address and undefined-behaviour sanitizers"
-bash "$here/scripts/build.sh" "$out/asan" -DPQ_SANITIZE=ON -DPQ_BUILD_BENCH=OFF
+# Warnings are held to -Werror by the release build; with the sanitizers'
+# instrumentation GCC reports array bounds it cannot prove (false positives).
+bash "$here/scripts/build.sh" "$out/asan" -DPQ_SANITIZE=ON -DPQ_BUILD_BENCH=OFF -DPQ_WERROR=OFF \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g"
 echo "== tests: sanitizers"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp:print_suppressions=0"
