@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Pictures for the README: pqdesk under Xvfb against pqsim on a virtual port,
 # after a short patrol and a few polls. Writes docs/main-window.png and
-# docs/wait-dialog.png.  scripts/screenshots.sh [BUILD_DIR]
+# docs/wait-dialog.png.  scripts/screenshots.sh [BUILD_DIR [OUT_DIR]]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build/release}"
+out="${2:-$here/docs}"
 
 [ -f "$build/CMakeCache.txt" ] || cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" --target pqsim pqdesk_select_port pqdesk_screenshots
@@ -30,6 +31,6 @@ for _ in $(seq 50); do [ -e "$port_link" ] && break; sleep 0.1; done
 [ -e "$port_link" ] || { echo "screenshots: pqsim did not publish its port" >&2; exit 1; }
 
 "$build/bin/pqdesk_select_port" "$work/para.vts" COM9
-mkdir -p "$here/docs"
+mkdir -p "$out"
 xvfb-run -a -s "-screen 0 1600x900x24" \
-  "$build/bin/pqdesk_screenshots" --settings "$work/para.vts" --out "$here/docs"
+  "$build/bin/pqdesk_screenshots" --settings "$work/para.vts" --out "$out"

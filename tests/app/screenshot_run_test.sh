@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The screenshot run under Xvfb against pqsim writes both pictures (they are
+# looked at by people, not compared pixel by pixel).
+set -euo pipefail
+here="$(cd "$(dirname "$0")/../.." && pwd)"
+build="$1"
+out="$(mktemp -d)"
+trap 'rm -rf "$out"' EXIT
+bash "$here/scripts/screenshots.sh" "$build" "$out" >/dev/null
+for name in main-window.png wait-dialog.png; do
+  file="$out/$name"
+  [ -s "$file" ] || { echo "missing $name"; exit 1; }
+  /usr/bin/python3 - "$file" <<'PY'
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+assert data[:8] == b'\x89PNG\r\n\x1a\n', 'not a PNG'
+width, height = struct.unpack('>II', data[16:24])
+assert width >= 300 and height >= 60 and len(data) > 5000, (width, height, len(data))
+print(sys.argv[1].rsplit('/', 1)[-1], width, 'x', height)
+PY
+done
