@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -59,7 +61,11 @@ void BM_PatrolAgainstPqsim(benchmark::State& state) {
       const int first = window.log_row();
       QElapsedTimer clock;
       clock.start();
-      QTest::qWait(int(state.range(0)));
+      // A real event loop: QTest::qWait sleeps 10 ms between its passes,
+      // which would hold back the patrol ticks.
+      QEventLoop loop;
+      QTimer::singleShot(int(state.range(0)), &loop, &QEventLoop::quit);
+      loop.exec();
       const int polls = window.log_row() - first;
       const double seconds = clock.nsecsElapsed() / 1e9;
       poll->click();
