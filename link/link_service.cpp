@@ -46,14 +46,14 @@ class LinkWorker : public QObject {
 
  private:
   // Every 30 s while connected and idle: read 2 registers at 4096 and drop the
-  // answer. A tick that falls due while a sequence runs is skipped.
+  // answer. A tick that falls due while a sequence is posted or runs is
+  // skipped. The keep-alive does not claim the link: a sequence posted while
+  // it reads is accepted and runs right after it on this thread.
   void keep_alive() {
     if (!link_.network_mode() || !link_.tcp().is_connected()) return;
-    bool idle = false;
-    if (!service_.busy_.compare_exchange_strong(idle, true)) return;
+    if (service_.busy_.load()) return;
     RequestCycle cycle(link_);
     cycle.TX(4096, ValueKind::Int16, 2);
-    service_.busy_.store(false);
   }
 
   LinkService& service_;

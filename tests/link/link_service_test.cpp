@@ -150,7 +150,14 @@ TEST(LinkService, KeepAliveReadsWhileConnectedAndIdleAndIsSkippedWhileBusy) {
   ASSERT_TRUE(wait_until([&] { return converter.script().written().size() >= 2; }));
   EXPECT_EQ(converter.script().written()[0], build_read_frame(1, 4096, 2));
 
-  // While a sequence holds the link, no keep-alive frame goes out.
+  // A post is accepted whenever no sequence runs, even while a keep-alive
+  // reads; while the sequence holds the link, no keep-alive frame goes out.
+  for (int i = 0; i < 20; ++i) {
+    std::atomic<bool> ran{false};
+    ASSERT_TRUE(service.post(sequence([&](SequenceContext&) { ran = true; })));
+    ASSERT_TRUE(wait_until([&] { return ran.load() && !service.busy(); }));
+    QThread::msleep(7);
+  }
   std::atomic<bool> release{false};
   std::atomic<std::size_t> seen_at_start{0};
   ASSERT_TRUE(service.post(sequence([&](SequenceContext&) {
