@@ -218,7 +218,7 @@ TEST(FaultSwitches, FlippingFromAnotherThreadIsSafe) {
   std::thread flipper([&] {
     for (int i = 0; !stop; ++i) {
       FaultSettings f;
-      f.drop_every = i % 3;
+      f.drop_every = i % 3 == 0 ? 0 : i % 3 + 1;  // never 1: a stall in the other thread must not drop all
       f.garbage_bytes = i % 4;
       f.bad_records = {i % 5 + 1};
       peer->set_faults(f);
