@@ -20,7 +20,7 @@ class BlockingPrompter : public Prompter {
   BlockingPrompter(QObject* context, Show show);
 
   PromptAnswer ask(const Prompt& prompt) override;
-  void abort();
+  void abort() override;
   void reset();  // accept questions again after abort()
 
  private:

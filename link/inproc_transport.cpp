@@ -18,13 +18,21 @@ bool InProcessTransport::prepare(const LinkSettings&, QString* error) {
 }
 
 AttemptResult InProcessTransport::attempt(const QByteArray& frame, int expected_length,
-                                          int timeout_ms, QByteArray* stale) {
+                                          int timeout_ms, const AttemptHooks& hooks) {
   // Pieces of an earlier reply that had not arrived are dropped with the
   // earlier request: each call starts on a clean line.
-  if (stale) stale->clear();
+  if (hooks.before_write) hooks.before_write({});
   AttemptResult result;
   QElapsedTimer clock;
   clock.start();
+  // Sleeps until `ms` after the start of the attempt; false when stopped first.
+  auto sleep_until = [&](qint64 ms) {
+    for (qint64 left = ms - clock.elapsed(); left > 0; left = ms - clock.elapsed()) {
+      if (hooks.stop && hooks.stop()) return false;
+      QThread::msleep(static_cast<unsigned long>(qMin<qint64>(left, qint64(kStopPollMs))));
+    }
+    return true;
+  };
   const std::vector<ReplyChunk> chunks = peer_->on_bytes(frame);
   result.sent = true;
 
@@ -33,8 +41,10 @@ AttemptResult InProcessTransport::attempt(const QByteArray& frame, int expected_
   for (std::size_t i = 0; i < chunks.size(); ++i) {
     arrival += chunks[i].delay_ms;
     if (arrival > timeout_ms) break;  // still on its way when the reply timer runs out
-    const qint64 wait = arrival - clock.elapsed();
-    if (wait > 0) QThread::msleep(static_cast<unsigned long>(wait));
+    if (!sleep_until(arrival)) {
+      result.stopped = true;
+      return result;
+    }
     waiting += chunks[i].bytes;
     bool parity_error = chunks[i].parity_error;
     // Pieces that arrive together are read together.
@@ -54,8 +64,10 @@ AttemptResult InProcessTransport::attempt(const QByteArray& frame, int expected_
       return result;
     }
   }
-  const qint64 rest = timeout_ms - clock.elapsed();
-  if (rest > 0) QThread::msleep(static_cast<unsigned long>(rest));
+  if (!sleep_until(timeout_ms)) {
+    result.stopped = true;
+    return result;
+  }
   if (!waiting.isEmpty()) {
     result.bytes = waiting;
     result.state = ReplyBad;

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -42,6 +43,11 @@ class LinkCore : public QObject {
   // port resolver); attaching none returns to the serial line.
   void attach_peer(std::shared_ptr<FramePeer> peer);
 
+  // The flag that stops the running work (the link thread's stop flag);
+  // requests give up their wait soon after it is set.
+  void set_stop_flag(const std::atomic<bool>* flag) { stop_flag_ = flag; }
+  bool stop_requested() const { return stop_flag_ && stop_flag_->load(); }
+
   TcpTransport& tcp() { return *tcp_; }
   Transport& transport();
 
@@ -77,6 +83,7 @@ class LinkCore : public QObject {
   ReplyState reply_state_ = ReplyNone;
   QByteArray receive_buffer_;
   quint64 request_id_ = 0;
+  const std::atomic<bool>* stop_flag_ = nullptr;
 };
 
 }  // namespace pq

@@ -27,6 +27,7 @@ class LinkWorker : public QObject {
       emit service_.tcp_error(description);
     });
     link_.on_traffic = [this](const TrafficEvent& event) { emit service_.traffic(event); };
+    link_.set_stop_flag(&service_.stop_);
   }
 
   ~LinkWorker() override {
@@ -87,12 +88,17 @@ bool LinkService::post(std::shared_ptr<Sequence> sequence) {
 }
 
 void LinkService::finished_on_link_thread() {
+  // The stop was meant for the sequence that just ended; the keep-alive and
+  // the next sequence start unstopped.
+  stop_.store(false);
   busy_.store(false);
   QMetaObject::invokeMethod(
       this,
       [this] {
-        emit busy_changed(false);
         emit sequence_finished();
+        // A sequence posted since then has already said "busy": the idle
+        // news is stale and would re-enable controls while it runs.
+        if (!busy_.load()) emit busy_changed(false);
       },
       Qt::QueuedConnection);
 }
@@ -117,6 +123,7 @@ void LinkService::connect_tcp(const QString& host, quint16 port) {
 }
 
 void LinkService::close_tcp() {
+  if (shut_down_) return;
   QMetaObject::invokeMethod(
       worker_,
       [w = worker_] {
@@ -127,6 +134,7 @@ void LinkService::close_tcp() {
 }
 
 void LinkService::set_keep_alive_interval(int ms) {
+  if (shut_down_) return;
   QMetaObject::invokeMethod(
       worker_, [w = worker_, ms] { w->keep_alive_timer().setInterval(ms); }, Qt::QueuedConnection);
 }
@@ -135,6 +143,7 @@ void LinkService::shutdown(std::function<void()> abort_prompts) {
   if (shut_down_) return;
   shut_down_ = true;
   stop_.store(true);
+  prompter_.abort();
   if (abort_prompts) abort_prompts();
   thread_.quit();
   thread_.wait();

@@ -41,8 +41,10 @@ class LinkService : public QObject {
   // The keep-alive read while the network connection is up (30 s by default).
   void set_keep_alive_interval(int ms);
 
-  // Stops the thread (also done by the destructor). Waiting questions are
-  // answered Cancel so that the sequence can end.
+  // Stops the running sequence (a request gives up its wait within a few
+  // tens of milliseconds) and the thread; also done by the destructor.
+  // Waiting questions are answered Cancel (OK boxes OK) so that the sequence
+  // can end; `abort_prompts` releases questions of any other prompter.
   void shutdown(std::function<void()> abort_prompts = {});
 
  signals:

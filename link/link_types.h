@@ -22,10 +22,11 @@ enum ReplyState : int { ReplyWaiting = 0, ReplyGood = 1, ReplyBad = 2, ReplyNone
 // Why a request ended; finer than ReplyState, for traces and link-quality counts.
 enum class Outcome {
   Good,
-  NoReply,         // nothing came back in time
-  BadReply,        // CRC error, parity error, or a short reply found at time-out
-  NotSent,         // refused before anything was sent (address, port, not connected, open failed)
-  Skipped,         // the parameter window's failure counter said no
+  NoReply,   // nothing came back in time
+  BadReply,  // CRC error, parity error, or a short reply found at time-out
+  NotSent,   // refused before anything was sent (address, port, not connected, open failed)
+  Skipped,   // the parameter window's failure counter said no
+  Stopped,   // the work was stopped (shut-down) before the reply settled
 };
 
 const char* outcome_name(Outcome outcome);

@@ -19,6 +19,9 @@ class Prompter {
  public:
   virtual ~Prompter() = default;
   virtual PromptAnswer ask(const Prompt& prompt) = 0;
+  // Releases every waiting and later question (shut-down): OK boxes answer OK,
+  // questions Cancel.
+  virtual void abort() {}
 
   // A plain message box with an OK button.
   void tell(const QString& text) { ask(Prompt{text, PromptButtons::Ok, {}}); }

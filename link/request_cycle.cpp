@@ -2,33 +2,53 @@
 
 namespace pq {
 
-RequestCycle::RequestCycle(LinkCore& link, CycleOptions options)
-    : link_(link), options_(options) {}
+RequestCycle::RequestCycle(LinkCore& link, CycleOptions options) : link_(link), options_(options) {}
 
 Outcome RequestCycle::exchange(const QByteArray& frame, int expected_length, int attempts) {
+  last_error_.clear();
   // Without a port number, or with an address that does not fit a byte, the
   // request fails before anything is sent (rather than decoding whatever the
   // previous exchange left behind).
-  if (frame.isEmpty() || link_.settings().port <= 0) return Outcome::NotSent;
+  if (frame.isEmpty()) {
+    last_error_ = QStringLiteral("address or register count out of range");
+    return Outcome::NotSent;
+  }
+  if (link_.settings().port <= 0) {
+    last_error_ = QStringLiteral("no port number");
+    return Outcome::NotSent;
+  }
 
   Transport& line = link_.transport();
-  QString error;
-  if (!line.prepare(link_.settings(), &error)) return Outcome::NotSent;
+  if (!line.prepare(link_.settings(), &last_error_)) return Outcome::NotSent;
+
+  AttemptHooks hooks;
+  hooks.before_write = [this, &frame](const QByteArray& stale) {
+    link_.record(TrafficDirection::Discarded, stale);
+    link_.record(TrafficDirection::Sent, frame);
+  };
+  hooks.stop = [this] { return link_.stop_requested(); };
 
   Outcome outcome = Outcome::NoReply;
   for (int attempt = 0; attempt < attempts; ++attempt) {
+    if (link_.stop_requested()) {
+      outcome = Outcome::Stopped;
+      break;
+    }
     link_.begin_request();
     link_.mark_waiting();
-    QByteArray stale;
     const AttemptResult result =
-        line.attempt(frame, expected_length, options_.reply_timeout_ms, &stale);
-    link_.record(TrafficDirection::Discarded, stale);
+        line.attempt(frame, expected_length, options_.reply_timeout_ms, hooks);
     if (!result.sent) {
+      last_error_ = result.error;
       link_.settle(ReplyNone, {});
       line.finish();
       return Outcome::NotSent;
     }
-    link_.record(TrafficDirection::Sent, frame);
+    if (result.stopped) {
+      link_.settle(ReplyNone, {});
+      outcome = Outcome::Stopped;
+      break;
+    }
     link_.record(TrafficDirection::Received, result.bytes);
     link_.settle(result.state, result.bytes);
     if (result.state == ReplyGood) {
@@ -47,7 +67,8 @@ ReadResult RequestCycle::TX(int first_register, ValueKind kind, int count) {
       exchange(frame, expected_reply_length(kind, count), options_.read_attempts);
   last_outcome_ = outcome;
   if (outcome != Outcome::Good) {
-    if (options_.gate) options_.gate->read_failed();
+    // A stop is the user's doing, not a failure of the line.
+    if (options_.gate && outcome != Outcome::Stopped) options_.gate->read_failed();
     return ReadResult::failure(outcome, options_.read_attempts);
   }
   ReadResult result;
@@ -60,13 +81,15 @@ ReadResult RequestCycle::TX(int first_register, ValueKind kind, int count) {
 bool RequestCycle::TX_set(int kind, int register_high, int register_low, float value) {
   if (options_.gate && !options_.gate->allow_write()) {
     last_outcome_ = Outcome::Skipped;
+    last_error_.clear();
     return false;
   }
   const QByteArray frame =
       build_write_frame(link_.settings().address, kind, register_high, register_low, value);
   const Outcome outcome = exchange(frame, kWriteReplyLength, 1);
   last_outcome_ = outcome;
-  if (outcome != Outcome::Good && options_.gate) options_.gate->write_failed();
+  if (outcome != Outcome::Good && outcome != Outcome::Stopped && options_.gate)
+    options_.gate->write_failed();
   return outcome == Outcome::Good;
 }
 

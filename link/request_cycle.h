@@ -43,6 +43,8 @@ class RequestCycle {
   QByteArray para_call(int first_register);
 
   Outcome last_outcome() const { return last_outcome_; }
+  // Why the last request was not sent (the platform's words), or empty.
+  const QString& last_error() const { return last_error_; }
   const QByteArray& receive_buffer() const { return link_.receive_buffer(); }
   LinkCore& link() { return link_; }
   const CycleOptions& options() const { return options_; }
@@ -54,6 +56,7 @@ class RequestCycle {
   LinkCore& link_;
   CycleOptions options_;
   Outcome last_outcome_ = Outcome::NotSent;
+  QString last_error_;
 };
 
 }  // namespace pq

@@ -24,7 +24,7 @@ bool SerialTransport::prepare(const LinkSettings& settings, QString* error) {
 }
 
 AttemptResult SerialTransport::attempt(const QByteArray& frame, int expected_length, int timeout_ms,
-                                       QByteArray* stale) {
+                                       const AttemptHooks& hooks) {
   AttemptResult result;
   if (!port_) {
     result.error = QStringLiteral("the serial port was not prepared");
@@ -32,7 +32,8 @@ AttemptResult SerialTransport::attempt(const QByteArray& frame, int expected_len
   }
   if (!port_->isOpen()) {
     if (!port_->open(QIODevice::ReadWrite)) {
-      result.error = QStringLiteral("cannot open %1: %2").arg(port_->portName(), port_->errorString());
+      result.error =
+          QStringLiteral("cannot open %1: %2").arg(port_->portName(), port_->errorString());
       return result;
     }
     // "<baud>,n,8,1"
@@ -48,19 +49,26 @@ AttemptResult SerialTransport::attempt(const QByteArray& frame, int expected_len
   // Bytes left from an earlier exchange are not this request's reply.
   port_->waitForReadyRead(0);
   const QByteArray old = port_->readAll();
-  if (stale) *stale = old;
   port_->clear(QSerialPort::Input);
+  if (hooks.before_write) hooks.before_write(old);
 
   if (port_->write(frame) != frame.size() || !port_->waitForBytesWritten(timeout_ms)) {
-    result.error = QStringLiteral("cannot write to %1: %2").arg(port_->portName(), port_->errorString());
+    result.error =
+        QStringLiteral("cannot write to %1: %2").arg(port_->portName(), port_->errorString());
     return result;
   }
   result.sent = true;
 
   const QDeadlineTimer deadline(timeout_ms);
   while (port_->bytesAvailable() < expected_length && !deadline.hasExpired()) {
-    if (!port_->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
-      if (port_->error() != QSerialPort::NoError && port_->error() != QSerialPort::TimeoutError) break;
+    if (hooks.stop && hooks.stop()) {
+      result.stopped = true;
+      return result;
+    }
+    const int slice = int(qBound<qint64>(1, deadline.remainingTime(), qint64(kStopPollMs)));
+    if (!port_->waitForReadyRead(slice)) {
+      if (port_->error() != QSerialPort::NoError && port_->error() != QSerialPort::TimeoutError)
+        break;
     }
   }
   const qint64 waiting = port_->bytesAvailable();

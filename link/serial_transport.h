@@ -20,7 +20,7 @@ class SerialTransport final : public Transport {
   bool is_network() const override { return false; }
   bool prepare(const LinkSettings& settings, QString* error) override;
   AttemptResult attempt(const QByteArray& frame, int expected_length, int timeout_ms,
-                        QByteArray* stale) override;
+                        const AttemptHooks& hooks) override;
   void finish() override;
 
  private:

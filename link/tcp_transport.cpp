@@ -34,7 +34,7 @@ bool TcpTransport::prepare(const LinkSettings&, QString* error) {
 }
 
 AttemptResult TcpTransport::attempt(const QByteArray& frame, int expected_length, int timeout_ms,
-                                    QByteArray* stale) {
+                                    const AttemptHooks& hooks) {
   AttemptResult result;
   if (!is_connected()) {
     result.error = QStringLiteral("the network connection is not up");
@@ -45,7 +45,7 @@ AttemptResult TcpTransport::attempt(const QByteArray& frame, int expected_length
   while (socket_.waitForReadyRead(0)) {
   }
   const QByteArray old = socket_.readAll();
-  if (stale) *stale = old;
+  if (hooks.before_write) hooks.before_write(old);
 
   expected_ = expected_length;
   if (socket_.write(frame) != frame.size()) {
@@ -61,8 +61,15 @@ AttemptResult TcpTransport::attempt(const QByteArray& frame, int expected_length
     const qint64 have = socket_.bytesAvailable();
     return expected_ > 0 ? have >= expected_ : have > 0;
   };
-  while (!complete() && !deadline.hasExpired() && socket_.state() == QAbstractSocket::ConnectedState)
-    socket_.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+  while (!complete() && !deadline.hasExpired() &&
+         socket_.state() == QAbstractSocket::ConnectedState) {
+    if (hooks.stop && hooks.stop()) {
+      result.stopped = true;
+      expected_ = 0;
+      return result;
+    }
+    socket_.waitForReadyRead(int(qBound<qint64>(1, deadline.remainingTime(), qint64(kStopPollMs))));
+  }
 
   if (!complete()) {
     // Time-out: on the network nothing is waiting in a serial port, so this is
@@ -104,6 +111,8 @@ void TcpTransport::close() {
   closing_ = false;
 }
 
-bool TcpTransport::is_connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
+bool TcpTransport::is_connected() const {
+  return socket_.state() == QAbstractSocket::ConnectedState;
+}
 
 }  // namespace pq

@@ -18,7 +18,7 @@ class TcpTransport final : public QObject, public Transport {
   bool is_network() const override { return true; }
   bool prepare(const LinkSettings& settings, QString* error) override;
   AttemptResult attempt(const QByteArray& frame, int expected_length, int timeout_ms,
-                        QByteArray* stale) override;
+                        const AttemptHooks& hooks) override;
   void finish() override {}
 
   void connect_to(const QString& host, quint16 port);

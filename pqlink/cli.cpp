@@ -54,7 +54,8 @@ std::int64_t parse_integer(const QString& text, const char* what) {
 int parse_in_range(const QString& text, const char* what, std::int64_t low, std::int64_t high) {
   const std::int64_t value = parse_integer(text, what);
   if (value < low || value > high)
-    throw UsageError(QStringLiteral("%1 must be %2 to %3: %4").arg(what).arg(low).arg(high).arg(text));
+    throw UsageError(
+        QStringLiteral("%1 must be %2 to %3: %4").arg(what).arg(low).arg(high).arg(text));
   return static_cast<int>(value);
 }
 
@@ -76,7 +77,8 @@ Options parse(const QStringList& args) {
       const int colon = endpoint.lastIndexOf(QLatin1Char(':'));
       if (colon <= 0) throw UsageError(QStringLiteral("--tcp wants HOST:PORT"));
       options.tcp_host = endpoint.left(colon);
-      options.tcp_port = static_cast<quint16>(parse_in_range(endpoint.mid(colon + 1), "port", 1, 65535));
+      options.tcp_port =
+          static_cast<quint16>(parse_in_range(endpoint.mid(colon + 1), "port", 1, 65535));
     } else if (a == QLatin1String("--address")) {
       options.address = parse_in_range(next("--address"), "--address", 0, 255);
     } else if (a == QLatin1String("--timeout")) {
@@ -103,13 +105,23 @@ QString value_text(double value, ValueKind kind) {
   return QString::number(static_cast<qlonglong>(value));
 }
 
-QString failure_text(Outcome outcome) {
+QString outcome_text(Outcome outcome) {
   switch (outcome) {
-    case Outcome::NoReply: return QStringLiteral("no reply");
-    case Outcome::BadReply: return QStringLiteral("bad reply (CRC error or incomplete reply)");
-    case Outcome::NotSent: return QStringLiteral("request not sent");
-    default: return QString::fromLatin1(outcome_name(outcome));
+    case Outcome::NoReply:
+      return QStringLiteral("no reply");
+    case Outcome::BadReply:
+      return QStringLiteral("bad reply (CRC error or incomplete reply)");
+    case Outcome::NotSent:
+      return QStringLiteral("request not sent");
+    default:
+      return QString::fromLatin1(outcome_name(outcome));
   }
+}
+
+// Why the last request failed, with the platform's reason when it never went out.
+QString failure_text(const RequestCycle& link) {
+  const QString text = outcome_text(link.last_outcome());
+  return link.last_error().isEmpty() ? text : text + QStringLiteral(": ") + link.last_error();
 }
 
 int verb_read(RequestCycle& link, const QStringList& verb, QTextStream& out, QTextStream& err) {
@@ -123,7 +135,7 @@ int verb_read(RequestCycle& link, const QStringList& verb, QTextStream& out, QTe
   if (verb.size() == 4) {
     const ReadResult result = link.TX(reg, kind, count);
     if (!result.good()) {
-      err << "pqlink: read failed: " << failure_text(result.outcome) << Qt::endl;
+      err << "pqlink: read failed: " << failure_text(link) << Qt::endl;
       return 1;
     }
     for (double v : result.values) out << value_text(v, kind) << '\n';
@@ -139,10 +151,19 @@ int verb_read(RequestCycle& link, const QStringList& verb, QTextStream& out, QTe
     const ReadResult result = link.TX(reg, kind, count);
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     switch (result.outcome) {
-      case Outcome::Good: ++good; round_trips.push_back(ms); break;
-      case Outcome::NoReply: ++no_reply; break;
-      case Outcome::BadReply: ++bad_reply; break;
-      default: ++not_sent; break;
+      case Outcome::Good:
+        ++good;
+        round_trips.push_back(ms);
+        break;
+      case Outcome::NoReply:
+        ++no_reply;
+        break;
+      case Outcome::BadReply:
+        ++bad_reply;
+        break;
+      default:
+        ++not_sent;
+        break;
     }
   }
   std::sort(round_trips.begin(), round_trips.end());
@@ -153,7 +174,11 @@ int verb_read(RequestCycle& link, const QStringList& verb, QTextStream& out, QTe
     out << ", round trip ms min " << ms(round_trips.front()) << " median "
         << ms(round_trips[round_trips.size() / 2]) << " max " << ms(round_trips.back());
   out << Qt::endl;
-  return good == repeat ? 0 : 1;
+  if (good == repeat) return 0;
+  err << "pqlink: " << (repeat - good) << " of " << repeat << " reads failed";
+  if (!link.last_error().isEmpty()) err << " (last: " << link.last_error() << ")";
+  err << Qt::endl;
+  return 1;
 }
 
 int verb_write(RequestCycle& link, const QStringList& verb, QTextStream& err) {
@@ -165,7 +190,7 @@ int verb_write(RequestCycle& link, const QStringList& verb, QTextStream& err) {
   if (!ok || !std::isfinite(value) || std::abs(value) > 3.4028234663852886e38)
     throw UsageError(QStringLiteral("VALUE is not a number that fits a float32: %1").arg(verb[3]));
   if (!link.TX_set(kind, reg >> 8, reg & 0xFF, static_cast<float>(value))) {
-    err << "pqlink: write failed: " << failure_text(link.last_outcome()) << Qt::endl;
+    err << "pqlink: write failed: " << failure_text(link) << Qt::endl;
     return 1;
   }
   return 0;
@@ -177,7 +202,7 @@ int verb_lock(RequestCycle& link, const QStringList& verb, QTextStream& err) {
   if (word < INT32_MIN || word > UINT32_MAX)
     throw UsageError(QStringLiteral("PAGEWORD must fit 32 bits"));
   if (!link.lock_set(static_cast<std::int32_t>(static_cast<std::uint32_t>(word)))) {
-    err << "pqlink: lock failed: " << failure_text(link.last_outcome()) << Qt::endl;
+    err << "pqlink: lock failed: " << failure_text(link) << Qt::endl;
     return 1;
   }
   return 0;
@@ -187,17 +212,21 @@ int verb_poll(RequestCycle& link, const QStringList& verb, QTextStream& out, QTe
   if (verb.size() != 1) throw UsageError(QStringLiteral("poll takes no arguments"));
   const PageCheck check = lock_and_check_page(link);
   if (!check.confirmed) {
-    err << "pqlink: " << check.message.trimmed() << Qt::endl;
+    err << "pqlink: " << check.message.trimmed();
+    if (!link.last_error().isEmpty()) err << " (" << link.last_error() << ")";
+    err << Qt::endl;
     return 1;
   }
   const ReadResult block = link.TX(live::kFirstRegister, ValueKind::Float32, live::kRegisterCount);
   if (!block.good()) {
-    err << "pqlink: poll failed: " << failure_text(block.outcome) << Qt::endl;
+    err << "pqlink: poll failed: " << failure_text(link) << Qt::endl;
     return 1;
   }
-  const live::PollResult result = live::make_poll_result(block.values, QDateTime::currentDateTime());
+  const live::PollResult result =
+      live::make_poll_result(block.values, QDateTime::currentDateTime());
   for (std::size_t k = 0; k < live::kLiveValues.size(); ++k)
-    out << QString::fromUtf8(live::kLiveValues[k].label) << ' ' << result.live_cells[k].text << '\n';
+    out << QString::fromUtf8(live::kLiveValues[k].label) << ' ' << result.live_cells[k].text
+        << '\n';
   out.flush();
   return 0;
 }

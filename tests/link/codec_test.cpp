@@ -62,7 +62,6 @@ TEST(Codec, BlockReadCarriesATwoByteCount) {
   ASSERT_EQ(frame.size(), 8);
   EXPECT_EQ(frame.left(6), hex("01 03 06 96 06 90"));
   EXPECT_TRUE(reply_passes_crc(frame));
-  EXPECT_EQ(2 * 1680 + 5, 3365);
 }
 
 TEST(Codec, ExpectedReplyLengths) {

@@ -99,23 +99,79 @@ TEST(LinkService, StopFlagEndsTheSequenceBetweenRequests) {
     link.attach_peer(peer);
     link.set_settings(LinkSettings{1, 1, 9600});
   });
-  std::atomic<int> requests{0};
   std::atomic<bool> done{false};
   ASSERT_TRUE(service.post(sequence([&](SequenceContext& c) {
     CycleOptions o;
     o.reply_timeout_ms = 5;
     RequestCycle link(c.link(), o);
-    while (!c.stop_requested()) {
-      link.TX_set(1, 0, 0, 0);
-      ++requests;
-    }
+    while (!c.stop_requested()) link.TX_set(1, 0, 0, 0);
     done = true;
   })));
-  ASSERT_TRUE(wait_until([&] { return requests.load() >= 2; }));
+  ASSERT_TRUE(wait_until([&] { return peer->written().size() >= 2; }));
   service.request_stop();
   ASSERT_TRUE(wait_until([&] { return done.load() && !service.busy(); }));
-  // The loop ended at its check: the fake saw exactly the requests made.
-  EXPECT_EQ(peer->written().size(), std::size_t(requests.load()));
+  const std::size_t sent = peer->written().size();
+  // The stop belonged to that sequence: the next one runs unstopped.
+  peer->set_default([](const QByteArray& f) { return test::FakePeer::whole(test::write_reply(f[0], 0)); });
+  std::atomic<bool> wrote{false};
+  ASSERT_TRUE(service.post(sequence([&](SequenceContext& c) { wrote = RequestCycle(c.link()).TX_set(1, 0, 0, 0); })));
+  ASSERT_TRUE(wait_until([&] { return !service.busy() && wrote.load(); }));
+  EXPECT_EQ(peer->written().size(), sent + 1);
+}
+
+// A read on a silent line with a long reply timer: the stop (or the shut-down)
+// ends the wait of the attempt under way, and no further attempt is made. A
+// wait that ignored the stop would outlast the test's 5 s limit.
+TEST(LinkService, StopEndsTheWaitOfTheRequestUnderWay) {
+  for (bool by_shutdown : {false, true}) {
+    SCOPED_TRACE(by_shutdown ? "shut-down" : "stop");
+    GuiAnswers gui;
+    auto peer = std::make_shared<test::FakePeer>();  // never answers
+    std::atomic<int> outcome{-1};
+    {
+      LinkService service(gui.prompter);
+      service.configure([peer](LinkCore& link) {
+        link.attach_peer(peer);
+        link.set_settings(LinkSettings{1, 1, 9600});
+      });
+      ASSERT_TRUE(service.post(sequence([&](SequenceContext& c) {
+        CycleOptions o;
+        o.reply_timeout_ms = 60000;
+        outcome = int(RequestCycle(c.link(), o).TX(256, ValueKind::Float32, 54).outcome);
+      })));
+      ASSERT_TRUE(wait_until([&] { return peer->written().size() == 1; }));
+      if (by_shutdown) {
+        service.shutdown();
+      } else {
+        service.request_stop();
+        ASSERT_TRUE(wait_until([&] { return outcome.load() != -1; }));
+      }
+    }
+    EXPECT_EQ(outcome.load(), int(Outcome::Stopped));
+    EXPECT_EQ(peer->written().size(), 1u);
+  }
+}
+
+// The queued "idle" of a finished sequence arrives after the GUI has already
+// posted the next one: it must not announce idle while that one runs.
+TEST(LinkService, IdleNewsOfAFinishedSequenceDoesNotOutliveTheNextPost) {
+  GuiAnswers gui;
+  LinkService service(gui.prompter);
+  QSignalSpy busy(&service, &LinkService::busy_changed);
+  ASSERT_TRUE(service.post(sequence([](SequenceContext&) {})));
+  // Wait for the first to end without letting the GUI thread see its news.
+  QDeadlineTimer deadline(5000);
+  while (service.busy() && !deadline.hasExpired()) QThread::msleep(1);
+  ASSERT_FALSE(service.busy());
+  std::atomic<bool> release{false};
+  ASSERT_TRUE(service.post(sequence([&](SequenceContext&) {
+    while (!release) QThread::msleep(1);
+  })));
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_GE(busy.count(), 2);
+  EXPECT_TRUE(busy.last().at(0).toBool()) << "the second sequence still runs";
+  release = true;
+  ASSERT_TRUE(wait_until([&] { return !service.busy() && !busy.last().at(0).toBool(); }));
 }
 
 TEST(LinkService, ShutDownReleasesAWaitingQuestionAndJoinsTheThread) {

@@ -41,6 +41,11 @@ TEST(Pqlink, ReadsAndWritesAStandardModbusSlave) {
   slave.start("/usr/bin/python3", {QStringLiteral(PQ_LINK_TESTS "/modbus_slave.py"), pair.peer_end()});
   ASSERT_TRUE(slave.waitForReadyRead(10000)) << "the pymodbus slave did not start";
   const QStringList line = {"--serial", pair.link_end(), "--baud", "115200"};
+  // "ready" comes before the slave opens its port, and opening it drops what
+  // waits there: a read (three attempts) shows when it is listening.
+  bool listening = false;
+  for (int i = 0; i < 10 && !listening; ++i) listening = pqlink(line + QStringList{"read", "100", "2", "2"}).code == 0;
+  ASSERT_TRUE(listening) << "the pymodbus slave never answered";
 
   EXPECT_EQ(pqlink(line + QStringList{"write", "100", "4", "230.5"}).code, 0);
   EXPECT_EQ(pqlink(line + QStringList{"read", "100", "4", "2"}).out, QStringList{"230.5"});
@@ -55,7 +60,7 @@ TEST(Pqlink, ReadsAndWritesAStandardModbusSlave) {
   EXPECT_TRUE(repeat.out[0].startsWith("requests 20, good 20, no reply 0, bad reply 0, not sent 0, round trip ms min "))
       << repeat.out[0].toStdString();
   // A register the slave does not have: an exception reply, never a success.
-  const Outcome beyond = pqlink(line + QStringList{"--timeout", "100", "read", "2000", "2", "2"});
+  const Outcome beyond = pqlink(line + QStringList{"--timeout", "500", "read", "2000", "2", "2"});
   EXPECT_EQ(beyond.code, 1);
   EXPECT_TRUE(beyond.err.contains("bad reply")) << beyond.err.toStdString();
   slave.kill();
@@ -158,6 +163,14 @@ TEST(Pqlink, ExitCodes) {
   const Outcome poll = pqlink({"--serial", pair.link_end(), "--timeout", "30", "poll"});
   EXPECT_EQ(poll.code, 1);
   EXPECT_EQ(poll.err.trimmed(), "pqlink: 锁定0页数据失败！");
+  const Outcome repeated = pqlink({"--serial", pair.link_end(), "--timeout", "30", "read", "256", "4", "54", "--repeat", "2"});
+  EXPECT_EQ(repeated.code, 1);
+  EXPECT_EQ(repeated.err.trimmed(), "pqlink: 2 of 2 reads failed");
+  // A device that cannot be opened: the platform's reason is given.
+  const Outcome missing = pqlink({"--serial", "/nonexistent/tty", "read", "0", "2", "2"});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_TRUE(missing.err.startsWith("pqlink: read failed: request not sent: cannot open /nonexistent/tty"))
+      << missing.err.toStdString();
 }
 
 }  // namespace

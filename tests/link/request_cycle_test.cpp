@@ -57,6 +57,21 @@ TEST_F(RequestCycleTest, GoodReplyIsDecoded) {
   EXPECT_EQ(traffic[1].direction, TrafficDirection::Received);
 }
 
+// The trace stamps a frame when it goes out, not when its reply is in.
+TEST_F(RequestCycleTest, SentFrameIsStampedBeforeTheReplyArrives) {
+  constexpr int kReplyAfterMs = 150;
+  peer->script(FakePeer::whole(test::read_reply(1, floats({230.0f})), kReplyAfterMs));
+  CycleOptions o;
+  o.reply_timeout_ms = 5000;
+  RequestCycle link(core, o);
+  ASSERT_TRUE(link.TX(256, ValueKind::Float32, 2).good());
+  ASSERT_EQ(traffic.size(), 2u);
+  EXPECT_EQ(traffic[0].direction, TrafficDirection::Sent);
+  EXPECT_EQ(traffic[1].direction, TrafficDirection::Received);
+  // The line holds the reply back at least this long after the write.
+  EXPECT_GE(traffic[0].time.msecsTo(traffic[1].time), kReplyAfterMs - 20);
+}
+
 TEST_F(RequestCycleTest, ReadRetriesUntilAGoodReplyAndGivesUpAfterThree) {
   struct Case {
     const char* name;

@@ -39,6 +39,8 @@ class ScriptedTcpPeer {
     if (conn_fd_ >= 0) ::close(conn_fd_);
   }
   quint16 port() const { return port_; }
+  // Bytes handed to the connection so far (on loopback they are then at the client).
+  long long bytes_sent() const { return bytes_sent_.load(); }
   FakePeer& script() { return peer_; }
 
  private:
@@ -59,7 +61,8 @@ class ScriptedTcpPeer {
         pending.remove(0, need);
         for (const ReplyChunk& c : peer_.on_bytes(frame)) {
           if (c.delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(c.delay_ms));
-          ::send(conn_fd_, c.bytes.constData(), size_t(c.bytes.size()), MSG_NOSIGNAL);
+          const ssize_t sent = ::send(conn_fd_, c.bytes.constData(), size_t(c.bytes.size()), MSG_NOSIGNAL);
+          if (sent > 0) bytes_sent_ += sent;
         }
       }
     }
@@ -70,6 +73,7 @@ class ScriptedTcpPeer {
   int conn_fd_ = -1;
   quint16 port_ = 0;
   std::atomic<bool> stop_{false};
+  std::atomic<long long> bytes_sent_{0};
   std::thread thread_;
 };
 

@@ -19,7 +19,8 @@ using pq::test::FakePeer;
 
 namespace {
 
-constexpr int kTimeout = 150;
+constexpr int kTimeout = 150;    // paths that end in a time-out
+constexpr int kPatient = 5000;   // paths that must get their reply, however loaded the machine
 
 class PtyResponder {
  public:
@@ -69,6 +70,16 @@ class PtyResponder {
   std::thread thread_;
 };
 
+// True once bytes wait to be read at the device (nothing is read from it).
+bool bytes_wait_at(const QString& device) {
+  const int fd = ::open(device.toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  pollfd p{fd, POLLIN, 0};
+  const bool ready = ::poll(&p, 1, 5000) > 0 && (p.revents & POLLIN);
+  ::close(fd);
+  return ready;
+}
+
 class SerialCycleTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -79,9 +90,9 @@ class SerialCycleTest : public ::testing::Test {
     core.set_port_resolver([device](int port) { return port == 3 ? device : QString(); });
     core.set_settings(LinkSettings{1, 3, 115200});
   }
-  RequestCycle cycle() {
+  RequestCycle cycle(int timeout_ms = kTimeout) {
     CycleOptions o;
-    o.reply_timeout_ms = kTimeout;
+    o.reply_timeout_ms = timeout_ms;
     return RequestCycle(core, o);
   }
   test::SocatPair pair;
@@ -94,7 +105,7 @@ TEST_F(SerialCycleTest, ReadsAndWritesOverThePseudoTerminal) {
   data.append(float_to_bytes(230.5f)).append(float_to_bytes(-1.25f));
   responder->script().script(FakePeer::whole(test::read_reply(1, data)));
   responder->script().script(FakePeer::whole(test::write_reply(1, 130)));
-  RequestCycle link = cycle();
+  RequestCycle link = cycle(kPatient);
   const ReadResult r = link.TX(256, ValueKind::Float32, 4);
   ASSERT_TRUE(r.good());
   EXPECT_EQ(r.values, (std::vector<double>{230.5, -1.25}));
@@ -109,11 +120,11 @@ TEST_F(SerialCycleTest, StaleBytesAreDiscardedBeforeTheFrameIsWritten) {
   // Bytes of an earlier exchange wait on the line when the request starts.
   const QByteArray stale = QByteArray::fromHex("01 03 04 DE AD BE EF");
   responder->send(stale);
-  QThread::msleep(50);
+  ASSERT_TRUE(bytes_wait_at(pair.link_end())) << "socat did not pass the stale bytes on";
   QByteArray data;
   data.append(float_to_bytes(1.0f));
   responder->script().script(FakePeer::whole(test::read_reply(1, data)));
-  RequestCycle link = cycle();
+  RequestCycle link = cycle(kPatient);
   const ReadResult r = link.TX(256, ValueKind::Float32, 2);
   ASSERT_TRUE(r.good());
   EXPECT_EQ(r.values, std::vector<double>{1.0});

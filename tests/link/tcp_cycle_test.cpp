@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QThread>
+#include <functional>
 
 #include "link/request_cycle.h"
 #include "link/scripted_tcp_peer.h"
@@ -12,7 +13,14 @@ using pq::test::FakePeer;
 
 namespace {
 
-constexpr int kTimeout = 150;
+constexpr int kTimeout = 150;   // paths that end in a time-out
+constexpr int kPatient = 5000;  // paths that must get their reply, however loaded the machine
+
+// Waits (without a wall-clock bound that matters) until `done`.
+bool wait_for(const std::function<bool()>& done) {
+  for (int i = 0; i < 5000 && !done(); ++i) QThread::msleep(1);
+  return done();
+}
 
 QByteArray live_reply() {
   QByteArray data;
@@ -28,9 +36,9 @@ class TcpCycleTest : public ::testing::Test {
     QString error;
     ASSERT_TRUE(core.tcp().connect_and_wait("127.0.0.1", server.port(), 2000, &error)) << error.toStdString();
   }
-  RequestCycle cycle() {
+  RequestCycle cycle(int timeout_ms = kTimeout) {
     CycleOptions o;
-    o.reply_timeout_ms = kTimeout;
+    o.reply_timeout_ms = timeout_ms;
     return RequestCycle(core, o);
   }
   test::ScriptedTcpPeer server;
@@ -41,7 +49,7 @@ TEST_F(TcpCycleTest, ReplySplitOverTwoArrivalsIsTakenWhole) {
   const QByteArray reply = live_reply();
   ASSERT_EQ(reply.size(), 113);
   server.script().script({ReplyChunk{0, reply.left(60)}, ReplyChunk{20, reply.mid(60)}});
-  RequestCycle link = cycle();
+  RequestCycle link = cycle(kPatient);
   const ReadResult r = link.TX(256, ValueKind::Float32, 54);
   ASSERT_TRUE(r.good());
   EXPECT_EQ(r.values.size(), 27u);
@@ -52,7 +60,7 @@ TEST_F(TcpCycleTest, ReplySplitOverTwoArrivalsIsTakenWhole) {
 
 TEST_F(TcpCycleTest, BytesBeyondTheExpectedLengthAreIgnored) {
   server.script().script(FakePeer::whole(live_reply() + QByteArray("\xAA\xBB\xCC", 3)));
-  RequestCycle link = cycle();
+  RequestCycle link = cycle(kPatient);
   EXPECT_TRUE(link.TX(256, ValueKind::Float32, 54).good());
 }
 
@@ -68,13 +76,14 @@ TEST_F(TcpCycleTest, ExceptionReplyStaysBelowTheExpectedLengthAndTimesOut) {
 }
 
 TEST_F(TcpCycleTest, LateReplyOfAnEarlierRequestDoesNotSettleTheNextOne) {
-  // A write whose acknowledgement arrives after the reply timer.
-  server.script().script(FakePeer::whole(test::write_reply(1, 0), kTimeout + 40));
+  // A write whose acknowledgement arrives well after the reply timer.
+  server.script().script(FakePeer::whole(test::write_reply(1, 0), 1000));
   RequestCycle link = cycle();
   EXPECT_FALSE(link.lock_set(0));
-  QThread::msleep(kTimeout);  // the late acknowledgement lands in the socket
+  // The late acknowledgement lands in the socket before the next request.
+  ASSERT_TRUE(wait_for([&] { return server.bytes_sent() == 8; }));
   server.script().script(FakePeer::whole(live_reply(), 10));
-  const ReadResult r = link.TX(256, ValueKind::Float32, 54);
+  const ReadResult r = cycle(kPatient).TX(256, ValueKind::Float32, 54);
   ASSERT_TRUE(r.good());
   EXPECT_EQ(r.values[1], 1.0);
   // Taken on the first attempt: the stale bytes were not read as its reply.
@@ -84,11 +93,10 @@ TEST_F(TcpCycleTest, LateReplyOfAnEarlierRequestDoesNotSettleTheNextOne) {
 TEST_F(TcpCycleTest, WriteWaitsForItsEightBytes) {
   const QByteArray ack = test::write_reply(1, 0);
   server.script().script({ReplyChunk{0, ack.left(3)}, ReplyChunk{20, ack.mid(3)}});
-  RequestCycle link = cycle();
-  EXPECT_TRUE(link.lock_set(0));
+  EXPECT_TRUE(cycle(kPatient).lock_set(0));
   // An exception reply to a write is no success.
   server.script().script(FakePeer::whole(test::exception_reply(1, 0x10, 2)));
-  EXPECT_FALSE(link.lock_set(0));
+  EXPECT_FALSE(cycle().lock_set(0));
 }
 
 TEST_F(TcpCycleTest, AClosedConnectionFailsAtOnce) {
