@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
   model_config.seed = options->seed;
   model_config.record_count = options->records;
   model_config.layout = options->layout;
+  model_config.step_ms = options->step_clock_ms;
   pq::sim::RegisterModel model(model_config);
   pq::sim::FaultSwitches faults;
   faults.set(options->faults);

@@ -41,6 +41,10 @@ QString usage_text() {
       "  --records N           records in the log (default 3000)\n"
       "  --layout small|large  112- or 548-byte records (default small)\n"
       "  --seed S              seed of every generated value (default 1)\n"
+      "  --step-clock MS       the instrument's time starts at 0 and moves on MS ms with\n"
+      "                        every read or write it handles, instead of following\n"
+      "                        the real clock: the same seed and the same requests\n"
+      "                        then give the same bytes (default: real time)\n"
       "  --baud B              pace replies as at B baud, 10 bits a byte (default: no pacing)\n"
       "  --turnaround MS       instrument's delay before it answers (default 0)\n"
       "  --frame-gap MS        silence that ends an incomplete frame (default 20)\n"
@@ -48,17 +52,19 @@ QString usage_text() {
       "Faults (each alone or together):\n"
       "  --silent              answer nothing\n"
       "  --drop-every N        no reply to every N-th request\n"
-      "  --bad-crc-every N     corrupt the CRC of every N-th reply\n"
+      "  --bad-crc-every N     corrupt the CRC of the reply to every N-th request\n"
       "  --split BYTES         send replies in pieces of BYTES...\n"
       "  --split-pause MS      ...with MS between them (default 20)\n"
       "  --delay MS            start every reply MS later\n"
       "  --exception-every N   answer every N-th request with a 5-byte exception (code 4)\n"
       "  --garbage N           N noise bytes before every reply\n"
-      "  --page-position N     register 1's low byte reports page N after a lock\n"
+      "  --page-position N     register 1's low byte reports page N in every reply\n"
+      "                        that holds it, so no lock ever shows page 0\n"
       "  --ignore-lock         page-word writes get no reply and no effect\n"
       "  --bad-record K[,K..]  store record K (from 1) with a wrong checksum\n"
       "  --close-after N       TCP: hang up after N requests\n"
-      "  --parity-every N      flip a bit in every N-th reply (a parity error on a real line)\n"
+      "  --parity-every N      flip a bit in the reply to every N-th request (a parity\n"
+      "                        error on a real line)\n"
       "\n"
       "  --help                this text\n"
       "Stops on SIGTERM or SIGINT.\n");
@@ -78,6 +84,7 @@ std::optional<SimOptions> parse_options(const QStringList& arguments, QString* e
       {"--records", {0, 10000000, [&](int v) { o.records = v; }}},
       {"--seed", {0, 0x7FFFFFFF, [&](int v) { o.seed = static_cast<unsigned>(v); }}},
       {"--baud", {50, 4000000, [&](int v) { o.baud = v; }}},
+      {"--step-clock", {0, 3600000, [&](int v) { o.step_clock_ms = v; }}},
       {"--turnaround", {0, 60000, [&](int v) { o.turnaround_ms = v; }}},
       {"--frame-gap", {1, 60000, [&](int v) { o.frame_gap_ms = v; }}},
       {"--drop-every", {1, 1000000, [&](int v) { f.drop_every = v; }}},

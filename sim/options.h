@@ -19,6 +19,7 @@ struct SimOptions {
   int records = 3000;
   RecordLayout layout = RecordLayout::Small;
   unsigned seed = 1;
+  std::optional<int> step_clock_ms;  // --step-clock: stepped time instead of the real clock
   int baud = 0;
   int turnaround_ms = 0;
   int frame_gap_ms = 20;

@@ -16,6 +16,7 @@ Clock steady_clock_since_now() {
 
 RegisterModel::RegisterModel(ModelConfig config)
     : clock_(config.clock ? config.clock : steady_clock_since_now()),
+      step_s_(config.step_ms ? std::optional<double>(*config.step_ms / 1000.0) : std::nullopt),
       rng_(config.seed),
       profile_(config.seed),
       records_(config.seed, config.record_count, config.layout),
@@ -24,12 +25,12 @@ RegisterModel::RegisterModel(ModelConfig config)
 }
 
 void RegisterModel::take_harmonic_snapshot() {
-  harmonic_ = make_harmonic_area(rng_, profile_.at(clock_()));
+  harmonic_ = make_harmonic_area(rng_, profile_.at(now()));
   harmonic_words_ = harmonic_.words();
 }
 
 std::array<float, kLiveValues> RegisterModel::live_values() {
-  const Measurement m = live_measurement(profile_, harmonic_, clock_(), rng_);
+  const Measurement m = live_measurement(profile_, harmonic_, now(), rng_);
   std::array<float, kLiveValues> out{};
   const MeasurementValues v = to_values(m);
   std::copy(v.begin(), v.end(), out.begin());
@@ -59,6 +60,18 @@ std::optional<std::uint16_t> RegisterModel::page0_word(
 }
 
 RegisterRead RegisterModel::read(int first, int count) {
+  RegisterRead result = read_now(first, count);
+  step_clock();
+  return result;
+}
+
+ModbusError RegisterModel::write(int first, const QByteArray& data) {
+  const ModbusError error = write_now(first, data);
+  step_clock();
+  return error;
+}
+
+RegisterRead RegisterModel::read_now(int first, int count) {
   if (count < 1 || first < 0 || first + count > 0x10000) return {ModbusError::IllegalValue, {}};
   ++reads_served_;
   if (page_ != 0) return {ModbusError::None, records_.read_page(page_, first, count, bad_records_)};
@@ -77,7 +90,7 @@ RegisterRead RegisterModel::read(int first, int count) {
   return result;
 }
 
-ModbusError RegisterModel::write(int first, const QByteArray& data) {
+ModbusError RegisterModel::write_now(int first, const QByteArray& data) {
   const int count = static_cast<int>(data.size() / 2);
   if (count < 1 || data.size() % 2 != 0) return ModbusError::IllegalValue;
   const auto word_at = [&](int k) {

@@ -45,6 +45,12 @@ struct ModelConfig {
   int record_count = 3000;
   RecordLayout layout = RecordLayout::Small;
   Clock clock;  // empty: real time since construction
+  // Set: the instrument keeps its own time instead of `clock`. It starts at
+  // power-on (0 s) and moves on this many milliseconds after every read or
+  // write the model handles (a refused one too), so that a seed and a
+  // sequence of requests always give the same answers, however fast or slow
+  // they come.
+  std::optional<int> step_ms;
 };
 
 struct RegisterRead {
@@ -67,7 +73,7 @@ class RegisterModel {
   const HarmonicArea& harmonic_area() const { return harmonic_; }
   const RecordMemory& records() const { return records_; }
   const ParameterBlock& parameters() const { return parameters_; }
-  double now() const { return clock_(); }
+  double now() const { return step_s_ ? stepped_now_ : clock_(); }
 
  private:
   ModbusError write_page_word(std::int32_t word);
@@ -75,8 +81,15 @@ class RegisterModel {
                                           const std::array<float, kLiveValues>& live) const;
   std::array<float, kLiveValues> live_values();
   void take_harmonic_snapshot();
+  RegisterRead read_now(int first, int count);
+  ModbusError write_now(int first, const QByteArray& data);
+  void step_clock() {
+    if (step_s_) stepped_now_ += *step_s_;
+  }
 
   Clock clock_;
+  std::optional<double> step_s_;  // seconds a request moves the stepped clock on
+  double stepped_now_ = 0.0;
   std::mt19937 rng_;
   LoadProfile profile_;
   ParameterBlock parameters_;

@@ -68,18 +68,28 @@ TEST(FaultSwitches, EachSwitchShowsOnTheWire) {
          EXPECT_FALSE(reply_passes_crc(second));
          EXPECT_EQ(second.left(3), QByteArray::fromHex("01036c"));
        }},
+      // Pauses and delays are long (1.5 s) and measured from before the
+      // request was written: a process stalled on a busy machine only makes
+      // the time longer. The first piece shows alone unless the test sleeps
+      // through the whole pause.
       {"reply in pieces with a pause",
-       {"--split", "40", "--split-pause", "600"},
+       {"--split", "80", "--split-pause", "1500"},
        [](LineClient& line) {
-         const QByteArray first = line.transact(kLiveRead, kLiveReply, 300);
-         EXPECT_EQ(first.size(), 40);
-         EXPECT_TRUE(reply_passes_crc(first + line.read_until(kLiveReply - 40, 3000)));
+         QElapsedTimer since_request;
+         since_request.start();
+         const QByteArray first = line.transact(kLiveRead, 80, 10000);
+         EXPECT_EQ(first.size(), 80) << "the first piece alone, the rest 1.5 s behind it";
+         const QByteArray rest = line.read_until(kLiveReply - 80, 10000);
+         EXPECT_GE(since_request.elapsed(), 1500);
+         EXPECT_TRUE(reply_passes_crc(first + rest));
        }},
       {"delayed reply",
-       {"--delay", "250"},
+       {"--delay", "1500"},
        [](LineClient& line) {
-         EXPECT_TRUE(line.transact(kIdentityRead, 1, 120).isEmpty());
-         EXPECT_EQ(line.read_until(kIdentityReply, 2000), identity_reply());
+         QElapsedTimer since_request;
+         since_request.start();
+         EXPECT_EQ(line.transact(kIdentityRead, kIdentityReply, 10000), identity_reply());
+         EXPECT_GE(since_request.elapsed(), 1500) << "nothing can come before the delay";
        }},
       {"exception reply",
        {"--exception-every", "1"},
@@ -126,7 +136,7 @@ TEST(FaultSwitches, EachSwitchShowsOnTheWire) {
        [](LineClient& line) {
          EXPECT_EQ(line.transact(kIdentityRead, kIdentityReply), identity_reply());
          EXPECT_EQ(line.transact(kIdentityRead, kIdentityReply), identity_reply());
-         EXPECT_TRUE(line.peer_closed(1000));
+         EXPECT_TRUE(line.peer_closed(10000));
        }},
       {"parity-like corruption",
        {"--parity-every", "1"},
@@ -218,7 +228,8 @@ TEST(FaultSwitches, FlippingFromAnotherThreadIsSafe) {
   std::thread flipper([&] {
     for (int i = 0; !stop; ++i) {
       FaultSettings f;
-      f.drop_every = i % 3 == 0 ? 0 : i % 3 + 1;  // never 1: a stall in the other thread must not drop all
+      f.drop_every =
+          i % 3 == 0 ? 0 : i % 3 + 1;  // never 1: a stall in the other thread must not drop all
       f.garbage_bytes = i % 4;
       f.bad_records = {i % 5 + 1};
       peer->set_faults(f);

@@ -9,11 +9,13 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <map>
 
 #include "line_client.h"
 #include "link/link_core.h"
 #include "link/request_cycle.h"
+#include "sim/measurement.h"
 #include "sim_link.h"
 #include "sim_process.h"
 
@@ -29,11 +31,11 @@ std::map<int, QString> mbpoll(const QString& device, const QStringList& argument
                               int* exit_code = nullptr, const QStringList& writes = {}) {
   QProcess p;
   QStringList all =
-      QStringList{"-m", "rtu", "-b", "19200", "-P", "none", "-a", "1", "-0", "-1", "-o", "2"} +
+      QStringList{"-m", "rtu", "-b", "19200", "-P", "none", "-a", "1", "-0", "-1", "-o", "5"} +
       arguments + QStringList{device};
   if (!writes.isEmpty()) all += QStringList{"--"} + writes;
   p.start("mbpoll", all);
-  EXPECT_TRUE(p.waitForFinished(10000));
+  EXPECT_TRUE(p.waitForFinished(20000));
   if (exit_code) *exit_code = p.exitCode();
   std::map<int, QString> values;
   static const QRegularExpression line(R"(^\[(\d+)\]:\s+(\S+))");
@@ -91,7 +93,7 @@ TEST(PqsimProgram, LinkReadsEveryBlockOverThePseudoTerminal) {
   core.set_port_resolver([device](int port) { return port == 4 ? device : QString(); });
   core.set_settings(LinkSettings{1, 4, 115200});
   CycleOptions options;
-  options.reply_timeout_ms = 1000;
+  options.reply_timeout_ms = 3000;  // generous: pqsim is another process on a busy machine
   RequestCycle link(core, options);
 
   ASSERT_TRUE(link.lock_set(0));
@@ -118,7 +120,7 @@ TEST(PqsimProgram, LinkReadsOverTcpAndOtherAddressesAreIgnored) {
       << error.toStdString();
   core.set_settings(LinkSettings{7, 1, 9600});
   CycleOptions options;
-  options.reply_timeout_ms = 500;
+  options.reply_timeout_ms = 3000;  // generous: pqsim is another process on a busy machine
   RequestCycle link(core, options);
   EXPECT_TRUE(link.TX(256, ValueKind::Float32, 54).good());
   ASSERT_TRUE(link.lock_set(1));
@@ -148,6 +150,81 @@ TEST(PqsimProgram, BaudRatePacesTheReply) {
   EXPECT_EQ(sim.stop(), 0);
 }
 
+// One session of requests against a fresh pqsim; every reply as it came.
+// `pause_ms` sleeps between the requests, so that real time passes.
+std::vector<QByteArray> pqsim_session(const QStringList& switches, int pause_ms = 0) {
+  struct Request {
+    QByteArray frame;
+    int reply;
+  };
+  const Request requests[] = {
+      {build_read_frame(1, 256, 54), 113},            // live block
+      {build_read_frame(1, 256, 54), 113},            // and again
+      {page_word_frame(0), 8},                        // lock page 0: new snapshot
+      {build_block_read_frame(1, 354, 200), 405},     // summary and tables
+      {build_read_frame(1, 614, 100), 205},           // waveform samples
+      {build_read_frame(1, 4096, 2), 9},              // keep-alive
+      {write_frame(1, 66, float_to_bytes(2.5f)), 8},  // a ratio
+      {build_read_frame(1, 66, 2), 9},                // read back
+      {build_read_frame(1, 256, 54), 113},            // live block later
+      {page_word_frame(1), 8},                        // record page 1
+      {build_block_read_frame(1, 6, 274), 553},       // its first records
+      {page_word_frame(kPageWordRelease), 8},         // release
+  };
+  std::vector<QByteArray> replies;
+  SimProcess sim;
+  if (!sim.start(QStringList{"--tcp", "0"} + switches)) {
+    ADD_FAILURE() << "pqsim did not start";
+    return replies;
+  }
+  LineClient line;
+  if (!line.connect_tcp(sim.port())) {
+    ADD_FAILURE() << "no connection";
+    return replies;
+  }
+  for (const Request& r : requests) {
+    if (pause_ms > 0) QThread::msleep(static_cast<unsigned long>(pause_ms));
+    const QByteArray reply = line.transact(r.frame, r.reply, 5000);
+    EXPECT_EQ(reply.size(), r.reply) << "request " << replies.size() + 1;
+    EXPECT_TRUE(reply_passes_crc(reply)) << "request " << replies.size() + 1;
+    replies.push_back(reply);
+  }
+  EXPECT_EQ(sim.stop(), 0);
+  return replies;
+}
+
+float live_value(const QByteArray& live_reply, int index) {
+  return bytes_to_float(live_reply, index);
+}
+
+TEST(PqsimProgram, SameSeedAndSteppedClockGiveTheSameBytes) {
+  const QStringList stepped{"--seed", "7", "--step-clock", "250", "--layout", "large"};
+  const std::vector<QByteArray> first = pqsim_session(stepped);
+  const std::vector<QByteArray> second = pqsim_session(stepped, 150);  // slower, same bytes
+  ASSERT_EQ(first.size(), 12u);
+  for (std::size_t k = 0; k < first.size(); ++k)
+    EXPECT_EQ(first[k].toHex().toStdString(), second[k].toHex().toStdString())
+        << "request " << k + 1;
+
+  // The instrument's time: 0 s at the first request, 0.25 s more with each one.
+  EXPECT_EQ(live_value(first[0], kIntegrationTime), 0.0f);
+  EXPECT_EQ(live_value(first[1], kIntegrationTime), 0.25f);
+  EXPECT_EQ(live_value(first[8], kIntegrationTime), 2.0f);
+  EXPECT_NE(first[0], first[1]) << "readings still move between reads";
+
+  // Another seed is another instrument.
+  const std::vector<QByteArray> other =
+      pqsim_session({"--seed", "8", "--step-clock", "250", "--layout", "large"});
+  ASSERT_EQ(other.size(), 12u);
+  EXPECT_NE(other[0], first[0]);
+  EXPECT_NE(other[10], first[10]);
+
+  // Without the switch the live block follows the real clock.
+  const std::vector<QByteArray> real = pqsim_session({"--seed", "7", "--layout", "large"}, 20);
+  ASSERT_EQ(real.size(), 12u);
+  EXPECT_GT(live_value(real[1], kIntegrationTime), live_value(real[0], kIntegrationTime) + 0.015f);
+}
+
 TEST(PqsimProgram, SwitchesAreCheckedAndExplained) {
   struct Case {
     QStringList arguments;
@@ -160,6 +237,8 @@ TEST(PqsimProgram, SwitchesAreCheckedAndExplained) {
       {{"--pty", "--tcp", "0"}, 2, "either --pty or --tcp"},
       {{"--tcp", "0", "--layout", "medium"}, 2, "small or large"},
       {{"--tcp", "0", "--baud", "fast"}, 2, "--baud takes a number"},
+      {{"--tcp", "0", "--step-clock", "-5"}, 2, "--step-clock takes a number"},
+      {{"--help"}, 0, "--step-clock MS"},
       {{"--tcp", "0", "--drop-every"}, 2, "needs a value"},
       {{"--tcp", "0", "--bad-record", "0"}, 2, "--bad-record"},
       {{"--tcp", "0", "--link", "/tmp/x"}, 2, "--link goes with --pty"},

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "sim/measurement.h"
 #include "sim_link.h"
 
 using namespace pq;
@@ -381,6 +382,35 @@ TEST(RegisterMap, ASeedMakesTheSameInstrument) {
   };
   EXPECT_EQ(snapshot(7), snapshot(7));
   EXPECT_NE(snapshot(7), snapshot(8));
+}
+
+}  // namespace
+
+namespace {
+
+// The stepped clock in-process: the same seed and requests give the same
+// bytes, and the instrument's time moves on only with the requests.
+TEST(RegisterMap, SteppedClockMovesOnWithEveryRequestItCarriesOut) {
+  const auto session = [] {
+    SimConfig config;
+    config.model.seed = 3;
+    config.model.step_ms = 500;
+    config.model.record_count = 50;
+    SimLink sim(config);
+    std::vector<QByteArray> replies;
+    for (const QByteArray& frame :
+         {build_read_frame(1, 256, 54), page_word_frame(0), build_read_frame(1, 354, 16),
+          build_read_frame(1, 614, 50), build_read_frame(1, 40, 2) /* refused */,
+          build_read_frame(1, 256, 54)})
+      replies.push_back(sim.raw(frame));
+    return replies;
+  };
+  const std::vector<QByteArray> a = session();
+  EXPECT_EQ(a, session());
+  ASSERT_EQ(a.size(), 6u);
+  EXPECT_EQ(bytes_to_float(a[0], kIntegrationTime), 0.0f);
+  EXPECT_EQ(bytes_to_float(a[5], kIntegrationTime), 2.5f);  // five requests later
+  EXPECT_EQ(a[4], exception_reply(1, 3, 2));
 }
 
 }  // namespace
