@@ -1,38 +1,79 @@
 #include "pqlink/patrol_verb.h"
 
-#include <QDateTime>
+#include <QElapsedTimer>
 #include <QThread>
-#include <cmath>
+#include <memory>
 
 #include "link/page_lock.h"
 #include "live/live_block.h"
 #include "live/log_table.h"
+#include "live/patrol_rhythm.h"
 #include "platform/workbook_io.h"
 
 namespace pq {
 
-int verb_patrol(RequestCycle& link, const QStringList& args, QTextStream& out, QTextStream& err) {
+namespace {
+
+struct PatrolArguments {
   int count = -1;
   double delay = 0;
   QString path;
+};
+
+// The types a log table is exported as; .vts and the rest are refused.
+bool exportable(const QString& path) {
+  switch (file_type_for_path(path)) {
+    case FileType::Excel97:
+    case FileType::Xlsx:
+    case FileType::Csv:
+      return true;
+    default:
+      return false;
+  }
+}
+
+PatrolArguments parse(const QStringList& args) {
+  PatrolArguments a;
   for (int i = 0; i < args.size(); ++i) {
     const bool has_value = i + 1 < args.size();
     bool ok = true;
     if (args[i] == QLatin1String("--count") && has_value) {
-      count = args[++i].toInt(&ok);
-      ok = ok && count >= 1;
+      a.count = args[++i].toInt(&ok);
+      ok = ok && a.count >= 1;
     } else if (args[i] == QLatin1String("--delay") && has_value) {
-      delay = args[++i].toDouble(&ok);
-      ok = ok && delay >= 0 && delay <= 65;  // the window's limit
+      a.delay = args[++i].toDouble(&ok);
+      ok = ok && a.delay >= 0 && a.delay <= live::kMaxPatrolDelay;
     } else if (args[i] == QLatin1String("--export") && has_value) {
-      path = args[++i];
+      a.path = args[++i];
+      ok = exportable(a.path);
+      if (!ok)
+        throw PatrolUsageError{
+            QStringLiteral("patrol: --export wants a .XLS, .xlsx or .csv file: %1").arg(a.path)};
     } else {
       throw PatrolUsageError{QStringLiteral("patrol: unexpected %1").arg(args[i])};
     }
     if (!ok) throw PatrolUsageError{QStringLiteral("patrol: bad value for %1").arg(args[i - 1])};
   }
-  if (count < 1 || path.isEmpty())
+  if (a.count < 1 || a.path.isEmpty())
     throw PatrolUsageError{QStringLiteral("patrol --count N [--delay S] --export FILE")};
+  return a;
+}
+
+}  // namespace
+
+PatrolClock system_patrol_clock() {
+  auto timer = std::make_shared<QElapsedTimer>();
+  timer->start();
+  return {[timer] { return timer->elapsed(); },
+          [](qint64 ms) {
+            if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
+          },
+          [] { return QDateTime::currentDateTime(); }};
+}
+
+int verb_patrol(RequestCycle& link, const QStringList& args, QTextStream& out, QTextStream& err,
+                const PatrolClock& clock) {
+  const PatrolArguments a = parse(args);
 
   const PageCheck check = lock_and_check_page(link);
   if (!check.confirmed) {
@@ -42,29 +83,30 @@ int verb_patrol(RequestCycle& link, const QStringList& args, QTextStream& out, Q
   Workbook book;
   live::init_log_sheet(book);
   live::LogRowCounter counter;
-  const auto interval_ms = static_cast<unsigned long>(std::lround(delay * 1000 + 1));
+  // Like the window's timer, started once the page is confirmed.
+  live::PatrolRhythm rhythm(clock.elapsed_ms(), live::patrol_interval_ms(a.delay));
   int failed = 0;
-  for (int n = 0; n < count; ++n) {
-    if (n > 0) QThread::msleep(interval_ms);
+  for (int n = 0; n < a.count; ++n) {
+    const qint64 now = clock.elapsed_ms();
+    clock.sleep_ms(rhythm.take_next_tick(now) - now);
     const ReadResult block =
         link.TX(live::kFirstRegister, ValueKind::Float32, live::kRegisterCount);
     if (!block.good()) {
       ++failed;
       continue;
     }
-    const live::PollResult result =
-        live::make_poll_result(block.values, QDateTime::currentDateTime());
+    const live::PollResult result = live::make_poll_result(block.values, clock.now());
     live::write_log_row(book, counter.advance(), result);
   }
   QString error;
-  if (!write_workbook(book, path, file_type_for_path(path), &error)) {
-    err << "pqlink: cannot write " << path << ": " << error << Qt::endl;
+  if (!write_workbook(book, a.path, file_type_for_path(a.path), &error)) {
+    err << "pqlink: cannot write " << a.path << ": " << error << Qt::endl;
     return 1;
   }
-  out << "polls " << count << ", good " << (count - failed) << ", failed " << failed << ", written "
-      << path << Qt::endl;
+  out << "polls " << a.count << ", good " << (a.count - failed) << ", failed " << failed
+      << ", written " << a.path << Qt::endl;
   if (failed > 0) {
-    err << "pqlink: " << failed << " of " << count << " polls failed" << Qt::endl;
+    err << "pqlink: " << failed << " of " << a.count << " polls failed" << Qt::endl;
     return 1;
   }
   return 0;

@@ -1,9 +1,14 @@
 // pqlink patrol --count N [--delay S] --export FILE: N live polls logged into
 // the same log table the main window exports, written as .XLS, .xlsx or .csv.
+// Polls keep the main window's rhythm: one every delay x 1000 + 1 ms from the
+// start, the first one interval after the page check, ticks that fall due
+// while a poll runs skipped.
 #pragma once
 
+#include <QDateTime>
 #include <QStringList>
 #include <QTextStream>
+#include <functional>
 
 #include "link/request_cycle.h"
 
@@ -13,6 +18,16 @@ struct PatrolUsageError {
   QString message;
 };
 
-int verb_patrol(RequestCycle& link, const QStringList& args, QTextStream& out, QTextStream& err);
+// Where the patrol takes its time from; the system clock unless a test sets it.
+struct PatrolClock {
+  std::function<qint64()> elapsed_ms;       // monotonic milliseconds
+  std::function<void(qint64 ms)> sleep_ms;  // waits that long
+  std::function<QDateTime()> now;           // the time logged with a poll
+};
+PatrolClock system_patrol_clock();
+
+// Arguments are checked in full (a usage error is thrown) before anything is sent.
+int verb_patrol(RequestCycle& link, const QStringList& args, QTextStream& out, QTextStream& err,
+                const PatrolClock& clock = system_patrol_clock());
 
 }  // namespace pq
