@@ -148,6 +148,7 @@ frm_press* WaitDialog::ensure() {
     dialog_->close_timer()->setInterval(close_ms_);
     if (front_caption_) dialog_->set_front_caption(front_caption_());
     dialog_->load();
+    if (on_open_) on_open_(dialog_);
   }
   return dialog_;
 }

@@ -72,12 +72,15 @@ class WaitDialog {
   void close();
 
   frm_press* dialog() const { return dialog_; }
+  // Called with each dialog this creates, right after it shows.
+  void set_on_open(std::function<void(QWidget*)> on_open) { on_open_ = std::move(on_open); }
 
  private:
   frm_press* ensure();
 
   std::function<QString()> front_caption_;
   int close_ms_;
+  std::function<void(QWidget*)> on_open_;
   QPointer<frm_press> dialog_;
 };
 

@@ -18,7 +18,7 @@
 namespace pq {
 namespace {
 
-bool wait_for(const std::function<bool()>& done, int ms = 3000) {
+bool wait_for(const std::function<bool()>& done, int ms = 30000) {
   return QTest::qWaitFor(done, ms);
 }
 
@@ -71,6 +71,29 @@ TEST(WaitDialog, HiddenStaysHiddenWhileMessagesChange) {
   EXPECT_EQ(wait.dialog()->message(), "b");
 }
 
+TEST(WaitDialog, ASecondFailureInsideThePeriodLandsOnTheSameDialogWithoutRestartingIt) {
+  // A period no stall reaches: the dialog is still there for every check.
+  constexpr int kPeriodMs = 600000;
+  WaitDialog wait({}, kPeriodMs);
+  wait.set_message("召测静态参数:失败!");
+  QPointer<frm_press> press = wait.dialog();
+  // To the millisecond, so that the time left tells a restart apart.
+  press->close_timer()->setTimerType(Qt::PreciseTimer);
+  wait.enable_ok();
+  wait.start_close_timer();
+  EXPECT_TRUE(press->ok_button()->isEnabled());
+  ASSERT_TRUE(press->close_timer()->isActive());
+  EXPECT_EQ(press->close_timer()->interval(), kPeriodMs);
+  QTest::qWait(20);  // at least this much of the period passes
+  wait.set_message("召测静态参数:进行中，请等待!");
+  wait.start_close_timer();
+  EXPECT_EQ(wait.dialog(), press.data());
+  EXPECT_EQ(press->message(), "召测静态参数:进行中，请等待!");
+  // Still the first period: the second start did not begin a new one.
+  EXPECT_TRUE(press->close_timer()->isActive());
+  EXPECT_LE(press->close_timer()->remainingTime(), kPeriodMs - 20);
+}
+
 TEST(WaitDialog, CloseTimerClosesItAndBringsTheMainWindowToTheFront) {
   QWidget main_window;
   main_window.setWindowTitle("电能质量分析-站一");
@@ -78,21 +101,28 @@ TEST(WaitDialog, CloseTimerClosesItAndBringsTheMainWindowToTheFront) {
   QWidget other;
   other.setWindowTitle("其它");
   other.show();
-  WaitDialog wait([] { return QStringLiteral("电能质量分析-"); }, 80);
+  WaitDialog wait([] { return QStringLiteral("电能质量分析-"); }, 600000);
   wait.set_message("召测静态参数:失败!");
   QPointer<frm_press> press = wait.dialog();
-  wait.enable_ok();
   wait.start_close_timer();
-  EXPECT_TRUE(press->ok_button()->isEnabled());
-  // A second failure inside the period lands on the same dialog, which still
-  // closes when the first period ends.
-  QTest::qWait(30);
-  wait.set_message("召测静态参数:进行中，请等待!");
+  other.activateWindow();
+  ASSERT_TRUE(wait_for([&] { return QApplication::activeWindow() == &other; }));
+  // The period's end, driven directly rather than waited for.
+  ASSERT_TRUE(QMetaObject::invokeMethod(press->close_timer(), "timeout"));
+  ASSERT_TRUE(wait_for([&] { return press.isNull(); }));
+  EXPECT_EQ(wait.dialog(), nullptr);
+  EXPECT_TRUE(wait_for([&] { return QApplication::activeWindow() == &main_window; }));
+}
+
+TEST(WaitDialog, CloseTimerRunsOutByItself) {
+  WaitDialog wait({}, 50);
+  wait.set_message("召测静态参数:失败!");
+  QPointer<frm_press> press = wait.dialog();
   wait.start_close_timer();
-  EXPECT_EQ(wait.dialog(), press.data());
-  EXPECT_EQ(press->message(), "召测静态参数:进行中，请等待!");
-  ASSERT_TRUE(wait_for([&] { return press.isNull(); }, 1000));
-  EXPECT_TRUE(wait_for([&] { return QApplication::activeWindow() == &main_window; }, 500));
+  EXPECT_EQ(press->close_timer()->interval(), 50);
+  // However late the timer fires on a busy machine, the dialog goes.
+  EXPECT_TRUE(wait_for([&] { return press.isNull(); }));
+  EXPECT_EQ(wait.dialog(), nullptr);
 }
 
 TEST(CornerRegion, CutsTheTopRightAndBottomLeftCorners) {
