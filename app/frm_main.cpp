@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSessionManager>
 #include <QStackedLayout>
 #include <QTableView>
 #include <QTimer>
@@ -28,6 +29,7 @@
 #include "app/queued_poll_view.h"
 #include "live/live_block.h"
 #include "live/log_table.h"
+#include "live/patrol_rhythm.h"
 #include "platform/chart/chart_view.h"
 #include "platform/export/export_flow.h"
 #include "platform/grid/spreadsheet_grid.h"
@@ -44,7 +46,6 @@ const QString kPoll = QStringLiteral("召测数据");
 const QString kStop = QStringLiteral("停止");
 const QString kConnect = QStringLiteral("连接");
 const QString kDisconnect = QStringLiteral("断开");
-constexpr double kMaxPatrolDelay = 65;  // seconds; the message says one minute
 const QString kDefaultHost = QStringLiteral("192.168.1.254");
 
 QString indexed(const char* name, int index) {
@@ -122,6 +123,7 @@ frm_main::frm_main(MainOptions options, QWidget* parent)
   queued_view_ = std::make_unique<QueuedPollView>(this, static_cast<live::PollView&>(*this));
   wait_ = std::make_unique<WaitDialog>([this] { return press_front_caption(); },
                                        options_.wait_dialog_close_ms);
+  wait_->set_on_open([this](QWidget* dialog) { note_window_opened(dialog); });
 
   build_ui();
 
@@ -139,6 +141,12 @@ frm_main::frm_main(MainOptions options, QWidget* parent)
     set_disconnected();
   });
   link_->set_keep_alive_interval(options_.keep_alive_ms);
+
+  // The session ending or the application quitting closes the window like
+  // "退出" does: the settings are saved and the close is not refused.
+  connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { quit(); });
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { shutdown(); });
+  qApp->installEventFilter(this);
 
   // Creation, in order; a step that fails leaves its part as designed.
   display_check();
@@ -190,9 +198,7 @@ QWidget* frm_main::build_top_strip() {
                         QStringLiteral("CurtButton2"), QStringLiteral("仪表设置"));
   curt_button2_->setStyleSheet(QStringLiteral(
       "QPushButton { background: #2f5597; color: white; padding: 4px 14px; font-weight: bold; }"));
-  connect(curt_button2_, &QPushButton::clicked, this, [this] {
-    if (openers_.parameters) openers_.parameters();
-  });
+  connect(curt_button2_, &QPushButton::clicked, this, [this] { open_window(openers_.parameters); });
   row->addWidget(curt_button2_);
   row->addWidget(make_label(indexed("Label2", 0), {}, strip));
   auto* phase = make_label(indexed("Label2", 1), QStringLiteral("相序"), strip);
@@ -412,9 +418,13 @@ void frm_main::load_settings() {
   Workbook book;
   QString error;
   if (found && !load_vts(options_.settings_path, &book, &error)) {
-    // A damaged file starts like a missing one; it is replaced at exit.
-    show_message(QStringLiteral("无法读取设置文件 \"%1\"：%2。已使用默认设置。")
-                     .arg(QDir::toNativeSeparators(options_.settings_path), error));
+    // A damaged file starts like a missing one; at exit it is kept aside
+    // before the new settings replace it.
+    settings_damaged_ = true;
+    show_message(
+        QStringLiteral("无法读取设置文件 \"%1\"：%2。已使用默认设置；退出时原文件另存为 \"%3\"。")
+            .arg(QDir::toNativeSeparators(options_.settings_path), error,
+                 QDir::toNativeSeparators(damaged_copy_path(options_.settings_path))));
     book = Workbook();
   } else if (found) {
     settings_grid_->set_workbook(book);
@@ -478,13 +488,13 @@ void frm_main::on_command(int index) {
       export_log();
       break;
     case 3:
-      if (openers_.records) openers_.records();
+      open_window(openers_.records);
       break;
     case 4:
       quit();
       break;
     case 5:
-      if (openers_.harmonics) openers_.harmonics();
+      open_window(openers_.harmonics);
       break;
     case 10:
       clear_log();
@@ -551,23 +561,19 @@ void frm_main::on_curve_box(int index) {
 void frm_main::start_poll_or_patrol() {
   using live::PollSequence;
   if (!check1_->isChecked()) {
-    link_->post(std::make_shared<PollSequence>(*queued_view_, PollSequence::Mode::SinglePoll,
-                                               options_.cycle));
+    link_->post(make_poll(PollSequence::Mode::SinglePoll));
     return;
   }
   double delay = vb_val(text3_->text());
-  if (delay > kMaxPatrolDelay) {
+  if (delay > live::kMaxPatrolDelay) {
     show_message(QStringLiteral("延时时间最大1分钟！"));
     return;
   }
-  if (!(delay > 0)) delay = 0;  // a negative delay counts as none, like a non-numeric one
-  int interval = 1;
-  round_half_even_to_int(delay * 1000 + 1, &interval);
-  timer2_->setInterval(interval);
+  // A negative delay counts as none, like a non-numeric one.
+  timer2_->setInterval(live::patrol_interval_ms(delay));
   patrol_ = Patrol::Arming;
   update_controls();
-  if (!link_->post(std::make_shared<PollSequence>(*queued_view_, PollSequence::Mode::PatrolStart,
-                                                  options_.cycle))) {
+  if (!link_->post(make_poll(PollSequence::Mode::PatrolStart))) {
     patrol_ = Patrol::Idle;  // the link is busy with something else: nothing started
     update_controls();
   }
@@ -583,8 +589,13 @@ void frm_main::patrol_armed(bool confirmed) {
 void frm_main::on_patrol_tick() {
   // A tick that falls due while a poll runs is skipped.
   if (link_->busy()) return;
-  link_->post(std::make_shared<live::PollSequence>(
-      *queued_view_, live::PollSequence::Mode::PatrolTick, options_.cycle));
+  link_->post(make_poll(live::PollSequence::Mode::PatrolTick));
+}
+
+std::shared_ptr<live::PollSequence> frm_main::make_poll(live::PollSequence::Mode mode) {
+  auto poll = std::make_shared<live::PollSequence>(*queued_view_, mode, options_.cycle);
+  if (options_.clock) poll->set_clock(options_.clock);
+  return poll;
 }
 
 void frm_main::stop_patrol() {
@@ -660,15 +671,45 @@ void frm_main::quit() {
   quitting_ = true;
   shutdown();
   close();
-  if (options_.quit_application) QCoreApplication::quit();
+  // Ends the program even when a window stayed open in shut-down.
+  if (options_.quit_application) QCoreApplication::exit(0);
 }
 
 void frm_main::closeEvent(QCloseEvent* event) {
   if (!quitting_) {
-    event->ignore();  // only "退出" closes the window
+    event->ignore();  // the close box does not close it; "退出" and the platform do
     return;
   }
   event->accept();
+}
+
+bool frm_main::eventFilter(QObject* watched, QEvent* event) {
+  // The application is asked to quit (by the platform, or anyone calling
+  // quit()): it closes every window next, and this one must not refuse.
+  if (event->type() == QEvent::Quit && watched == QCoreApplication::instance() && !quitting_)
+    quit();
+  return QWidget::eventFilter(watched, event);
+}
+
+void frm_main::open_window(const std::function<QWidget*()>& opener) {
+  if (!opener) return;
+  if (QWidget* window = opener()) note_window_opened(window);
+}
+
+void frm_main::note_window_opened(QWidget* window) {
+  if (!window || window == this) return;
+  std::erase_if(opened_, [window](const QPointer<QWidget>& w) { return !w || w == window; });
+  opened_.emplace_back(window);
+}
+
+void frm_main::close_opened_windows() {
+  // The most recently opened first; one that stays open ends the round.
+  const std::vector<QPointer<QWidget>> windows = opened_;
+  for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+    QWidget* window = *it;
+    if (!window) continue;
+    if (!window->close()) return;
+  }
 }
 
 void frm_main::shutdown() {
@@ -678,14 +719,7 @@ void frm_main::shutdown() {
   save_settings();
   link_->close_tcp();
   stop_link();
-  wait_->close();
-  // Every other window, the most recently opened first.
-  const QWidgetList windows = QApplication::topLevelWidgets();
-  for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
-    QWidget* w = *it;
-    if (w == this || !w->isVisible()) continue;
-    if (!w->close()) break;
-  }
+  close_opened_windows();
 }
 
 void frm_main::stop_link() {
@@ -698,13 +732,27 @@ void frm_main::save_settings() {
   SettingsToSave settings;
   settings.device_title = device_title_;
   settings.entries = entries_;
-  settings.port_position = combo1_[1]->currentIndex();
+  settings.port_position = port_position();
   settings.export_folder = export_folder_;
   write_settings(book, settings);
   settings_grid_->set_workbook(book);
   QString error;
+  if (settings_damaged_ && !keep_damaged_copy(options_.settings_path, &error)) {
+    // Rather keep the damaged file than lose what it holds.
+    qWarning("pqdesk: settings not saved: %s", qPrintable(error));
+    return;
+  }
+  settings_damaged_ = false;
   if (!save_vts(book, options_.settings_path, &error))
     qWarning("pqdesk: settings not saved: %s", qPrintable(error));
+}
+
+int frm_main::port_position() const {
+  // A typed text that names no entry of the list selects none.
+  const QComboBox* box = combo1_[1];
+  const int index = box->currentIndex();
+  if (index >= 0 && box->itemText(index) == box->currentText()) return index;
+  return box->findText(box->currentText(), Qt::MatchExactly);
 }
 
 // ---------------------------------------------------------------- helpers

@@ -4,6 +4,7 @@
 // whose results come back as queued calls.
 #pragma once
 
+#include <QDateTime>
 #include <QPointer>
 #include <QWidget>
 #include <array>
@@ -57,13 +58,20 @@ struct MainOptions {
   std::function<std::unique_ptr<ExportUi>(QWidget* parent)> export_ui;
   // "退出" ends the application's event loop.
   bool quit_application = true;
+  // The time a poll is logged with; the system clock when empty. Called on
+  // the link thread.
+  std::function<QDateTime()> clock;
 };
 
 // Windows opened from the main window's buttons, supplied by their owners.
+// Each returns the window it opened (nullptr for none), so that shut-down can
+// close the windows the most recently opened first. A modal window is closed
+// again before its opener returns: its opener calls note_window_opened()
+// before it runs the dialog's loop.
 struct WindowOpeners {
-  std::function<void()> parameters;  // "仪表设置", modal
-  std::function<void()> harmonics;   // "召测谐波、波形"
-  std::function<void()> records;     // "召测数据记录"
+  std::function<QWidget*()> parameters;  // "仪表设置", modal
+  std::function<QWidget*()> harmonics;   // "召测谐波、波形"
+  std::function<QWidget*()> records;     // "召测数据记录"
 };
 
 class frm_main : public QWidget, private live::PollView {
@@ -76,10 +84,15 @@ class frm_main : public QWidget, private live::PollView {
   ~frm_main() override;
 
   // Saves the settings, closes the network connection, stops the link thread
-  // (a running sequence first) and closes every window. Runs once.
+  // (a running sequence first) and closes the windows it opened, the most
+  // recently opened first, stopping at one that stays open. Runs once; also
+  // runs when the session ends or the application quits, and the window then
+  // lets itself be closed.
   void shutdown();
 
   void set_window_openers(WindowOpeners openers) { openers_ = std::move(openers); }
+  // Puts `window` last in the order of opened windows (again if it was there).
+  void note_window_opened(QWidget* window);
 
   // State, for the other windows and for tests.
   LinkService& link() { return *link_; }
@@ -99,6 +112,7 @@ class frm_main : public QWidget, private live::PollView {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // Window creation.
@@ -126,7 +140,11 @@ class frm_main : public QWidget, private live::PollView {
   void clear_log();
   void export_log();
   void quit();
+  void open_window(const std::function<QWidget*()>& opener);
+  void close_opened_windows();
   void save_settings();
+  int port_position() const;
+  std::shared_ptr<live::PollSequence> make_poll(live::PollSequence::Mode mode);
   void stop_link();
   void push_link_settings();
   void update_controls();
@@ -158,6 +176,9 @@ class frm_main : public QWidget, private live::PollView {
   live::LogRowCounter log_row_;
   bool quitting_ = false;
   bool shut_down_ = false;
+  // "para.vts" existed but could not be read: kept aside before it is replaced.
+  bool settings_damaged_ = false;
+  std::vector<QPointer<QWidget>> opened_;  // oldest first
 
   // Controls, named as the window's design names them.
   std::array<QPushButton*, 11> command1_{};

@@ -14,9 +14,7 @@ int main(int argc, char** argv) {
   if (!instance.acquire()) return 0;  // another copy runs: end without a word
 
   pq::install_font_fallbacks();
-  pq::app::frm_main window;
-  QObject::connect(&application, &QApplication::aboutToQuit, &window,
-                   [&window] { window.shutdown(); });
+  pq::app::frm_main window;  // saves its settings however the program ends
   window.showMaximized();
   return application.exec();
 }

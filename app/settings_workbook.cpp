@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <cmath>
 
@@ -37,6 +39,30 @@ void write_settings(Workbook& book, const SettingsToSave& settings) {
     book.set_text(1, kRowFirstEntry + i, 1, QString::number(settings.entries[i]));
   book.set_text(1, kRowPortPosition, 1, QString::number(settings.port_position));
   book.set_text(1, kRowExportFolder, 1, settings.export_folder);
+}
+
+QString damaged_copy_path(const QString& settings_path) {
+  return settings_path + QStringLiteral(".damaged");
+}
+
+bool keep_damaged_copy(const QString& settings_path, QString* error) {
+  QFile damaged(settings_path);
+  if (!damaged.exists()) return true;
+  if (!damaged.open(QIODevice::ReadOnly)) {
+    *error = damaged.errorString();
+    return false;
+  }
+  const QByteArray bytes = damaged.readAll();
+  if (damaged.error() != QFileDevice::NoError) {
+    *error = damaged.errorString();
+    return false;
+  }
+  QSaveFile copy(damaged_copy_path(settings_path));
+  if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit()) {
+    *error = QStringLiteral("%1: %2").arg(copy.fileName(), copy.errorString());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace pq::app

@@ -40,4 +40,11 @@ struct SettingsToSave {
 // Rows 10, 20-22 and 30; row 21 takes the port position, not the port number.
 void write_settings(Workbook& book, const SettingsToSave& settings);
 
+// "para.vts.damaged" beside `settings_path`.
+QString damaged_copy_path(const QString& settings_path);
+// Copies a settings file that could not be read to its damaged copy (replacing
+// an older copy, atomically), so that saving new settings loses nothing. True
+// when the copy is written or the file is gone; false with *error otherwise.
+bool keep_damaged_copy(const QString& settings_path, QString* error);
+
 }  // namespace pq::app

@@ -1,6 +1,9 @@
 // A main window on the offscreen platform wired to an instrument in this
-// process, with short reply and close timers, and helpers to drive it by the
-// controls' names and to read the message boxes it opens.
+// process, with a short reply timer (the in-process line times replies by
+// their stated delays, not by the clock, so a busy machine cannot turn a good
+// reply into a time-out) and a wait dialog that only closes when a test makes
+// it; helpers drive the window by the controls' names and read the message
+// boxes it opens.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -78,7 +81,7 @@ class ChosenFileUi : public ExportUi {
   QString* folder_seen_;
 };
 
-inline bool wait_for(const std::function<bool()>& done, int ms = 5000) {
+inline bool wait_for(const std::function<bool()>& done, int ms = 30000) {
   return QTest::qWaitFor(done, ms);
 }
 
@@ -94,7 +97,7 @@ inline QStringList message_texts(bool close = true) {
   return texts;
 }
 
-inline bool wait_for_message(const QString& text, int ms = 5000) {
+inline bool wait_for_message(const QString& text, int ms = 30000) {
   return wait_for([&] { return message_texts(false).contains(text); }, ms);
 }
 
@@ -118,7 +121,9 @@ class MainWindowTest : public ::testing::Test {
     o.system_font_height = [] { return 12; };
     o.peer = std::move(peer);
     o.cycle.reply_timeout_ms = 40;
-    o.wait_dialog_close_ms = 60;
+    // Long enough that no stall of a loaded machine closes the dialog while a
+    // test looks at it; tests of the close set their own period.
+    o.wait_dialog_close_ms = kLongCloseMs;
     o.quit_application = false;
     o.export_ui = [this](QWidget*) {
       return std::make_unique<ChosenFileUi>(export_path_, &export_messages_, &export_seen_);
@@ -145,15 +150,18 @@ class MainWindowTest : public ::testing::Test {
 
   bool idle() { return !window_->link().busy() && button("Command1(0)")->isEnabled(); }
 
-  // One poll with patrol mode off; waits until the link is free again.
+  // One poll with patrol mode off; returns once its results are on screen.
   void single_poll() {
     if (control<QCheckBox>("Check1")->isChecked()) control<QCheckBox>("Check1")->click();
     ASSERT_TRUE(wait_for([&] { return idle(); }));
     button("Command1(0)")->click();
-    ASSERT_TRUE(wait_for([&] { return !window_->link().busy(); }));
-    QTest::qWait(20);  // the poll's queued results
-    QApplication::processEvents();
+    // "召测数据" is disabled while the link is busy and comes back with the
+    // link's idle news, which reaches the window after the poll's results.
+    ASSERT_FALSE(button("Command1(0)")->isEnabled());
+    ASSERT_TRUE(wait_for([&] { return idle(); }));
   }
+
+  static constexpr int kLongCloseMs = 600000;
 
   QTemporaryDir dir_;
   QString export_path_;

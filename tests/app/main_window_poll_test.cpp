@@ -82,7 +82,7 @@ TEST_F(MainWindowTest, SinglePollFillsLivePanelOneLogRowAndOneChartPoint) {
   EXPECT_TRUE(press->isVisible());
   EXPECT_EQ(press->message(), "召测静态参数:进行中，请等待!");
   press->ok_button()->click();
-  EXPECT_TRUE(wait_for([&] { return w.wait_dialog().dialog() == nullptr; }));
+  EXPECT_TRUE(wait_for([&] { return w.wait_dialog().dialog() == nullptr; }, 30000));
 }
 
 TEST_F(MainWindowTest, FailedPollReportsInTheWaitDialogAndChangesNothing) {
@@ -103,15 +103,31 @@ TEST_F(MainWindowTest, FailedPollReportsInTheWaitDialogAndChangesNothing) {
   EXPECT_EQ(press->message(), "召测静态参数:失败!");
   EXPECT_TRUE(press->ok_button()->isEnabled());
   EXPECT_TRUE(press->close_timer()->isActive());
+  EXPECT_EQ(press->close_timer()->interval(), kLongCloseMs);
   EXPECT_EQ(w.log_row(), 2);
   EXPECT_EQ(w.log_table()->text(2, 1), logged);
   EXPECT_TRUE(w.log_table()->text(3, 1).isEmpty());
   EXPECT_EQ(w.trend_chart()->point_count(), 1);
   EXPECT_EQ(w.live_panel()->text(2, 3), voltage);
   EXPECT_TRUE(message_texts(false).isEmpty());
-  // Lock, page check and three attempts at the block; the dialog closes itself.
+  // Lock, page check and three attempts at the block.
   EXPECT_EQ(peer->written().size() - sent_before, 2u + 3u);
-  EXPECT_TRUE(wait_for([&] { return w.wait_dialog().dialog() == nullptr; }, 2000));
+}
+
+TEST_F(MainWindowTest, AfterAFailedPollTheWaitDialogClosesItselfAfterItsPeriod) {
+  LiveInstrument instrument;
+  instrument.silent_block = true;
+  app::MainOptions o = options(instrument.make());
+  o.wait_dialog_close_ms = 50;
+  app::frm_main& w = open_with(std::move(o));
+  single_poll();
+  QPointer<frm_press> press = w.wait_dialog().dialog();
+  ASSERT_FALSE(press.isNull());
+  EXPECT_EQ(press->close_timer()->interval(), 50);
+  // However late the timer fires on a busy machine, the dialog goes by itself.
+  EXPECT_TRUE(wait_for([&] { return press.isNull(); }, 30000));
+  EXPECT_EQ(w.wait_dialog().dialog(), nullptr);
+  EXPECT_TRUE(w.isVisible());
 }
 
 struct PageCase {
@@ -180,8 +196,8 @@ TEST_F(MainWindowTest, PatrolPollsUntilStoppedAndLocksTheOtherControls) {
   button("Command1(0)")->click();
   EXPECT_EQ(button("Command1(0)")->text(), "召测数据");
   EXPECT_FALSE(w.patrol_timer()->isActive());
+  // Idle: the last poll's results have reached the window.
   ASSERT_TRUE(wait_for([&] { return idle(); }));
-  QTest::qWait(20);
   const int rows = w.log_row();
   const long long requests = sim->request_count();
   QTest::qWait(100);
@@ -202,8 +218,8 @@ TEST_F(MainWindowTest, PatrolStartRefusedByThePageCheckWaitsForStop) {
   button("Command1(0)")->click();
   ASSERT_TRUE(wait_for_message("页面位置为第3页，请重新定位！"));
   message_texts(true);
-  ASSERT_TRUE(wait_for([&] { return !w.link().busy(); }));
-  QTest::qWait(20);
+  ASSERT_TRUE(wait_for(
+      [&] { return !w.link().busy() && w.patrol_state() != app::frm_main::Patrol::Arming; }));
   EXPECT_EQ(w.patrol_state(), app::frm_main::Patrol::Refused);
   EXPECT_EQ(button("Command1(0)")->text(), "停止");
   EXPECT_FALSE(w.patrol_timer()->isActive());

@@ -34,7 +34,7 @@ TEST_F(NetworkModeTest, ConnectEnablesRequestsAndAPeerCloseDisablesThem) {
   expect_requests_enabled(false);
 
   connect_button->click();
-  ASSERT_TRUE(server.waitForNewConnection(5000));
+  ASSERT_TRUE(server.waitForNewConnection(30000));
   QTcpSocket* peer = server.nextPendingConnection();
   ASSERT_TRUE(wait_for([&] { return connect_button->text() == "断开"; }));
   expect_requests_enabled(true);

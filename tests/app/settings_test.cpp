@@ -2,6 +2,7 @@
 // without it, and what "退出" writes back. Files are read back independently
 // of the window through the .vts reader.
 #include <QDir>
+#include <QFile>
 
 #include "app/port_box.h"
 #include "main_window_fixture.h"
@@ -143,18 +144,84 @@ TEST_F(SettingsTest, TypedBoxTextsTakeTheirNumericValue) {
   EXPECT_EQ(w.link_settings().port, 10);
 }
 
-TEST_F(SettingsTest, DamagedFileStartsWithDefaultsAndSaysSo) {
+TEST_F(SettingsTest, TypedPortThatNamesNoEntryIsSavedAsNoPosition) {
+  struct Case {
+    const char* typed;
+    const char* row21;
+  };
+  const Case cases[] = {
+      {"COM7 (/dev/pq-test-b)", "1"},  // the text of the second entry
+      {"COM12 (/dev/pq-test-c)", "2"},
+      {"COM10", "-1"},  // no such entry
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    QFile::remove(path());
+    open(LiveInstrument().make());
+    ASSERT_EQ(box(1)->currentIndex(), 0);
+    box(1)->lineEdit()->setText(c.typed);
+    emit box(1)->lineEdit()->editingFinished();
+    button("Command1(4)")->click();
+    EXPECT_EQ(saved().text(1, 21, 1), c.row21);
+    window_.reset();
+  }
+  // The next start reads the -1 left by the first case as the first port.
+  open(LiveInstrument().make());
+  EXPECT_EQ(box(1)->currentIndex(), 0);
+  EXPECT_EQ(window_->link_settings().port, 3);
+}
+
+TEST_F(SettingsTest, DamagedFileStartsWithDefaultsAndIsKeptAsideAtExit) {
+  const QByteArray damaged("PQDESKWB this is not a workbook");
+  const QString kept = path() + ".damaged";
+  struct Case {
+    const char* name;
+    bool older_copy;
+  };
+  for (const Case& c : {Case{"first time", false}, Case{"an older copy is replaced", true}}) {
+    SCOPED_TRACE(c.name);
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(damaged);
+    file.close();
+    if (c.older_copy) {
+      QFile older(kept);
+      ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+      older.write("an older damaged file");
+    }
+    app::frm_main& w = open(LiveInstrument().make());
+    const QStringList shown = message_texts(true);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains("para.vts"));
+    EXPECT_TRUE(shown[0].contains("para.vts.damaged"));
+    EXPECT_EQ(w.link_settings().address, 1);
+    EXPECT_EQ(w.link_settings().baud, 9600);
+    EXPECT_EQ(w.export_folder(), app::default_export_folder());
+
+    button("Command1(4)")->click();
+    QFile copy(kept);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), damaged);
+    EXPECT_EQ(saved().text(1, 22, 1), "9600");
+    window_.reset();
+  }
+}
+
+TEST_F(SettingsTest, DamagedFileStaysWhenItCannotBeKeptAside) {
+  const QByteArray damaged("PQDESKWB this is not a workbook");
   QFile file(path());
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write("PQDESKWB this is not a workbook");
+  file.write(damaged);
   file.close();
+  // The copy's place is taken by a folder: the copy cannot be written.
+  ASSERT_TRUE(QDir(dir_.path()).mkdir("para.vts.damaged"));
   app::frm_main& w = open(LiveInstrument().make());
-  const QStringList shown = message_texts(true);
-  ASSERT_EQ(shown.size(), 1);
-  EXPECT_TRUE(shown[0].contains("para.vts"));
-  EXPECT_EQ(w.link_settings().address, 1);
-  EXPECT_EQ(w.link_settings().baud, 9600);
-  EXPECT_EQ(w.export_folder(), app::default_export_folder());
+  message_texts(true);
+  button("Command1(4)")->click();
+  EXPECT_FALSE(w.isVisible());
+  QFile again(path());
+  ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+  EXPECT_EQ(again.readAll(), damaged);
 }
 
 TEST_F(SettingsTest, UnwritableSettingsFileIsNotReportedAndLeavesNothingHalfWritten) {
