@@ -236,6 +236,13 @@ int Workbook::row_count(int sheet) const {
   return s.last_row;
 }
 
+int Workbook::filled_rows(int sheet) const {
+  if (!has_sheet(sheet)) return 0;
+  const Sheet& s = *sheets_[sheet - 1];
+  s.refresh_extent();
+  return s.last_row;
+}
+
 void Workbook::set_row_count(int sheet, int rows) {
   if (!has_sheet(sheet)) return;
   sheets_[sheet - 1]->explicit_rows = rows < 0 ? -1 : std::min(rows, kMaxRows);

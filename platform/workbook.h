@@ -40,7 +40,8 @@ class Workbook {
   // that is not empty, or the row count set explicitly (see set_row_count).
   int used_rows(int sheet) const;
   int used_columns(int sheet) const;
-  int row_count(int sheet) const;  // the "used rows" the grid reports
+  int row_count(int sheet) const;    // the "used rows" the grid reports
+  int filled_rows(int sheet) const;  // the last row holding a cell that is not empty
   void set_row_count(int sheet, int rows);
   // used_rows is the larger of the last non-empty row and the explicit row
   // count, so that writers walking 1..used_rows never drop a cell;

@@ -1,5 +1,6 @@
 #include "platform/xlsx_writer.h"
 
+#include <sys/stat.h>
 #include <xlsxwriter.h>
 
 #include <QDir>
@@ -9,7 +10,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "platform/number_format.h"
@@ -31,6 +35,25 @@ QString cut(const QString& s, qsizetype n) {
   if (s.size() <= n) return s;
   if (n > 0 && s[n - 1].isHighSurrogate()) --n;
   return s.left(n);
+}
+
+// The process's umask, read without changing it where the system allows.
+mode_t current_umask() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("Umask:", 0) == 0)
+      return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+// The mode the other writers (QSaveFile) give: a replaced file keeps its
+// own, a new one gets 0666 less the umask.
+mode_t export_file_mode(const QByteArray& target) {
+  struct stat existing {};
+  if (::stat(target.constData(), &existing) == 0) return existing.st_mode & 0777;
+  return 0666 & ~current_umask();
 }
 
 // Closes the workbook on every path; libxlsxwriter writes the file on close.
@@ -142,13 +165,10 @@ bool write_xlsx(const Workbook& workbook, const QString& path, QString* error) {
     return false;
   }
   // A temporary file is private to its owner; the export is not.
-  QFile::setPermissions(temp.fileName(), target.exists()
-                                             ? target.permissions()
-                                             : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                   QFileDevice::ReadGroup | QFileDevice::ReadOther);
+  const QByteArray target_name = QFile::encodeName(target.absoluteFilePath());
+  ::chmod(temp_name.constData(), export_file_mode(target_name));
   // rename() replaces the target in one step; the temporary goes away with it.
-  if (std::rename(temp_name.constData(),
-                  QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+  if (std::rename(temp_name.constData(), target_name.constData()) != 0) {
     set_error(error, QStringLiteral("无法写入文件 %1：%2")
                          .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     return false;

@@ -15,7 +15,8 @@
 // empty *error = everything written; true with a note = written, shortened.
 //
 // The file is written beside the target under a temporary name and renamed
-// over it only when complete.
+// over it only when complete. Like the other writers (QSaveFile) it gets the
+// mode of the file it replaces, or 0666 less the umask when it is new.
 #pragma once
 
 #include <QString>

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 
 #include "platform/grid/spreadsheet_grid.h"
+#include "platform/xls/xls_writer.h"
 
 namespace pq {
 
@@ -54,15 +55,33 @@ std::optional<SaveChoice> QtExportUi::choose_file(const QString& folder,
   return choice;
 }
 
+// The boxes carry names as the program's other message boxes do, so that
+// automation and accessibility tools find them by name and text.
 bool QtExportUi::confirm_overwrite(const QString& path) {
   const QString text = QStringLiteral("%1 已存在。\n要替换它吗？").arg(QFileInfo(path).fileName());
-  return QMessageBox::question(parent_, QStringLiteral("另存为"), text,
-                               QMessageBox::Yes | QMessageBox::No,
-                               QMessageBox::No) == QMessageBox::Yes;
+  QMessageBox box(QMessageBox::Question, QStringLiteral("另存为"), text,
+                  QMessageBox::Yes | QMessageBox::No, parent_);
+  box.setObjectName(QStringLiteral("question"));
+  box.setAccessibleName(text);
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
 }
 
 void QtExportUi::show_message(const QString& text) {
-  QMessageBox::information(parent_, QCoreApplication::applicationName(), text);
+  QMessageBox box(parent_);
+  box.setObjectName(QStringLiteral("message"));
+  box.setWindowTitle(QCoreApplication::applicationName());
+  box.setText(text);
+  box.setAccessibleName(text);
+  box.setStandardButtons(QMessageBox::Ok);
+  box.exec();
+}
+
+QString too_many_rows_for_xls_message(int rows) {
+  return QStringLiteral("共%1行，超过Excel 97-2003 (*.XLS)文件的%2行上限，请选择%3格式另存。")
+      .arg(rows)
+      .arg(kXlsMaxRows)
+      .arg(QString::fromUtf8(kFilters[1].filter));
 }
 
 QString proposed_export_name(const QString& prefix, const QDateTime& when) {
@@ -84,6 +103,14 @@ bool export_workbook(const Workbook& workbook, const ExportRequest& request, QSt
   for (;;) {
     choice = ui.choose_file(folder, proposed);
     if (!choice || choice->path.isEmpty()) return false;
+    // An .xls file cannot hold the rows past 65536: refuse rather than lose
+    // them, before anything is asked or written.
+    if (export_type_for(*choice) == FileType::Excel97) {
+      if (const int rows = xls_row_overflow(workbook); rows > 0) {
+        ui.show_message(too_many_rows_for_xls_message(rows));
+        return false;
+      }
+    }
     const QFileInfo chosen(choice->path);
     if (!chosen.exists() || ui.confirm_overwrite(choice->path)) break;
     // "No" to replacing: back to the dialog where the user was.

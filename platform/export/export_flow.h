@@ -3,6 +3,9 @@
 // "(YYMMDDhhmmss)"; the grid's whole workbook is written to the chosen file,
 // replacing it atomically; then the window's success message. Cancelling, an
 // empty path or a failed write end the export silently with nothing changed.
+// A workbook with rows past 65536 is not written as .xls (the format would
+// lose them): a message names the limit and the .xlsx choice, and nothing is
+// written.
 #pragma once
 
 #include <QDateTime>
@@ -47,7 +50,9 @@ class ExportUi {
 };
 
 // The real dialogs: a save dialog with the filters "*.XLS" (default),
-// "*.xlsx" and "*.csv", default suffix "XLS", and message boxes.
+// "*.xlsx" and "*.csv", default suffix "XLS", and message boxes as the
+// program's own: the message without an icon, named "message", the overwrite
+// question named "question", each with its text as accessible name.
 class QtExportUi : public ExportUi {
  public:
   explicit QtExportUi(QWidget* parent) : parent_(parent) {}
@@ -59,6 +64,9 @@ class QtExportUi : public ExportUi {
  private:
   QWidget* parent_;
 };
+
+// Why a workbook of `rows` rows is not written as .xls.
+QString too_many_rows_for_xls_message(int rows);
 
 // prefix + "(YYMMDDhhmmss)": 数据(171013143005) on 13 October 2017, 14:30:05.
 QString proposed_export_name(const QString& prefix, const QDateTime& when);

@@ -223,6 +223,13 @@ QString note_for(const XlsWriteReport& r) {
 
 }  // namespace
 
+int xls_row_overflow(const Workbook& wb) {
+  int last = 0;
+  for (int sheet = 1; sheet <= wb.sheet_count(); ++sheet)
+    last = std::max(last, wb.filled_rows(sheet));
+  return last > kXlsMaxRows ? last : 0;
+}
+
 bool write_xls(const Workbook& wb, const QString& path, QString* error, XlsWriteReport* report) {
   auto fail = [&](const QString& why) {
     if (error)

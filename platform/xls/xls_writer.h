@@ -37,4 +37,9 @@ inline constexpr int kXlsMaxColumns = 256;
 bool write_xls(const Workbook& wb, const QString& path, QString* error,
                XlsWriteReport* report = nullptr);
 
+// The last row holding a cell, over all sheets, when it lies beyond
+// kXlsMaxRows (an .xls file would lose the rows after 65536); else 0. For
+// callers that refuse such a write instead of losing rows.
+int xls_row_overflow(const Workbook& wb);
+
 }  // namespace pq

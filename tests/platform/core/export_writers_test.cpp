@@ -1,5 +1,6 @@
 // .xlsx and .csv files read back by Python's openpyxl and csv module.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -219,6 +220,36 @@ TEST_F(ExportWriters, RewritingReplacesTheOldFile) {
   EXPECT_EQ(
       QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(),
       2);
+}
+
+// Every writer gives its file the mode a new file gets from the umask, and a
+// replaced file keeps the mode it had, as QSaveFile does.
+TEST_F(ExportWriters, FileModeFollowsTheUmaskOrTheReplacedFile) {
+  const auto mode_of = [](const QString& file) {
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0) << file.toStdString();
+    return st.st_mode & 0777;
+  };
+  Workbook wb;
+  wb.set_text(1, 1, 1, "电压(V)");
+  wb.set_number(1, 2, 1, 229.5);
+  const mode_t old_mask = ::umask(022);
+  for (const mode_t mask : {mode_t(027), mode_t(002), mode_t(077)}) {
+    ::umask(mask);
+    for (const char* ext : {"XLS", "xlsx", "csv", "vts"}) {
+      SCOPED_TRACE(std::string(ext) + " umask " + std::to_string(mask));
+      const QString fresh = path(QString("new-%1.%2").arg(mask).arg(ext));
+      ASSERT_TRUE(pq::write_workbook(wb, fresh, pq::file_type_for_path(fresh), nullptr));
+      EXPECT_EQ(mode_of(fresh), 0666 & ~mask);
+
+      const QString kept = path(QString("kept-%1.%2").arg(mask).arg(ext));
+      ASSERT_TRUE(pq::write_workbook(wb, kept, pq::file_type_for_path(kept), nullptr));
+      ASSERT_EQ(::chmod(QFile::encodeName(kept).constData(), 0604), 0);
+      ASSERT_TRUE(pq::write_workbook(wb, kept, pq::file_type_for_path(kept), nullptr));
+      EXPECT_EQ(mode_of(kept), 0604u);
+    }
+  }
+  ::umask(old_mask);
 }
 
 }  // namespace

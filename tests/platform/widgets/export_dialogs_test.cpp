@@ -82,29 +82,52 @@ TEST(ExportDialogs, CancelGivesNoChoice) {
 TEST(ExportDialogs, OverwriteQuestionNamesTheFileAndDefaultsToNo) {
   pq::QtExportUi ui(nullptr);
   for (const bool yes : {false, true}) {
-    QString text;
+    QString text, title, name, accessible;
     when_shown<QMessageBox>([&](QMessageBox* box) {
       text = box->text();
+      title = box->windowTitle();
+      name = box->objectName();
+      accessible = box->accessibleName();
       EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
       box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
     });
     EXPECT_EQ(ui.confirm_overwrite("/out/数据.XLS"), yes);
-    EXPECT_TRUE(text.contains("数据.XLS")) << text.toStdString();
+    EXPECT_EQ(text, "数据.XLS 已存在。\n要替换它吗？");
+    EXPECT_EQ(title, "另存为");
+    EXPECT_EQ(name, "question") << "found by name, as the program's other boxes";
+    EXPECT_EQ(accessible, text);
   }
+  // Escape or the close box answers "no".
+  when_shown<QMessageBox>([](QMessageBox* box) { box->reject(); });
+  EXPECT_FALSE(ui.confirm_overwrite("/out/数据.XLS"));
 }
 
-TEST(ExportDialogs, SuccessMessageShowsTheTextWithTheProgramTitle) {
+TEST(ExportDialogs, MessageLooksLikeTheProgramsOwnMessages) {
   QCoreApplication::setApplicationName("pqdesk");
   pq::QtExportUi ui(nullptr);
-  QString text, title;
-  when_shown<QMessageBox>([&](QMessageBox* box) {
-    text = box->text();
-    title = box->windowTitle();
-    box->accept();
-  });
-  ui.show_message("导出常规数据成功！");
-  EXPECT_EQ(text, "导出常规数据成功！");
-  EXPECT_EQ(title, "pqdesk");
+  for (const QString& message :
+       {QString("导出常规数据成功！"), pq::too_many_rows_for_xls_message(70000)}) {
+    QString text, title, name, accessible;
+    QMessageBox::Icon icon = QMessageBox::Critical;
+    QList<QAbstractButton*> buttons;
+    when_shown<QMessageBox>([&](QMessageBox* box) {
+      text = box->text();
+      title = box->windowTitle();
+      name = box->objectName();
+      accessible = box->accessibleName();
+      icon = box->icon();
+      buttons = box->buttons();
+      EXPECT_NE(box->button(QMessageBox::Ok), nullptr);
+      box->button(QMessageBox::Ok)->click();
+    });
+    ui.show_message(message);
+    EXPECT_EQ(text, message);
+    EXPECT_EQ(title, "pqdesk");
+    EXPECT_EQ(name, "message");
+    EXPECT_EQ(accessible, message);
+    EXPECT_EQ(icon, QMessageBox::NoIcon);
+    EXPECT_EQ(buttons.size(), 1);
+  }
 }
 
 }  // namespace

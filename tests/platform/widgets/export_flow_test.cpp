@@ -277,6 +277,62 @@ TEST_F(ExportTest, FailedWriteShowsNothingAndChangesNothing) {
   EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing")));
 }
 
+// An .xls file holds 65536 rows: a longer sheet is refused with a message
+// that says so, before any question or write, instead of losing its tail.
+TEST_F(ExportTest, XlsOfMoreThan65536RowsIsRefusedAndNothingIsWritten) {
+  pq::Workbook long_book;
+  long_book.set_text(1, 1, 1, "序号");
+  for (int row = 2; row <= 65537; ++row) long_book.set_number(1, row, 1, row - 1);
+  long_book.add_sheet("谐波数据");
+  long_book.set_number(2, 3, 3, 1.5);
+  const QString existing = dir.filePath("记录.XLS");
+  write_file(existing, "older export");
+
+  for (const QString& path : {existing, dir.filePath("new.xls"), dir.filePath("no-suffix")}) {
+    ScriptedUi ui;
+    ui.choices = {chosen(path, pq::FileType::Excel97)};
+    ui.overwrite_answers = {true};
+    QString folder = export_folder;
+    EXPECT_FALSE(pq::export_workbook(long_book, records_window, folder, ui, now))
+        << path.toStdString();
+    EXPECT_EQ(ui.messages, QStringList{"共65537行，超过Excel 97-2003 (*.XLS)文件的65536行上限，"
+                                       "请选择Excel 2007+ (*.xlsx)格式另存。"});
+    EXPECT_TRUE(ui.overwrite_questions.isEmpty()) << "refused before anything is asked";
+    EXPECT_EQ(folder, export_folder) << "the folder stays where it was";
+  }
+  EXPECT_EQ(read_file(existing), "older export");
+  EXPECT_EQ(files_in(dir.path()), QStringList{"记录.XLS"}) << "nothing written, no temporary file";
+
+  // The rows beyond the limit may be in any sheet.
+  pq::Workbook second_sheet_long;
+  second_sheet_long.add_sheet("记录");
+  second_sheet_long.set_number(2, 70000, 2, 1.0);
+  ui.choices = {chosen(dir.filePath("b.XLS"))};
+  EXPECT_FALSE(pq::export_workbook(second_sheet_long, main_window, export_folder, ui, now));
+  ASSERT_EQ(ui.messages.size(), 1);
+  EXPECT_TRUE(ui.messages[0].startsWith("共70000行")) << ui.messages[0].toStdString();
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("b.XLS")));
+}
+
+TEST_F(ExportTest, SheetsThatFitTheXlsLimitOrGoToXlsxAreWritten) {
+  pq::Workbook book;
+  for (int row = 1; row <= 65536; ++row) book.set_number(1, row, 1, row);
+  book.set_row_count(1, 80000);  // empty rows past the limit lose nothing
+  ui.choices = {chosen(dir.filePath("full.XLS"))};
+  ASSERT_TRUE(pq::export_workbook(book, main_window, export_folder, ui, now));
+  EXPECT_EQ(ui.messages, QStringList{"导出常规数据成功！"});
+
+  book.set_number(1, 65537, 1, 65537);
+  ui.choices = {chosen(dir.filePath("long.xlsx"), pq::FileType::Xlsx)};
+  ASSERT_TRUE(pq::export_workbook(book, main_window, export_folder, ui, now));
+  EXPECT_EQ(ui.messages, (QStringList{"导出常规数据成功！", "导出常规数据成功！"}));
+  const QJsonObject long_book = read_back(dir.filePath("long.xlsx"), "openpyxl");
+  ASSERT_EQ(long_book.size(), 1);
+  const QJsonArray rows = long_book.value(long_book.keys().front()).toArray();
+  ASSERT_EQ(rows.size(), 65537);
+  EXPECT_EQ(rows.at(65536).toArray().at(0).toString().toDouble(), 65537.0);
+}
+
 TEST_F(ExportTest, WriteThatRunsOutOfRoomLeavesTheExistingFile) {
   for (int row = 1; row <= 2000; ++row)
     for (int column = 1; column <= 20; ++column) grid.set_number(row, column, row * column + 0.5);

@@ -128,7 +128,8 @@ TEST(SerialPortCatalog, PseudoTerminalLinkedBySocatOpensAsItsPort) {
   QProcess socat;
   socat.start("socat", {"pty,raw,echo=0,link=" + link, "pty,raw,echo=0"});
   ASSERT_TRUE(socat.waitForStarted(5000));
-  for (int i = 0; i < 100 && !QFileInfo::exists(link); ++i) QThread::msleep(20);
+  // socat makes the link once it runs: up to 10 s on a busy machine.
+  for (int i = 0; i < 500 && !QFileInfo::exists(link); ++i) QThread::msleep(20);
   ASSERT_TRUE(QFileInfo::exists(link));
 
   const QString device = pq::device_for_port(21, dir.path());
