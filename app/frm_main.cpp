@@ -164,6 +164,7 @@ frm_main::frm_main(MainOptions options, QWidget* parent)
 }
 
 frm_main::~frm_main() {
+  qApp->removeEventFilter(this);
   timer2_->stop();
   stop_link();
   wait_->close();

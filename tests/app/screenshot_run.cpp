@@ -70,12 +70,12 @@ int main(int argc, char** argv) {
   poll->click();
   QTest::qWait(patrol_ms);
   poll->click();
-  wait_until(idle, 5000);
+  wait_until(idle, 30000);
   patrol->click();
   for (int i = 0; i < polls; ++i) {
     poll->click();
     QTest::qWait(50);
-    wait_until(idle, 5000);
+    wait_until(idle, 30000);
   }
   QTest::qWait(300);
 

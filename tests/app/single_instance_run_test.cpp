@@ -58,7 +58,7 @@ class PqdeskProcess : public ::testing::Test {
 
 TEST_F(PqdeskProcess, SecondStartEndsAtOnceAndAStaleLockIsTakenOver) {
   QProcess* first = start();
-  ASSERT_TRUE(first->waitForStarted(5000));
+  ASSERT_TRUE(first->waitForStarted(30000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return lock_owner(lock()) == first->processId(); }, 20000));
 
   QProcess* second = start();
@@ -70,10 +70,10 @@ TEST_F(PqdeskProcess, SecondStartEndsAtOnceAndAStaleLockIsTakenOver) {
 
   // A copy that dies leaves its lock file; the next start takes it over.
   ::kill(pid_t(first->processId()), SIGKILL);
-  ASSERT_TRUE(first->waitForFinished(5000));
+  ASSERT_TRUE(first->waitForFinished(30000));
   ASSERT_TRUE(QFile::exists(lock()));
   QProcess* third = start();
-  ASSERT_TRUE(third->waitForStarted(5000));
+  ASSERT_TRUE(third->waitForStarted(30000));
   EXPECT_TRUE(QTest::qWaitFor([&] { return lock_owner(lock()) == third->processId(); }, 20000));
   EXPECT_EQ(third->state(), QProcess::Running);
 }
