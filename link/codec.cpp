@@ -61,7 +61,7 @@ QByteArray build_block_read_frame(int address, int first_register, int register_
 }
 
 QByteArray build_write_frame(int address, int kind, int register_high, int register_low,
-                             float value) {
+                             double value) {
   if (!fits_byte(address) || !fits_byte(register_high) || !fits_byte(register_low)) return {};
   QByteArray frame;
   frame.reserve(13);
@@ -72,7 +72,8 @@ QByteArray build_write_frame(int address, int kind, int register_high, int regis
   frame.append(char(0x00));
   frame.append(char(0x02));
   frame.append(char(0x04));
-  frame.append(kind == 1 ? long_to_bytes(round_half_even_to_int32(value)) : float_to_bytes(value));
+  frame.append(kind == 1 ? long_to_bytes(round_half_even_to_int32(value))
+                         : float_to_bytes(static_cast<float>(value)));
   append_crc(frame);
   return frame;
 }

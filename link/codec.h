@@ -31,9 +31,10 @@ QByteArray build_read_frame(int address, int first_register, int register_count)
 // asks for up to 1680 registers at once).
 QByteArray build_block_read_frame(int address, int first_register, int register_count);
 // The 13-byte write of one 32-bit value to two registers. Kind 1 rounds the
-// value half to even to an int32; any other kind sends it as a float32.
+// value half to even to an int32 (exact over the whole int32 range); any
+// other kind sends it as a float32.
 QByteArray build_write_frame(int address, int kind, int register_high, int register_low,
-                             float value);
+                             double value);
 
 // Bytes of the reply a read expects: count + 5 for raw bytes, 2 * count + 5 otherwise.
 int expected_reply_length(ValueKind kind, int register_count);

@@ -78,7 +78,7 @@ ReadResult RequestCycle::TX(int first_register, ValueKind kind, int count) {
   return result;
 }
 
-bool RequestCycle::TX_set(int kind, int register_high, int register_low, float value) {
+bool RequestCycle::TX_set(int kind, int register_high, int register_low, double value) {
   if (options_.gate && !options_.gate->allow_write()) {
     last_outcome_ = Outcome::Skipped;
     last_error_.clear();
@@ -94,16 +94,22 @@ bool RequestCycle::TX_set(int kind, int register_high, int register_low, float v
 }
 
 bool RequestCycle::lock_set(std::int32_t page_word) {
-  // The page word travels as the write's float and is rounded back; every
-  // page word in use (small page numbers, bit 31, bit 30) survives exactly.
-  return TX_set(1, 0, 0, static_cast<float>(page_word));
+  return TX_set(1, 0, 0, static_cast<double>(page_word));
 }
 
-bool RequestCycle::TX2(int first_register, int count) {
+ReadResult RequestCycle::TX2(int first_register, int count) {
   const QByteArray frame = build_block_read_frame(link_.settings().address, first_register, count);
   const Outcome outcome = exchange(frame, 2 * count + 5, options_.read_attempts);
   last_outcome_ = outcome;
-  return outcome == Outcome::Good;
+  if (outcome != Outcome::Good) {
+    ReadResult failed = ReadResult::failure(outcome, options_.read_attempts);
+    failed.values.clear();
+    return failed;
+  }
+  ReadResult result;
+  result.outcome = Outcome::Good;
+  result.reply = link_.receive_buffer();
+  return result;
 }
 
 QByteArray RequestCycle::para_call(int first_register) {

@@ -33,12 +33,13 @@ class RequestCycle {
   // Reads `count` registers (1 to 255) from `first_register` and decodes them by kind.
   ReadResult TX(int first_register, ValueKind kind, int count);
   // Writes one 32-bit value to two registers; true when the reply passed the CRC test.
-  bool TX_set(int kind, int register_high, int register_low, float value);
+  // Kind 1 carries the value exactly as an int32; other kinds as a float32.
+  bool TX_set(int kind, int register_high, int register_low, double value);
   // Writes the page word to registers 0-1 (kind 1).
   bool lock_set(std::int32_t page_word);
-  // Block read with a two-byte register count; the reply is left in the
-  // receive buffer, data from byte 3.
-  bool TX2(int first_register, int count);
+  // Block read with a two-byte register count. `reply` holds the reply as
+  // received (data from byte 3); `values` is left empty.
+  ReadResult TX2(int first_register, int count);
   // One-attempt read of 3 registers: the 6 data bytes, or two spaces on failure.
   QByteArray para_call(int first_register);
 

@@ -189,7 +189,7 @@ int verb_write(RequestCycle& link, const QStringList& verb, QTextStream& err) {
   const double value = verb[3].toDouble(&ok);
   if (!ok || !std::isfinite(value) || std::abs(value) > 3.4028234663852886e38)
     throw UsageError(QStringLiteral("VALUE is not a number that fits a float32: %1").arg(verb[3]));
-  if (!link.TX_set(kind, reg >> 8, reg & 0xFF, static_cast<float>(value))) {
+  if (!link.TX_set(kind, reg >> 8, reg & 0xFF, value)) {
     err << "pqlink: write failed: " << failure_text(link) << Qt::endl;
     return 1;
   }

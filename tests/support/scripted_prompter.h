@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace pq::test {
 class ScriptedPrompter : public Prompter {
  public:
   PromptAnswer ask(const Prompt& prompt) override {
+    if (on_ask) on_ask(prompt);
     std::lock_guard lock(mutex_);
     asked_.push_back(prompt);
     if (!answers_.empty()) {
@@ -27,6 +29,9 @@ class ScriptedPrompter : public Prompter {
     answers_.insert(answers_.end(), answers);
   }
   void set_fallback(PromptAnswer answer) { fallback_ = answer; }
+  // Called with each question before it is answered (a test may stop the
+  // sequence here).
+  std::function<void(const Prompt&)> on_ask;
   std::vector<Prompt> asked() const {
     std::lock_guard lock(mutex_);
     return asked_;
