@@ -16,6 +16,9 @@ class BlockingPrompter : public Prompter {
  public:
   // `show` runs on the thread of `context` and must call the given reply
   // function once with the answer (it may do so later, from that thread).
+  // `context` must outlive every question. A question asked on the thread of
+  // `context` itself is refused (Cancel; OK for an OK box) with an error on
+  // the log: that thread would wait for a box only it can show.
   using Show = std::function<void(const Prompt&, std::function<void(PromptAnswer)> reply)>;
   BlockingPrompter(QObject* context, Show show);
 

@@ -39,10 +39,10 @@ class LinkWorker : public QObject {
   LinkCore& link() { return link_; }
   QTimer& keep_alive_timer() { return keep_alive_; }
 
-  void run(const std::shared_ptr<Sequence>& sequence) {
-    SequenceContext context(link_, service_.prompter_, service_.stop_);
+  void run(const std::shared_ptr<Sequence>& sequence, Prompter* prompter, quint64 ticket) {
+    SequenceContext context(link_, prompter ? *prompter : service_.prompter_, service_.stop_);
     sequence->run(context);
-    service_.finished_on_link_thread();
+    service_.finished_on_link_thread(ticket);
   }
 
  private:
@@ -76,26 +76,30 @@ LinkService::LinkService(Prompter& prompter, QObject* parent)
 
 LinkService::~LinkService() { shutdown(); }
 
-bool LinkService::post(std::shared_ptr<Sequence> sequence) {
-  if (shut_down_ || !sequence) return false;
+quint64 LinkService::post(std::shared_ptr<Sequence> sequence, Prompter* prompter) {
+  if (shut_down_ || !sequence) return 0;
   bool idle = false;
-  if (!busy_.compare_exchange_strong(idle, true)) return false;
+  if (!busy_.compare_exchange_strong(idle, true)) return 0;
   stop_.store(false);
+  const quint64 ticket = ++last_ticket_;
+  running_ticket_.store(ticket);
   emit busy_changed(true);
   QMetaObject::invokeMethod(
-      worker_, [w = worker_, sequence] { w->run(sequence); }, Qt::QueuedConnection);
-  return true;
+      worker_, [w = worker_, sequence, prompter, ticket] { w->run(sequence, prompter, ticket); },
+      Qt::QueuedConnection);
+  return ticket;
 }
 
-void LinkService::finished_on_link_thread() {
+void LinkService::finished_on_link_thread(quint64 ticket) {
   // The stop was meant for the sequence that just ended; the keep-alive and
   // the next sequence start unstopped.
+  running_ticket_.store(0);
   stop_.store(false);
   busy_.store(false);
   QMetaObject::invokeMethod(
       this,
-      [this] {
-        emit sequence_finished();
+      [this, ticket] {
+        emit sequence_finished(ticket);
         // A sequence posted since then has already said "busy": the idle
         // news is stale and would re-enable controls while it runs.
         if (!busy_.load()) emit busy_changed(false);

@@ -24,12 +24,20 @@ class LinkService : public QObject {
   explicit LinkService(Prompter& prompter, QObject* parent = nullptr);
   ~LinkService() override;  // stops the running sequence and joins the thread
 
-  // Runs `sequence` on the link thread. False (and nothing runs) while another
-  // sequence is running.
-  bool post(std::shared_ptr<Sequence> sequence);
+  // Runs `sequence` on the link thread, its questions answered by `prompter`
+  // (the service's own when null; it must outlive the sequence). Returns the
+  // sequence's ticket, or 0 (and nothing runs) while another sequence runs.
+  quint64 post(std::shared_ptr<Sequence> sequence, Prompter* prompter = nullptr);
   bool busy() const { return busy_.load(); }
   // Asks the running sequence to stop at its next check.
   void request_stop() { stop_.store(true); }
+  // The same, only while the sequence of `ticket` is the one running: a stop
+  // meant for a sequence that has ended never reaches the next one.
+  void request_stop(quint64 ticket) {
+    if (ticket != 0 && running_ticket_.load() == ticket) stop_.store(true);
+  }
+  // The ticket of the sequence posted or running, 0 when idle.
+  quint64 running_ticket() const { return running_ticket_.load(); }
 
   // Changes to the link, applied on the link thread in posting order.
   void configure(std::function<void(LinkCore&)> change);
@@ -49,7 +57,8 @@ class LinkService : public QObject {
 
  signals:
   void busy_changed(bool busy);
-  void sequence_finished();
+  // The sequence of `ticket` has returned (queued from the link thread).
+  void sequence_finished(quint64 ticket);
   void traffic(const pq::TrafficEvent& event);
   void tcp_connected();
   void tcp_closed();
@@ -57,13 +66,15 @@ class LinkService : public QObject {
 
  private:
   friend class LinkWorker;
-  void finished_on_link_thread();
+  void finished_on_link_thread(quint64 ticket);
 
   Prompter& prompter_;
   QThread thread_;
   LinkWorker* worker_ = nullptr;
   std::atomic<bool> busy_{false};
   std::atomic<bool> stop_{false};
+  std::atomic<quint64> running_ticket_{0};
+  quint64 last_ticket_ = 0;
   bool shut_down_ = false;
 };
 

@@ -5,20 +5,27 @@
 
 namespace pq::live {
 
-PollSequence::PollSequence(PollView& view, Mode mode, CycleOptions options)
-    : view_(view),
+PollSequence::PollSequence(ViewChannel<PollView> view, Mode mode, CycleOptions options)
+    : view_(std::move(view)),
       mode_(mode),
       options_(options),
       now_([] { return QDateTime::currentDateTime(); }) {}
 
 void PollSequence::run(SequenceContext& context) {
   RequestCycle link(context.link(), options_);
+  result_ = Result::Stopped;
+  link_error_.clear();
   if (mode_ != Mode::PatrolTick) {
     const PageCheck check = lock_and_check_page(link);
+    link_error_ = link.last_error();
     if (context.stop_requested()) return;  // shut-down: nothing more to say
-    if (!check.confirmed) context.prompter().tell(check.message);
+    if (!check.confirmed) {
+      result_ = Result::PageRefused;
+      context.prompter().tell(check.message);
+    }
     if (mode_ == Mode::PatrolStart) {
-      view_.patrol_armed(check.confirmed);
+      if (check.confirmed) result_ = Result::Armed;
+      view_([confirmed = check.confirmed](PollView& v) { v.patrol_armed(confirmed); });
       return;
     }
     if (!check.confirmed) return;
@@ -27,14 +34,20 @@ void PollSequence::run(SequenceContext& context) {
 }
 
 void PollSequence::poll(RequestCycle& link) {
-  view_.poll_status(kOperationLabel + QStringLiteral("进行中，请等待!"));
+  view_([](PollView& v) { v.poll_status(kOperationLabel + QStringLiteral("进行中，请等待!")); });
   const ReadResult block = link.TX(kFirstRegister, ValueKind::Float32, kRegisterCount);
+  read_outcome_ = block.outcome;
+  link_error_ = link.last_error();
   if (block.outcome == Outcome::Stopped) return;
   if (!block.good()) {
-    view_.poll_failed(kOperationLabel + QStringLiteral("失败!"));
+    result_ = Result::ReadFailed;
+    view_([](PollView& v) { v.poll_failed(kOperationLabel + QStringLiteral("失败!")); });
     return;
   }
-  view_.poll_succeeded(make_poll_result(block.values, now_()));
+  result_ = Result::Polled;
+  view_([result = make_poll_result(block.values, now_())](PollView& v) {
+    v.poll_succeeded(result);
+  });
 }
 
 }  // namespace pq::live

@@ -7,14 +7,15 @@
 
 #include "link/request_cycle.h"
 #include "link/sequence.h"
+#include "link/view_channel.h"
 #include "live/poll_result.h"
 
 namespace pq::live {
 
 inline const QString kOperationLabel = QStringLiteral("召测静态参数:");
 
-// The main window's side of a poll. Called on the link thread; a GUI view
-// forwards the calls to its own thread.
+// The main window's side of a poll (pqlink prints instead). Reached through
+// a view channel: on the GUI thread for a window, directly for pqlink.
 class PollView {
  public:
   virtual ~PollView() = default;
@@ -35,18 +36,29 @@ class PollSequence final : public Sequence {
     PatrolStart,  // lock and confirm page 0 only
     PatrolTick,   // one poll, no lock
   };
-  PollSequence(PollView& view, Mode mode, CycleOptions options = {});
+  PollSequence(ViewChannel<PollView> view, Mode mode, CycleOptions options = {});
 
   void set_clock(std::function<QDateTime()> now) { now_ = std::move(now); }
   void run(SequenceContext& context) override;
 
+  // How the last run ended, for pqlink's exit code and message.
+  enum class Result { Polled, PageRefused, ReadFailed, Stopped, Armed };
+  Result result() const { return result_; }
+  // How the live block's read ended, and why a request of this run was not
+  // sent (the platform's words) or empty.
+  Outcome read_outcome() const { return read_outcome_; }
+  const QString& link_error() const { return link_error_; }
+
  private:
   void poll(RequestCycle& link);
 
-  PollView& view_;
+  ViewChannel<PollView> view_;
   Mode mode_;
   CycleOptions options_;
   std::function<QDateTime()> now_;
+  Result result_ = Result::Stopped;
+  Outcome read_outcome_ = Outcome::Good;
+  QString link_error_;
 };
 
 }  // namespace pq::live

@@ -10,6 +10,8 @@
 #include "link/request_cycle.h"
 #include "live/live_block.h"
 #include "live/poll_result.h"
+#include "live/poll_sequence.h"
+#include "pqlink/headless.h"
 #include "pqlink/patrol_verb.h"
 
 namespace pq {
@@ -208,27 +210,42 @@ int verb_lock(RequestCycle& link, const QStringList& verb, QTextStream& err) {
   return 0;
 }
 
+// The window's poll, printing the eleven live values instead of showing them.
+class PrintingPollView : public live::PollView {
+ public:
+  explicit PrintingPollView(QTextStream& out) : out_(out) {}
+  void poll_status(const QString&) override {}
+  void poll_failed(const QString&) override {}
+  void poll_succeeded(const live::PollResult& result) override {
+    for (std::size_t k = 0; k < live::kLiveValues.size(); ++k)
+      out_ << QString::fromUtf8(live::kLiveValues[k].label) << ' ' << result.live_cells[k].text
+           << '\n';
+    out_.flush();
+  }
+
+ private:
+  QTextStream& out_;
+};
+
 int verb_poll(RequestCycle& link, const QStringList& verb, QTextStream& out, QTextStream& err) {
   if (verb.size() != 1) throw UsageError(QStringLiteral("poll takes no arguments"));
-  const PageCheck check = lock_and_check_page(link);
-  if (!check.confirmed) {
-    err << "pqlink: " << check.message.trimmed();
-    if (!link.last_error().isEmpty()) err << " (" << link.last_error() << ")";
-    err << Qt::endl;
-    return 1;
+  PrintingPollView view(out);
+  live::PollSequence poll(ViewChannel<live::PollView>(view), live::PollSequence::Mode::SinglePoll,
+                          link.options());
+  ConsolePrompter prompter(err);  // prints the page check's message
+  run_headless(link, poll, prompter);
+  switch (poll.result()) {
+    case live::PollSequence::Result::Polled:
+      return 0;
+    case live::PollSequence::Result::ReadFailed:
+      err << "pqlink: poll failed: " << outcome_text(poll.read_outcome());
+      if (!poll.link_error().isEmpty()) err << ": " << poll.link_error();
+      err << Qt::endl;
+      return 1;
+    default:
+      if (!poll.link_error().isEmpty()) err << "pqlink: (" << poll.link_error() << ")" << Qt::endl;
+      return 1;
   }
-  const ReadResult block = link.TX(live::kFirstRegister, ValueKind::Float32, live::kRegisterCount);
-  if (!block.good()) {
-    err << "pqlink: poll failed: " << failure_text(link) << Qt::endl;
-    return 1;
-  }
-  const live::PollResult result =
-      live::make_poll_result(block.values, QDateTime::currentDateTime());
-  for (std::size_t k = 0; k < live::kLiveValues.size(); ++k)
-    out << QString::fromUtf8(live::kLiveValues[k].label) << ' ' << result.live_cells[k].text
-        << '\n';
-  out.flush();
-  return 0;
 }
 
 }  // namespace

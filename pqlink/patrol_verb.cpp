@@ -4,10 +4,11 @@
 #include <QThread>
 #include <memory>
 
-#include "link/page_lock.h"
 #include "live/live_block.h"
 #include "live/log_table.h"
 #include "live/patrol_rhythm.h"
+#include "live/poll_sequence.h"
+#include "pqlink/headless.h"
 #include "platform/workbook_io.h"
 
 namespace pq {
@@ -71,42 +72,57 @@ PatrolClock system_patrol_clock() {
           [] { return QDateTime::currentDateTime(); }};
 }
 
+namespace {
+
+// Collects the polls into the log table the window exports.
+class LoggingPollView : public live::PollView {
+ public:
+  LoggingPollView() { live::init_log_sheet(book); }
+  void poll_status(const QString&) override {}
+  void poll_failed(const QString&) override { ++failed; }
+  void poll_succeeded(const live::PollResult& result) override {
+    live::write_log_row(book, counter.advance(), result);
+  }
+  void patrol_armed(bool confirmed) override { armed = confirmed; }
+
+  Workbook book;
+  live::LogRowCounter counter;
+  int failed = 0;
+  bool armed = false;
+};
+
+}  // namespace
+
 int verb_patrol(RequestCycle& link, const QStringList& args, QTextStream& out, QTextStream& err,
                 const PatrolClock& clock) {
   const PatrolArguments a = parse(args);
 
-  const PageCheck check = lock_and_check_page(link);
-  if (!check.confirmed) {
-    err << "pqlink: " << check.message.trimmed() << Qt::endl;
-    return 1;
-  }
-  Workbook book;
-  live::init_log_sheet(book);
-  live::LogRowCounter counter;
+  // The window's patrol: the page check once, then polls without a lock.
+  LoggingPollView view;
+  ConsolePrompter prompter(err);  // prints the page check's message
+  const ViewChannel<live::PollView> channel(view);
+  live::PollSequence start(channel, live::PollSequence::Mode::PatrolStart, link.options());
+  run_headless(link, start, prompter);
+  if (!view.armed) return 1;
+
+  live::PollSequence tick(channel, live::PollSequence::Mode::PatrolTick, link.options());
+  tick.set_clock(clock.now);
   // Like the window's timer, started once the page is confirmed.
   live::PatrolRhythm rhythm(clock.elapsed_ms(), live::patrol_interval_ms(a.delay));
-  int failed = 0;
   for (int n = 0; n < a.count; ++n) {
     const qint64 now = clock.elapsed_ms();
     clock.sleep_ms(rhythm.take_next_tick(now) - now);
-    const ReadResult block =
-        link.TX(live::kFirstRegister, ValueKind::Float32, live::kRegisterCount);
-    if (!block.good()) {
-      ++failed;
-      continue;
-    }
-    const live::PollResult result = live::make_poll_result(block.values, clock.now());
-    live::write_log_row(book, counter.advance(), result);
+    run_headless(link, tick, prompter);
   }
   QString error;
-  if (!write_workbook(book, a.path, file_type_for_path(a.path), &error)) {
+  if (!write_workbook(view.book, a.path, file_type_for_path(a.path), &error)) {
     err << "pqlink: cannot write " << a.path << ": " << error << Qt::endl;
     return 1;
   }
-  out << "polls " << a.count << ", good " << (a.count - failed) << ", failed " << failed
+  out << "polls " << a.count << ", good " << (a.count - view.failed) << ", failed " << view.failed
       << ", written " << a.path << Qt::endl;
-  if (failed > 0) {
-    err << "pqlink: " << failed << " of " << a.count << " polls failed" << Qt::endl;
+  if (view.failed > 0) {
+    err << "pqlink: " << view.failed << " of " << a.count << " polls failed" << Qt::endl;
     return 1;
   }
   return 0;
