@@ -1,0 +1,68 @@
+// The record download on the link thread: lock page 1 and read its header,
+// ask before a long transfer on a serial line, then walk the pages, reading
+// each page's records block by block, decoding them and handing them to the
+// view block by block.
+//
+// Stop (the window's "停止"): the block read under way is finished and
+// decoded, then the download aborts before the next block. A shut-down (the
+// link's stop flag) ends the request under way at once and aborts without a
+// message.
+//
+// The link service runs one sequence at a time and refuses a second post, so
+// a new download never starts before the previous one has returned; the
+// window starts one only when its post is accepted.
+#pragma once
+
+#include <QtGlobal>
+#include <atomic>
+#include <functional>
+
+#include "link/request_cycle.h"
+#include "link/sequence.h"
+#include "link/view_channel.h"
+#include "records/download_view.h"
+
+namespace pq::records {
+
+// Messages of the download.
+inline const QString kLockFirstPageFailed = QStringLiteral("锁定1页数据失败！");
+inline const QString kLockPageFailed = QStringLiteral("锁定数据失败，请重试！");
+inline const QString kBlockReadFailed = QStringLiteral("召测数据记录，失败！");
+
+struct DownloadOptions {
+  CycleOptions cycle = [] {
+    CycleOptions c;
+    c.reply_timeout_ms = 3000;  // the records window's reply timer
+    return c;
+  }();
+  // Monotonic milliseconds for the elapsed time (any origin); empty: a
+  // steady clock started with the download.
+  std::function<qint64()> elapsed_ms;
+};
+
+enum class DownloadOutcome { NotRun, Completed, Aborted };
+
+class DataCallSequence final : public Sequence {
+ public:
+  explicit DataCallSequence(ViewChannel<DownloadView> view, DownloadOptions options = {});
+
+  void run(SequenceContext& context) override;
+
+  // The stop click; any thread. Takes effect before the next block read.
+  void stop() { running_.store(false); }
+  bool running() const { return running_.load(); }
+
+  // After run(): how the download ended and how many records it wrote.
+  DownloadOutcome outcome() const { return outcome_; }
+  int rows() const { return rows_; }
+
+ private:
+  class Run;
+  ViewChannel<DownloadView> view_;
+  DownloadOptions options_;
+  std::atomic<bool> running_{true};
+  DownloadOutcome outcome_ = DownloadOutcome::NotRun;
+  int rows_ = 0;
+};
+
+}  // namespace pq::records

@@ -1,0 +1,36 @@
+#include "records/record_list.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include "platform/number_format.h"
+#include "platform/workbook_io.h"
+
+namespace pq::records {
+
+QString record_template_path() {
+  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data.vts"));
+}
+
+Workbook blank_record_list() {
+  Workbook book;
+  book.set_sheet_name(1, QString::fromUtf8(kListSheetName));
+  return book;
+}
+
+Workbook start_record_list(const QString& template_path, QString* note) {
+  Workbook book;
+  QString error;
+  if (!load_workbook(template_path, &book, &error)) {
+    if (note) *note = QStringLiteral("%1: %2").arg(template_path, error);
+    return blank_record_list();
+  }
+  if (note) note->clear();
+  return book;
+}
+
+QString value_text(RecordLayout layout, double value) {
+  return format_number(value, QString::fromLatin1(geometry(layout).pattern));
+}
+
+}  // namespace pq::records
