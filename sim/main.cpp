@@ -13,6 +13,7 @@
 #include "sim/register_model.h"
 #include "sim/rtu_server.h"
 #include "sim/tcp_server.h"
+#include "sim/write_log_file.h"
 
 namespace {
 
@@ -71,6 +72,14 @@ int main(int argc, char** argv) {
   model_config.layout = options->layout;
   model_config.step_ms = options->step_clock_ms;
   pq::sim::RegisterModel model(model_config);
+  pq::sim::WriteLogFile write_log;
+  if (!options->write_log_path.isEmpty()) {
+    if (!write_log.open(options->write_log_path, &error)) {
+      std::fprintf(stderr, "pqsim: %s\n", error.toLocal8Bit().constData());
+      return 1;
+    }
+    model.set_write_listener([&write_log](const pq::sim::WriteRecord& r) { write_log.append(r); });
+  }
   pq::sim::FaultSwitches faults;
   faults.set(options->faults);
   pq::sim::ServerConfig server_config;

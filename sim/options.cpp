@@ -48,6 +48,9 @@ QString usage_text() {
       "  --baud B              pace replies as at B baud, 10 bits a byte (default: no pacing)\n"
       "  --turnaround MS       instrument's delay before it answers (default 0)\n"
       "  --frame-gap MS        silence that ends an incomplete frame (default 20)\n"
+      "  --write-log FILE      append a line to FILE for every write handled:\n"
+      "                        first register, data bytes in hex, then 'ok' or\n"
+      "                        'error C' (C: the exception code answered)\n"
       "\n"
       "Faults (each alone or together):\n"
       "  --silent              answer nothing\n"
@@ -120,6 +123,10 @@ std::optional<SimOptions> parse_options(const QStringList& arguments, QString* e
       const auto v = needs_value();
       if (!v) return std::nullopt;
       o.link_path = *v;
+    } else if (arg == "--write-log") {
+      const auto v = needs_value();
+      if (!v) return std::nullopt;
+      o.write_log_path = *v;
     } else if (arg == "--layout") {
       const auto v = needs_value();
       if (!v) return std::nullopt;

@@ -23,6 +23,7 @@ struct SimOptions {
   int baud = 0;
   int turnaround_ms = 0;
   int frame_gap_ms = 20;
+  QString write_log_path;  // --write-log: one line appended per write handled
   FaultSettings faults;
 };
 

@@ -67,8 +67,20 @@ RegisterRead RegisterModel::read(int first, int count) {
 
 ModbusError RegisterModel::write(int first, const QByteArray& data) {
   const ModbusError error = write_now(first, data);
+  log_write(first, data, error);
   step_clock();
   return error;
+}
+
+void RegisterModel::note_refused_write(int first, const QByteArray& data, ModbusError error) {
+  log_write(first, data, error);
+}
+
+void RegisterModel::log_write(int first, const QByteArray& data, ModbusError error) {
+  if (write_log_.size() >= kWriteLogSize)
+    write_log_.erase(write_log_.begin(), write_log_.begin() + kWriteLogSize / 10);
+  write_log_.push_back({first, data, error});
+  if (write_listener_) write_listener_(write_log_.back());
 }
 
 RegisterRead RegisterModel::read_now(int first, int count) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <vector>
 
 #include "sim/harmonic_area.h"
 #include "sim/load_profile.h"
@@ -53,6 +54,19 @@ struct ModelConfig {
   std::optional<int> step_ms;
 };
 
+// One write the instrument was asked to carry out, as it handled it.
+struct WriteRecord {
+  int first = 0;                           // first register
+  QByteArray data;                         // the data bytes, 2 a register
+  ModbusError result = ModbusError::None;  // None: carried out
+
+  bool accepted() const { return result == ModbusError::None; }
+  bool operator==(const WriteRecord&) const = default;
+};
+
+// Told of every write as it is handled (pqsim appends it to a file).
+using WriteListener = std::function<void(const WriteRecord&)>;
+
 struct RegisterRead {
   ModbusError error = ModbusError::None;
   QByteArray data;  // 2 bytes per register, big-endian
@@ -64,6 +78,15 @@ class RegisterModel {
 
   RegisterRead read(int first, int count);
   ModbusError write(int first, const QByteArray& data);
+  // A write refused before it reached the registers (a malformed request):
+  // logged like any other.
+  void note_refused_write(int first, const QByteArray& data, ModbusError error);
+
+  // Every write handled so far, oldest first: the newest kWriteLogSize are kept.
+  static constexpr std::size_t kWriteLogSize = 100000;
+  const std::vector<WriteRecord>& write_log() const { return write_log_; }
+  void clear_write_log() { write_log_.clear(); }
+  void set_write_listener(WriteListener listener) { write_listener_ = std::move(listener); }
 
   // 0 for the normal map, otherwise the current record page.
   std::int32_t page() const { return page_; }
@@ -83,6 +106,7 @@ class RegisterModel {
   void take_harmonic_snapshot();
   RegisterRead read_now(int first, int count);
   ModbusError write_now(int first, const QByteArray& data);
+  void log_write(int first, const QByteArray& data, ModbusError error);
   void step_clock() {
     if (step_s_) stepped_now_ += *step_s_;
   }
@@ -101,6 +125,8 @@ class RegisterModel {
   std::int32_t page_ = 0;
   bool locked_ = false;
   std::uint16_t reads_served_ = 0;
+  std::vector<WriteRecord> write_log_;
+  WriteListener write_listener_;
 };
 
 }  // namespace pq::sim

@@ -61,8 +61,10 @@ QByteArray RtuServer::answer(const QByteArray& frame) {
     const int first = u16(frame, 2);
     const int count = u16(frame, 4);
     const int byte_count = u8(frame, 6);
-    if (count < 1 || count > kMaxWriteRegisters || byte_count != 2 * count)
+    if (count < 1 || count > kMaxWriteRegisters || byte_count != 2 * count) {
+      model_.note_refused_write(first, frame.mid(7, byte_count), ModbusError::IllegalValue);
       return exception_body(frame, ModbusError::IllegalValue);
+    }
     const ModbusError error = model_.write(first, frame.mid(7, byte_count));
     if (error != ModbusError::None) return exception_body(frame, error);
     return frame.left(6);

@@ -148,7 +148,7 @@ TEST_F(RequestCycleTest, NothingIsSentWithoutAPortOrWithAnAddressOutsideAByte) {
     EXPECT_EQ(r.outcome, Outcome::NotSent);
     EXPECT_EQ(r.values, std::vector<double>{0.0});
     EXPECT_FALSE(link.TX_set(1, 0, 0, 0));
-    EXPECT_FALSE(link.TX2(6, 274));
+    EXPECT_FALSE(link.TX2(6, 274).good());
   }
   EXPECT_EQ(peer->written().size(), 1u);
 }
@@ -161,7 +161,7 @@ TEST_F(RequestCycleTest, BlockReadAndThreeRegisterRead) {
     return FakePeer::Reply{};
   });
   RequestCycle link = cycle();
-  EXPECT_FALSE(link.TX2(6, 274));  // 3 attempts of a short reply
+  EXPECT_FALSE(link.TX2(6, 274).good());  // 3 attempts of a short reply
   EXPECT_EQ(peer->written().size(), 3u);
 
   // A reply of the full length: 548 data bytes plus header and CRC.
@@ -170,7 +170,7 @@ TEST_F(RequestCycleTest, BlockReadAndThreeRegisterRead) {
   full.append(block);
   append_crc(full);
   peer->script(FakePeer::whole(full));
-  EXPECT_TRUE(link.TX2(6, 274));
+  EXPECT_TRUE(link.TX2(6, 274).good());
   EXPECT_EQ(link.receive_buffer().size(), 553);
   EXPECT_EQ(link.receive_buffer().mid(3, 548), block);
 

@@ -104,9 +104,9 @@ TEST(PqsimProgram, LinkReadsEveryBlockOverThePseudoTerminal) {
   EXPECT_EQ(link.TX(1614, ValueKind::Int16, 100).values.size(), 100u);
   EXPECT_EQ(link.TX(4096, ValueKind::Int16, 2).values.size(), 2u);
   ASSERT_TRUE(link.lock_set(1));
-  ASSERT_TRUE(link.TX2(6, 1680));  // 3365 bytes in one reply
-  for (int r = 0; r < 30; ++r)
-    EXPECT_TRUE(record_checksum_ok(link.receive_buffer(), 3 + 112 * r, 112)) << r;
+  const ReadResult block = link.TX2(6, 1680);  // 3365 bytes in one reply
+  ASSERT_TRUE(block.good());
+  for (int r = 0; r < 30; ++r) EXPECT_TRUE(record_checksum_ok(block.reply, 3 + 112 * r, 112)) << r;
   EXPECT_EQ(sim.stop(), 0);
 }
 
@@ -124,8 +124,9 @@ TEST(PqsimProgram, LinkReadsOverTcpAndOtherAddressesAreIgnored) {
   RequestCycle link(core, options);
   EXPECT_TRUE(link.TX(256, ValueKind::Float32, 54).good());
   ASSERT_TRUE(link.lock_set(1));
-  ASSERT_TRUE(link.TX2(6, 274));
-  EXPECT_TRUE(record_checksum_ok(link.receive_buffer(), 3, 548));
+  const ReadResult block = link.TX2(6, 274);
+  ASSERT_TRUE(block.good());
+  EXPECT_TRUE(record_checksum_ok(block.reply, 3, 548));
 
   core.set_settings(LinkSettings{1, 1, 9600});  // another instrument on the bus: no one answers
   options.reply_timeout_ms = 60;
@@ -133,6 +134,40 @@ TEST(PqsimProgram, LinkReadsOverTcpAndOtherAddressesAreIgnored) {
   EXPECT_EQ(other.TX(256, ValueKind::Float32, 54).outcome, Outcome::NoReply);
   core.tcp().close();
   EXPECT_EQ(sim.stop(), 0);
+}
+
+TEST(PqsimProgram, WriteLogHasALineForEveryWriteHandled) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("writes.log");
+  {
+    QFile earlier(path);  // the log is appended to, never truncated
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier\n");
+  }
+  SimProcess sim;
+  ASSERT_TRUE(sim.start({"--tcp", "0", "--write-log", path}));
+  LinkCore core;
+  core.set_network_mode(true);
+  QString error;
+  ASSERT_TRUE(core.tcp().connect_and_wait("127.0.0.1", sim.port(), 2000, &error))
+      << error.toStdString();
+  core.set_settings(LinkSettings{1, 1, 9600});
+  CycleOptions options;
+  options.reply_timeout_ms = 3000;  // generous: pqsim is another process on a busy machine
+  options.read_attempts = 1;
+  RequestCycle link(core, options);
+  ASSERT_TRUE(link.lock_set(0));
+  ASSERT_TRUE(link.TX_set(1, 0, 76, 16777217.0));
+  EXPECT_FALSE(link.TX_set(1, 1, 0, 1.0));  // register 256 is read-only
+  core.tcp().close();
+  EXPECT_EQ(sim.stop(), 0);
+
+  QFile log(path);
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_EQ(log.readAll().toStdString(), std::string("earlier\n"
+                                                     "0 00000000 ok\n"
+                                                     "76 01000001 ok\n"
+                                                     "256 00000001 error 2\n"));
 }
 
 TEST(PqsimProgram, BaudRatePacesTheReply) {
@@ -243,6 +278,10 @@ TEST(PqsimProgram, SwitchesAreCheckedAndExplained) {
       {{"--tcp", "0", "--bad-record", "0"}, 2, "--bad-record"},
       {{"--tcp", "0", "--link", "/tmp/x"}, 2, "--link goes with --pty"},
       {{"--tcp", "0", "--frobnicate"}, 2, "unknown switch"},
+      {{"--tcp", "0", "--write-log", "/nonexistent/dir/writes.log"},
+       1,
+       "cannot open the write log"},
+      {{"--help"}, 0, "--write-log FILE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.join(' ').toStdString());

@@ -107,6 +107,32 @@ TEST(RegisterMap, IdentityAndParametersAreKeptAcrossRequests) {
   EXPECT_EQ(link.para_call(2), QByteArray("PQA-30"));
 }
 
+TEST(RegisterMap, WriteLogKeepsEveryWriteCarriedOutOrRefused) {
+  ManualClock clock;
+  SimLink sim(config_with(clock));
+  RequestCycle link = sim.cycle();
+  ASSERT_TRUE(link.lock_set(0));
+  ASSERT_TRUE(link.TX_set(1, 0, 76, 2147483647.0));
+  EXPECT_FALSE(link.TX_set(4, 1, 0, 1.5));                              // register 256 is read-only
+  EXPECT_EQ(sim.raw(write_frame(1, 66, QByteArray("abc"))).size(), 5);  // odd byte count
+  EXPECT_EQ(sim.raw(write_frame(7, 66, float_to_bytes(2.0f))), QByteArray());  // not ours
+
+  const auto log = sim.peer->with_model([](RegisterModel& m) { return m.write_log(); });
+  const std::vector<WriteRecord> expected = {
+      {0, long_to_bytes(0), ModbusError::None},
+      {76, QByteArray::fromHex("7fffffff"), ModbusError::None},
+      {256, float_to_bytes(1.5f), ModbusError::IllegalAddress},
+      {66, QByteArray("abc"), ModbusError::IllegalValue},
+  };
+  ASSERT_EQ(log.size(), expected.size());
+  for (std::size_t k = 0; k < log.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(log[k].first, expected[k].first);
+    EXPECT_EQ(log[k].data.toHex(), expected[k].data.toHex());
+    EXPECT_EQ(log[k].result, expected[k].result);
+  }
+}
+
 TEST(RegisterMap, LiveBlockIsOneConsistentReadingThatMovesAndIntegrates) {
   ManualClock clock;
   SimLink sim(config_with(clock));
@@ -264,9 +290,9 @@ TEST(RegisterMap, PageWordChoosesWhatRegistersZeroAndUpShow) {
   // A record page shadows the whole space: the live block's registers hold records there.
   const QByteArray expected =
       sim.peer->with_model([](RegisterModel& m) { return m.records().read_page(1, 256, 54, {}); });
-  ASSERT_TRUE(link.TX2(256, 54));
+  ASSERT_TRUE(link.TX2(256, 54).good());
   EXPECT_EQ(link.receive_buffer().mid(3, 108), expected);
-  ASSERT_TRUE(link.TX2(60000, 1000));  // anything up to register 65535
+  ASSERT_TRUE(link.TX2(60000, 1000).good());  // anything up to register 65535
   // Parameters cannot be written while a record page is current.
   EXPECT_FALSE(link.TX_set(4, 0, 66, 3.0f));
   ASSERT_TRUE(link.lock_set(0));
@@ -296,7 +322,7 @@ TEST_P(RecordPages, HeaderAndRecordsReadAsTheDownloadWalksThem) {
     // The first, a middle and the last block of every page.
     const int blocks = (lc.capacity * lc.size / 2) / lc.block_registers;
     for (int block : {0, blocks / 2, blocks - 1}) {
-      ASSERT_TRUE(link.TX2(6 + lc.block_registers * block, lc.block_registers));
+      ASSERT_TRUE(link.TX2(6 + lc.block_registers * block, lc.block_registers).good());
       const QByteArray& buffer = link.receive_buffer();
       ASSERT_EQ(buffer.size(), 2 * lc.block_registers + 5);
       const int per_block = 2 * lc.block_registers / lc.size;
@@ -353,7 +379,7 @@ TEST(RegisterMap, FullPageLogReadsEveryRecordOnceAndThenAnEmptyPage) {
   ASSERT_TRUE(link.lock_set(1));
   int index = 0;
   for (int block = 0; block < 39; ++block) {
-    ASSERT_TRUE(link.TX2(6 + 1680 * block, 1680));
+    ASSERT_TRUE(link.TX2(6 + 1680 * block, 1680).good());
     for (int r = 0; r < 30; ++r, ++index) {
       const QByteArray expected =
           sim.peer->with_model([index](RegisterModel& m) { return m.records().record(index); });
@@ -363,7 +389,7 @@ TEST(RegisterMap, FullPageLogReadsEveryRecordOnceAndThenAnEmptyPage) {
   EXPECT_EQ(index, 1170);
   ASSERT_TRUE(link.lock_set(2));
   EXPECT_EQ(must_read(link, 0, ValueKind::Int32, 6), (std::vector<double>{2, 1170, 112}));
-  ASSERT_TRUE(link.TX2(6, 1680));
+  ASSERT_TRUE(link.TX2(6, 1680).good());
   EXPECT_EQ(link.receive_buffer().mid(3, 3360), QByteArray(3360, '\0'));
 }
 
@@ -376,7 +402,7 @@ TEST(RegisterMap, ASeedMakesTheSameInstrument) {
     for (double x : must_read(link, 354, ValueKind::Float32, 200)) all.push_back(x);
     for (double x : must_read(link, 614, ValueKind::Int16, 200)) all.push_back(x);
     EXPECT_TRUE(link.lock_set(1));
-    EXPECT_TRUE(link.TX2(6, 274));
+    EXPECT_TRUE(link.TX2(6, 274).good());
     for (char b : link.receive_buffer()) all.push_back(b);
     return all;
   };
