@@ -1,0 +1,75 @@
+#include "params/read_sequence.h"
+
+#include "params/param_failures.h"
+
+namespace pq::params {
+
+QString read_closing_message(int failed) {
+  if (failed == 0) return kSuccess;
+  return QStringLiteral("召测参数：") + QString::number(failed) + QStringLiteral("个参数失败!");
+}
+
+ReadSequence::ReadSequence(ViewChannel<ParamsView> view, Selection selected, CycleOptions options)
+    : view_(view), selected_(selected), options_(options) {
+  options_.gate = nullptr;
+}
+
+void ReadSequence::run(SequenceContext& context) {
+  // The page select and the identity are not parameter values: they never
+  // count as failures.
+  RequestCycle plain(context.link(), options_);
+  page_selected_ = plain.lock_set(0);
+  if (context.stop_requested()) return;
+  if (!page_selected_) {
+    context.prompter().tell(kPageSelectFailed);
+    finished_ = true;
+    return;
+  }
+
+  QStringList fields;
+  for (int f = 0; f < kIdentityFields; ++f) {
+    // Every byte one character, nothing trimmed.
+    fields << QString::fromLatin1(plain.para_call(kIdentityFirstRegister + 3 * f));
+    if (context.stop_requested()) return;
+  }
+  const QString identity = identity_line(fields);
+  view_([identity](ParamsView& v) { v.show_identity(identity); });
+  view_([](ParamsView& v) { v.show_progress(QStringLiteral("召测:")); });
+
+  ParamFailures failures(context.prompter());
+  CycleOptions counted = options_;
+  counted.gate = &failures;
+  RequestCycle link(context.link(), counted);
+
+  int handled = 0;
+  for (const ValueSlot& slot : value_slots()) {
+    if (!selected_[slot.row]) continue;
+    const ValueKind kind = slot.wire == WireKind::Int32 ? ValueKind::Int32 : ValueKind::Float32;
+    const ReadResult result = link.TX(slot.reg, kind, 2);
+    if (result.outcome == Outcome::Stopped || context.stop_requested()) {
+      view_([](ParamsView& v) { v.hide_progress(); });
+      return;
+    }
+    std::optional<double> value;
+    if (result.good() && !result.values.empty()) value = result.values.front();
+    const ControlUpdate update = slot.field == Field::Enable ? enable_update(value)
+                                 : slot.field == Field::Editor
+                                     ? editor_update(setting_row(slot.row), value)
+                                     : limit_update(value);
+    const ValueSlot* at = &slot;
+    view_([at, update](ParamsView& v) { v.show_value(at, update); });
+    // A row is handled once its last value is in (an alarm row reads three).
+    if (slot.field == Field::Editor || slot.field == Field::Lower) {
+      ++handled;
+      const QString text =
+          QStringLiteral("召测：已处理 ") + QString::number(handled) + QStringLiteral("条参数！");
+      view_([text](ParamsView& v) { v.show_progress(text); });
+    }
+  }
+  failed_ = failures.failed();
+  finished_ = true;
+  context.prompter().tell(read_closing_message(failed_));
+  view_([](ParamsView& v) { v.hide_progress(); });
+}
+
+}  // namespace pq::params
