@@ -1,6 +1,7 @@
 #include "records/data_call.h"
 
 #include <QElapsedTimer>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -36,6 +37,16 @@ PageHeader read_header(RequestCycle& link, int expected_page) {
     header.message +=
         QStringLiteral("页面位置为第") + QString::number(page) + QStringLiteral("页，请重新定位！");
   return header;
+}
+
+// The block read's reply timer: the window's timer plus the time the request
+// and the reply take on the wire. A 3365-byte reply takes 3.5 s at 9600 baud,
+// longer than the timer alone, and would never arrive in time.
+CycleOptions block_options(CycleOptions options, const LinkSettings& settings, int registers) {
+  const int bytes = 8 + 2 * registers + 5;
+  const double wire_ms = bytes * 10.0 * 1000.0 / line_baud(settings.baud);
+  options.reply_timeout_ms += static_cast<int>(std::ceil(wire_ms));
+  return options;
 }
 
 // Why a header cannot be downloaded, or empty: a record size of neither
@@ -82,6 +93,9 @@ class DataCallSequence::Run {
 
     total_ = header.record_count;
     layout_ = *layout_for_size(header.record_size);
+    block_link_.emplace(context_.link(),
+                        block_options(owner_.options_.cycle, context_.link().settings(),
+                                      geometry(layout_).block_registers));
     const LinkSettings& settings = context_.link().settings();
     if (settings.port > 0 && !context_.link().network_mode()) {
       const double seconds = transfer_seconds(total_, header.record_size, settings.baud);
@@ -118,7 +132,7 @@ class DataCallSequence::Run {
   std::optional<QByteArray> read_block(int k) {
     const LayoutGeometry& g = geometry(layout_);
     for (;;) {
-      const ReadResult read = link_.TX2(block_first_register(layout_, k), g.block_registers);
+      const ReadResult read = block_link_->TX2(block_first_register(layout_, k), g.block_registers);
       if (read.good()) return read.reply;
       if (read.outcome == Outcome::Stopped || context_.stop_requested()) return std::nullopt;
       if (!context_.prompter().retry(kBlockReadFailed)) return std::nullopt;
@@ -161,6 +175,7 @@ class DataCallSequence::Run {
   DataCallSequence& owner_;
   SequenceContext& context_;
   RequestCycle link_;
+  std::optional<RequestCycle> block_link_;  // block reads, with their longer timer
   std::function<qint64()> clock_;
   RecordLayout layout_ = RecordLayout::Small;
   int total_ = 0;
