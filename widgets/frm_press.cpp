@@ -7,7 +7,10 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "widgets/bkcprog.h"
 #include "widgets/corner_region.h"
+#include "widgets/gauge_persistence.h"
+#include "widgets/system_colors.h"
 #include "widgets/window_fonts.h"
 
 namespace pq {
@@ -53,6 +56,13 @@ QPushButton* white_button(QWidget* parent, const char* name, const QString& capt
   return b;
 }
 
+// The gauge as designed: its saved properties are a resource of the program.
+void load_gauge_design(bkCProg* gauge) {
+  PropertyBag design;
+  if (design.read_file(QStringLiteral(":/widgets/bkCProg1.gauge"), nullptr))
+    gauge->read_properties(design, gauge::screen_twips_per_pixel());
+}
+
 }  // namespace
 
 frm_press::frm_press(QWidget* parent)
@@ -66,11 +76,13 @@ frm_press::frm_press(QWidget* parent)
   black.setColor(QPalette::Window, Qt::black);
   setPalette(black);
 
-  // The gauge panel: its needle gauge arrives later; bkCProg1 keeps its place.
-  gauge_panel_ = panel(this, "Picture1", QRect(0, 0, 613, 97), {});
-  auto* gauge = new QWidget(gauge_panel_);
-  gauge->setObjectName(QStringLiteral("bkCProg1"));
-  gauge->setGeometry(24, 0, 93, 93);
+  // The gauge panel: a needle gauge at rest and a fixed text.
+  gauge_panel_ = panel(this, "Picture1", QRect(0, 0, 613, 97),
+                       system_color(SystemColor::ButtonFace));  // a panel's own default
+  gauge_ = new bkCProg(gauge_panel_);
+  gauge_->setObjectName(QStringLiteral("bkCProg1"));
+  gauge_->setGeometry(24, 0, 93, 93);
+  load_gauge_design(gauge_);
   auto* wait_text = label(gauge_panel_, "Label1", QStringLiteral("实验中，请等待15秒！"),
                           QRect(168, 32, 425, 29), song_font(18, true, true), QColor(128, 0, 128));
   wait_text->setAccessibleName(wait_text->text());

@@ -1,6 +1,6 @@
 // The wait dialog: one line of large text and "确定" on a light-orange panel,
 // floating above every window at the centre of the screen, corners cut. A
-// second panel of the same size keeps the place of the needle gauge.
+// second panel of the same size carries the needle gauge, at rest, behind it.
 #pragma once
 
 #include <QPointer>
@@ -13,6 +13,8 @@ class QPushButton;
 class QTimer;
 
 namespace pq {
+
+class bkCProg;
 
 class frm_press : public QWidget {
   Q_OBJECT
@@ -38,11 +40,13 @@ class frm_press : public QWidget {
 
   QTimer* close_timer() const { return close_timer_; }
   QPushButton* ok_button() const { return ok_; }
+  bkCProg* gauge() const { return gauge_; }
 
  private:
   void on_close_timer();
 
   QWidget* gauge_panel_;
+  bkCProg* gauge_;
   QWidget* message_panel_;
   QLabel* message_;
   QPushButton* ok_;
