@@ -1,5 +1,7 @@
 #include "pqlink/cli.h"
 
+#include <unistd.h>
+
 #include <QElapsedTimer>
 #include <algorithm>
 #include <optional>
@@ -12,6 +14,7 @@
 #include "live/poll_result.h"
 #include "live/poll_sequence.h"
 #include "pqlink/headless.h"
+#include "pqlink/params_verb.h"
 #include "pqlink/patrol_verb.h"
 
 namespace pq {
@@ -25,7 +28,8 @@ constexpr const char* kUsage =
     "  write REGISTER KIND VALUE               KIND 1 int32, anything else float32\n"
     "  lock PAGEWORD                           e.g. 0, 1, 0x80000000, 0x40000000\n"
     "  poll                                    page-0 lock and check, then the live values\n"
-    "  patrol --count N [--delay S] --export FILE   N polls logged to .XLS, .xlsx or .csv\n";
+    "  patrol --count N [--delay S] --export FILE   N polls logged to .XLS, .xlsx or .csv\n"
+    "  params read FILE | write FILE [--keep-going] | diff FILE   the parameter table\n";
 
 struct Options {
   QString serial_device;
@@ -300,8 +304,14 @@ int run_pqlink(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (verb == QLatin1String("lock")) return verb_lock(link, options.verb, err);
     if (verb == QLatin1String("poll")) return verb_poll(link, options.verb, out, err);
     if (verb == QLatin1String("patrol")) return verb_patrol(link, options.verb.mid(1), out, err);
+    if (verb == QLatin1String("params"))
+      return verb_params(link, options.verb.mid(1), out, err, isatty(STDERR_FILENO));
     throw UsageError(QStringLiteral("unknown verb %1").arg(verb));
   } catch (const UsageError& e) {
+    err << "pqlink: " << e.message << '\n' << kUsage;
+    err.flush();
+    return 2;
+  } catch (const ParamsUsageError& e) {
     err << "pqlink: " << e.message << '\n' << kUsage;
     err.flush();
     return 2;
