@@ -46,6 +46,7 @@ class LinkCore : public QObject {
   // The flag that stops the running work (the link thread's stop flag);
   // requests give up their wait soon after it is set.
   void set_stop_flag(const std::atomic<bool>* flag) { stop_flag_ = flag; }
+  const std::atomic<bool>* stop_flag() const { return stop_flag_; }
   bool stop_requested() const { return stop_flag_ && stop_flag_->load(); }
 
   TcpTransport& tcp() { return *tcp_; }
