@@ -16,6 +16,7 @@
 #include "pqlink/headless.h"
 #include "pqlink/params_verb.h"
 #include "pqlink/patrol_verb.h"
+#include "pqlink/records_verb.h"
 
 namespace pq {
 namespace {
@@ -29,7 +30,9 @@ constexpr const char* kUsage =
     "  lock PAGEWORD                           e.g. 0, 1, 0x80000000, 0x40000000\n"
     "  poll                                    page-0 lock and check, then the live values\n"
     "  patrol --count N [--delay S] --export FILE   N polls logged to .XLS, .xlsx or .csv\n"
-    "  params read FILE | write FILE [--keep-going] | diff FILE   the parameter table\n";
+    "  params read FILE | write FILE [--keep-going] | diff FILE   the parameter table\n"
+    "  records --export FILE [--retries N]     every logged record, as the records window "
+    "exports\n";
 
 struct Options {
   QString serial_device;
@@ -306,12 +309,18 @@ int run_pqlink(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (verb == QLatin1String("patrol")) return verb_patrol(link, options.verb.mid(1), out, err);
     if (verb == QLatin1String("params"))
       return verb_params(link, options.verb.mid(1), out, err, isatty(STDERR_FILENO));
+    if (verb == QLatin1String("records"))
+      return verb_records(link, options.verb.mid(1), out, err, isatty(STDERR_FILENO));
     throw UsageError(QStringLiteral("unknown verb %1").arg(verb));
   } catch (const UsageError& e) {
     err << "pqlink: " << e.message << '\n' << kUsage;
     err.flush();
     return 2;
   } catch (const ParamsUsageError& e) {
+    err << "pqlink: " << e.message << '\n' << kUsage;
+    err.flush();
+    return 2;
+  } catch (const RecordsUsageError& e) {
     err << "pqlink: " << e.message << '\n' << kUsage;
     err.flush();
     return 2;

@@ -1,0 +1,175 @@
+#include "pqlink/records_verb.h"
+
+#include <QElapsedTimer>
+#include <functional>
+
+#include "link/view_channel.h"
+#include "platform/export/export_flow.h"
+#include "platform/workbook_io.h"
+#include "platform/xls/xls_writer.h"
+#include "pqlink/headless.h"
+#include "records/data_call.h"
+#include "records/record_list.h"
+
+namespace pq {
+
+namespace {
+
+struct RecordsArguments {
+  QString path;
+  int retries = 0;
+};
+
+RecordsArguments parse(const QStringList& args) {
+  RecordsArguments a;
+  for (int i = 0; i < args.size(); ++i) {
+    const bool has_value = i + 1 < args.size();
+    if (args[i] == QLatin1String("--export") && has_value) {
+      a.path = args[++i];
+      const FileType type = file_type_for_path(a.path);
+      if (type != FileType::Excel97 && type != FileType::Xlsx && type != FileType::Csv)
+        throw RecordsUsageError{
+            QStringLiteral("records: --export wants a .XLS, .xlsx or .csv file: %1").arg(a.path)};
+    } else if (args[i] == QLatin1String("--retries") && has_value) {
+      bool ok = false;
+      a.retries = args[++i].toInt(&ok);
+      if (!ok || a.retries < 0 || a.retries > 1000)
+        throw RecordsUsageError{QStringLiteral("records: --retries wants 0 to 1000")};
+    } else {
+      throw RecordsUsageError{QStringLiteral("records: unexpected %1").arg(args[i])};
+    }
+  }
+  if (a.path.isEmpty())
+    throw RecordsUsageError{QStringLiteral("records --export FILE [--retries N]")};
+  return a;
+}
+
+// The window's questions answered for a script: the time estimate is agreed
+// (the caller asked for the whole log), a failed block read is retried
+// `retries` times in a row before the download is given up. Messages go to
+// stderr.
+class RecordsPrompter : public Prompter {
+ public:
+  RecordsPrompter(QTextStream& err, int retries, const std::function<void()>& before)
+      : err_(err), retries_(retries), before_(before) {}
+  PromptAnswer ask(const Prompt& prompt) override {
+    before_();
+    err_ << "pqlink: " << prompt.text.trimmed() << Qt::endl;
+    switch (prompt.buttons) {
+      case PromptButtons::Ok:
+        return PromptAnswer::Ok;
+      case PromptButtons::OkCancel:
+        return PromptAnswer::Ok;
+      case PromptButtons::RetryCancel:
+        if (retried_ < retries_) {
+          ++retried_;
+          return PromptAnswer::Retry;
+        }
+        return PromptAnswer::Cancel;
+    }
+    return PromptAnswer::Cancel;
+  }
+  // A block came in: the next failure starts a new count.
+  void block_read() { retried_ = 0; }
+
+ private:
+  QTextStream& err_;
+  int retries_;
+  int retried_ = 0;
+  std::function<void()> before_;
+};
+
+// Fills the list as the window does, and keeps the progress line.
+class ListView : public records::DownloadView {
+ public:
+  ListView(Workbook book, QTextStream& err, bool progress, bool xls)
+      : book(std::move(book)), err_(err), progress_(progress), xls_(xls) {
+    shown_.start();
+  }
+
+  void download_begun() override {}
+  void download_sized(int total, records::RecordLayout) override {
+    // An .XLS cannot hold the list: refused before a single block is read.
+    if (xls_ && total > kXlsMaxRows) {
+      too_many_rows = total;
+      if (sequence) sequence->stop();
+    }
+  }
+  void rows_decoded(const records::RecordBlock& block) override {
+    records::SheetCells cells(book);
+    records::write_record_rows(cells, block);
+    if (block_done) block_done();
+  }
+  void progress(int done, int total) override {
+    if (!progress_ || (done < total && shown_.elapsed() < 200)) return;
+    shown_.restart();
+    err_ << "\rrecords " << done << " of " << total << Qt::flush;
+    line_open_ = true;
+  }
+  void download_finished(const records::DownloadSummary& summary) override {
+    close_line();
+    records::SheetCells cells(book);
+    records::finish_record_list(cells, summary.rows);
+    rows = summary.rows;
+    finished = true;
+  }
+  void download_aborted() override { close_line(); }
+
+  // Ends the progress line before anything else is printed.
+  void close_line() {
+    if (!line_open_) return;
+    err_ << Qt::endl;
+    line_open_ = false;
+  }
+
+  Workbook book;
+  records::DataCallSequence* sequence = nullptr;
+  std::function<void()> block_done;
+  int rows = 0;
+  int too_many_rows = 0;
+  bool finished = false;
+
+ private:
+  QTextStream& err_;
+  bool progress_;
+  bool xls_;
+  bool line_open_ = false;
+  QElapsedTimer shown_;
+};
+
+}  // namespace
+
+int verb_records(RequestCycle& link, const QStringList& args, QTextStream& out, QTextStream& err,
+                 bool progress, const QString& template_path) {
+  const RecordsArguments a = parse(args);
+  const FileType type = file_type_for_path(a.path);
+
+  QString note;
+  Workbook start = records::start_record_list(
+      template_path.isEmpty() ? records::record_template_path() : template_path, &note);
+  if (!note.isEmpty()) err << "pqlink: no record template, blank list: " << note << Qt::endl;
+
+  ListView view(std::move(start), err, progress, type == FileType::Excel97);
+  RecordsPrompter prompter(err, a.retries, [&view] { view.close_line(); });
+  records::DownloadOptions options;
+  options.cycle = link.options();
+  records::DataCallSequence sequence(ViewChannel<records::DownloadView>(view), options);
+  view.sequence = &sequence;
+  view.block_done = [&prompter] { prompter.block_read(); };
+  run_headless(link, sequence, prompter);
+
+  if (view.too_many_rows > 0) {
+    err << "pqlink: " << too_many_rows_for_xls_message(view.too_many_rows) << Qt::endl;
+    return 1;
+  }
+  if (!view.finished) return 1;  // the prompter has said why
+  QString error;
+  if (!write_workbook(view.book, a.path, type, &error)) {
+    err << "pqlink: cannot write " << a.path << ": " << error << Qt::endl;
+    return 1;
+  }
+  out << "records " << view.rows << ", written " << a.path << Qt::endl;
+  return 0;
+}
+
+}  // namespace pq

@@ -1,0 +1,24 @@
+// pqlink records --export FILE [--retries N]: the records window's download
+// run headless. Every record goes into the same record list the window
+// exports (started from data.vts beside the program), written as .XLS, .xlsx
+// or .csv. On a terminal a progress line is kept on stderr.
+#pragma once
+
+#include <QStringList>
+#include <QTextStream>
+
+#include "link/request_cycle.h"
+
+namespace pq {
+
+struct RecordsUsageError {
+  QString message;
+};
+
+// Arguments are checked in full (a usage error is thrown) before anything is
+// sent. `progress` keeps a progress line on `err`. `template_path` empty:
+// data.vts beside the program.
+int verb_records(RequestCycle& link, const QStringList& args, QTextStream& out, QTextStream& err,
+                 bool progress, const QString& template_path = {});
+
+}  // namespace pq
