@@ -6,9 +6,13 @@
 
 namespace pq::app {
 
-GuiPrompter::GuiPrompter(QWidget* window) : window_(window) {
+GuiPrompter::GuiPrompter(QObject* context, QWidget* window) : window_(window) {
   prompter_ = std::make_unique<BlockingPrompter>(
-      window, [this](const Prompt& prompt, std::function<void(PromptAnswer)> reply) {
+      context, [this](const Prompt& prompt, std::function<void(PromptAnswer)> reply) {
+        if (!window_) {
+          reply(prompt.buttons == PromptButtons::Ok ? PromptAnswer::Ok : PromptAnswer::Cancel);
+          return;
+        }
         boxes_.removeAll(nullptr);
         boxes_.append(open_message_box(window_, prompt, std::move(reply)));
       });

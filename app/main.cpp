@@ -1,8 +1,9 @@
-// pqdesk: one running copy, the main window, and the settings saved however
-// the program ends.
+// pqdesk: one running copy, the session, the main window and the windows it
+// opens; the settings saved however the program ends.
 #include <QApplication>
 
 #include "app/frm_main.h"
+#include "app/session.h"
 #include "platform/system/single_instance.h"
 #include "widgets/window_fonts.h"
 
@@ -14,7 +15,8 @@ int main(int argc, char** argv) {
   if (!instance.acquire()) return 0;  // another copy runs: end without a word
 
   pq::install_font_fallbacks();
-  pq::app::frm_main window;  // saves its settings however the program ends
+  pq::app::Session session;
+  pq::app::frm_main window(session);  // saves the settings however the program ends
   window.showMaximized();
   return application.exec();
 }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <memory>
 
 namespace pq::app {
 
@@ -31,8 +32,17 @@ QMessageBox* open_message_box(QWidget* parent, const Prompt& prompt,
       fallback = QMessageBox::Cancel;
       break;
   }
-  QObject::connect(box, &QMessageBox::finished, box, [box, fallback, answered](int) {
-    if (!answered) return;
+  // Answered once: by the button, or Cancel (OK for an OK box) when the box
+  // is destroyed unanswered, e.g. with the window it belongs to.
+  auto pending = std::make_shared<bool>(bool(answered));
+  QObject::connect(box, &QObject::destroyed, [pending, fallback, answered] {
+    if (!*pending) return;
+    *pending = false;
+    answered(fallback == QMessageBox::Ok ? PromptAnswer::Ok : PromptAnswer::Cancel);
+  });
+  QObject::connect(box, &QMessageBox::finished, box, [box, fallback, answered, pending](int) {
+    if (!*pending) return;
+    *pending = false;
     QMessageBox::StandardButton button = box->standardButton(box->clickedButton());
     if (button == QMessageBox::NoButton) button = fallback;
     switch (button) {

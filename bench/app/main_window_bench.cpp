@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include "app/frm_main.h"
+#include "app/session.h"
 #include "live/live_block.h"
 #include "live/log_table.h"
 #include "platform/chart/chart_view.h"
@@ -44,11 +45,12 @@ void BM_PatrolAgainstPqsim(benchmark::State& state) {
   pq::app::MainOptions options;
   options.settings_path = dir.filePath("para.vts");
   options.list_ports = [link] { return std::vector<pq::SerialPortEntry>{{9, link}}; };
-  options.system_font_height = [] { return 12; };
+  options.logical_dpi = [] { return 96.0; };
   options.quit_application = false;
   double polls_per_second = 0;
   {
-    pq::app::frm_main window(options);
+    pq::app::Session session(options);
+    pq::app::frm_main window(session, options);
     window.show();
     window.findChild<QLineEdit*>("Text3")->setText("0");
     auto* poll = window.findChild<QPushButton*>("Command1(0)");
@@ -91,14 +93,16 @@ BENCHMARK(BM_PatrolAgainstPqsim)
 // A main window whose log and trend are full.
 struct FullWindow {
   QTemporaryDir dir;
+  std::unique_ptr<pq::app::Session> session;
   std::unique_ptr<pq::app::frm_main> window;
   FullWindow() {
     pq::app::MainOptions options;
     options.settings_path = dir.filePath("para.vts");
     options.list_ports = [] { return std::vector<pq::SerialPortEntry>{}; };
-    options.system_font_height = [] { return 12; };
+    options.logical_dpi = [] { return 96.0; };
     options.quit_application = false;
-    window = std::make_unique<pq::app::frm_main>(options);
+    session = std::make_unique<pq::app::Session>(options);
+    window = std::make_unique<pq::app::frm_main>(*session, options);
     window->resize(1600, 900);
     window->show();
     std::vector<double> values(pq::live::kValueCount);

@@ -112,13 +112,14 @@ class MainWindowTest : public ::testing::Test {
   void TearDown() override {
     message_texts(true);
     window_.reset();
+    session_.reset();
   }
 
   app::MainOptions options(std::shared_ptr<FramePeer> peer) {
     app::MainOptions o;
     o.settings_path = dir_.filePath(QStringLiteral("para.vts"));
     o.list_ports = [] { return two_ports(); };
-    o.system_font_height = [] { return 12; };
+    o.logical_dpi = [] { return 96.0; };
     o.peer = std::move(peer);
     o.cycle.reply_timeout_ms = 40;
     // Long enough that no stall of a loaded machine closes the dialog while a
@@ -135,7 +136,9 @@ class MainWindowTest : public ::testing::Test {
     return open_with(options(std::move(peer)));
   }
   app::frm_main& open_with(app::MainOptions o) {
-    window_ = std::make_unique<app::frm_main>(std::move(o));
+    window_.reset();
+    session_ = std::make_unique<app::Session>(o);
+    window_ = std::make_unique<app::frm_main>(*session_, std::move(o));
     window_->show();
     return *window_;
   }
@@ -167,6 +170,7 @@ class MainWindowTest : public ::testing::Test {
   QString export_path_;
   QStringList export_messages_;
   QString export_seen_;
+  std::unique_ptr<app::Session> session_;
   std::unique_ptr<app::frm_main> window_;
 };
 

@@ -182,8 +182,7 @@ TEST_F(MainWindowTest, PatrolPollsUntilStoppedAndLocksTheOtherControls) {
   EXPECT_FALSE(patrol->isEnabled());
   ASSERT_TRUE(wait_for([&] { return w.log_row() >= 5; }));
   EXPECT_EQ(w.patrol_state(), app::frm_main::Patrol::Running);
-  EXPECT_EQ(w.patrol_timer()->interval(), 1);
-  EXPECT_TRUE(w.patrol_timer()->isActive());
+  EXPECT_EQ(w.patrol_interval_ms(), 1);
   // "停止" stays usable while a poll runs.
   EXPECT_TRUE(button("Command1(0)")->isEnabled());
 
@@ -200,7 +199,11 @@ TEST_F(MainWindowTest, PatrolPollsUntilStoppedAndLocksTheOtherControls) {
   ASSERT_TRUE(wait_for([&] { return idle(); }));
   const int rows = w.log_row();
   const long long requests = sim->request_count();
-  QTest::qWait(100);
+  // The patrol's timer is the only source of polls: stopped, with the link
+  // idle and the queued news delivered, nothing more can happen.
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(w.patrol_timer()->isActive());
+  EXPECT_FALSE(w.link().busy());
   EXPECT_EQ(w.log_row(), rows);
   EXPECT_EQ(sim->request_count(), requests);
   for (const char* name : {"Command1(1)", "Command1(4)", "Command1(5)"})
@@ -253,11 +256,13 @@ TEST_F(MainWindowTest, PatrolDelayRules) {
       EXPECT_EQ(message_texts(true), QStringList{"延时时间最大1分钟！"});
       EXPECT_EQ(w.patrol_state(), app::frm_main::Patrol::Idle);
       EXPECT_EQ(button("Command1(0)")->text(), "召测数据");
-      QTest::qWait(30);
+      // Nothing was posted: the link is idle at once and stays so.
+      EXPECT_FALSE(w.link().busy());
+      QCoreApplication::processEvents();
       EXPECT_EQ(sim->request_count(), before);
       continue;
     }
-    EXPECT_EQ(w.patrol_timer()->interval(), c.interval);
+    EXPECT_EQ(w.patrol_interval_ms(), c.interval);
     ASSERT_TRUE(wait_for([&] { return w.patrol_timer()->isActive(); }));
     button("Command1(0)")->click();
     EXPECT_TRUE(message_texts(true).isEmpty());
@@ -356,21 +361,23 @@ TEST_F(MainWindowTest, QuitDuringAPatrolStopsTheLinkFirst) {
   w.shutdown();
   EXPECT_FALSE(w.link().busy());
   EXPECT_TRUE(QFile::exists(dir_.filePath("para.vts")));
+  // The link thread has ended: whatever is still queued sends nothing.
   const auto sent = peer->written().size();
-  QTest::qWait(50);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(w.patrol_timer()->isActive());
   EXPECT_EQ(peer->written().size(), sent);
 }
 
-TEST_F(MainWindowTest, DisplayCheckWarnsAboveSixteenPixels) {
-  for (int height : {16, 17}) {
+TEST_F(MainWindowTest, DisplayCheckWarnsAboveNinetySixDotsPerInch) {
+  for (double dpi : {72.0, 96.0, 120.0, 144.0}) {
     app::MainOptions o = options(known_values().make());
-    o.system_font_height = [height] { return height; };
+    o.logical_dpi = [dpi] { return dpi; };
     open_with(std::move(o));
     const QStringList shown = message_texts(true);
-    if (height > 16)
-      EXPECT_EQ(shown, QStringList{"请将显示设置为小字体(96dpi)!,避免显示不正确！"});
+    if (dpi > 96)
+      EXPECT_EQ(shown, QStringList{"请将显示设置为小字体(96dpi)!,避免显示不正确！"}) << dpi;
     else
-      EXPECT_TRUE(shown.isEmpty());
+      EXPECT_TRUE(shown.isEmpty()) << dpi;
     window_.reset();
   }
 }
@@ -408,7 +415,6 @@ TEST_F(MainWindowTest, ControlsCarryTheirNamesCaptionsAndVisibility) {
     EXPECT_EQ(widget->accessibleName(), QString::fromUtf8(c.caption)) << c.name;
     EXPECT_EQ(widget->isVisible(), c.shown) << c.name;
   }
-  EXPECT_FALSE(window_->findChild<QWidget*>("F1Book1(2)")->isVisible());
   EXPECT_TRUE(window_->findChild<QWidget*>("F1Book1(0)")->isVisible());
   EXPECT_EQ(window_->findChild<QTimer*>("Timer2")->isActive(), false);
   EXPECT_EQ(control<QLineEdit>("Text3")->text(), "0");

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "app/frm_main.h"
+#include "app/session.h"
 #include "widgets/frm_press.h"
 #include "widgets/window_fonts.h"
 
@@ -55,8 +56,9 @@ int main(int argc, char** argv) {
   pq::app::MainOptions options;
   options.settings_path = option(args, QStringLiteral("--settings"));
   options.quit_application = false;
-  options.system_font_height = [] { return 16; };  // no display-font message in the pictures
-  pq::app::frm_main window(options);
+  options.logical_dpi = [] { return 96.0; };  // no display message in the pictures
+  pq::app::Session session(options);
+  pq::app::frm_main window(session, options);
   window.setWindowTitle(QStringLiteral("pqdesk"));
   window.setGeometry(QApplication::primaryScreen()->availableGeometry());
   window.show();

@@ -1,0 +1,69 @@
+// The main window's connection panel, the strip along its top: "仪表设置",
+// the address, port and baud-rate boxes, and the hidden network choice with
+// its address, port and connect button. What the boxes say goes to the
+// session at once (the link's settings, the position saved at exit).
+#pragma once
+
+#include <QWidget>
+#include <array>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace pq::app {
+
+class Session;
+
+class ConnectionPanel : public QWidget {
+  Q_OBJECT
+
+ public:
+  ConnectionPanel(Session& session, QWidget* parent);
+
+  // Fills the port box with the ports the session found, then shows the
+  // settings read at start (defaults without a file).
+  void load();
+  // The connect button "btnconect" sits in the control column; the panel drives it.
+  void attach_connect_button(QPushButton* button);
+
+  // A request can go out: serial mode, or network mode with a connection.
+  bool link_up() const { return !network_mode_ || tcp_connected_; }
+  bool network_mode() const { return network_mode_; }
+
+ signals:
+  void parameters_clicked();
+  // The mode or the network connection changed: the controls follow.
+  void link_state_changed();
+  void message(const QString& text);
+
+ private:
+  void on_box_changed(int index);
+  void on_mode_selected();
+  void on_connect_button();
+  void set_connected();
+  void set_disconnected();
+  void take_port_from_box();
+  void push_settings();
+  int port_position() const;
+
+  Session& session_;
+  std::array<int, 6> entries_{};
+  bool network_mode_ = false;
+  bool tcp_connected_ = false;
+
+  QPushButton* parameters_button_ = nullptr;
+  std::array<QRadioButton*, 2> mode_options_{};  // "串口", "网口"
+  QComboBox* address_box_ = nullptr;
+  QComboBox* port_box_ = nullptr;
+  QComboBox* baud_box_ = nullptr;
+  std::array<QComboBox*, 3> boxes_{};  // address, port, baud: the settings entries 0-2
+  QWidget* serial_panel_ = nullptr;
+  QWidget* network_panel_ = nullptr;
+  QLineEdit* host_box_ = nullptr;
+  QLineEdit* tcp_port_box_ = nullptr;
+  QPushButton* connect_button_ = nullptr;
+};
+
+}  // namespace pq::app

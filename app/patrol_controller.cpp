@@ -1,0 +1,80 @@
+#include "app/patrol_controller.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include "app/session.h"
+
+namespace pq::app {
+
+PatrolController::PatrolController(Session& session, QWidget* window, live::PollView& view)
+    : QObject(window), session_(session), window_(window), view_(view) {
+  timer_ = new QTimer(this);
+  timer_->setObjectName(QStringLiteral("Timer2"));
+  timer_->setSingleShot(true);
+  timer_->setTimerType(Qt::PreciseTimer);
+  connect(timer_, &QTimer::timeout, this, &PatrolController::on_tick);
+  clock_.start();
+  // Once a poll of the patrol has returned, the next waits for its tick.
+  connect(&session_, &Session::sequence_finished, this, [this](QWidget* poster) {
+    if (poster == window_ && state_ == State::Running && !timer_->isActive()) schedule_next();
+  });
+}
+
+std::shared_ptr<live::PollSequence> PatrolController::make_poll(live::PollSequence::Mode mode) {
+  auto poll = std::make_shared<live::PollSequence>(ViewChannel<live::PollView>(window_, view_),
+                                                   mode, session_.cycle_options());
+  if (session_.clock()) poll->set_clock(session_.clock());
+  return poll;
+}
+
+bool PatrolController::poll_once() {
+  return session_.post(window_, make_poll(live::PollSequence::Mode::SinglePoll));
+}
+
+bool PatrolController::start(double delay_seconds) {
+  // A negative delay counts as none, like a non-numeric one.
+  interval_ms_ = live::patrol_interval_ms(delay_seconds);
+  state_ = State::Arming;
+  emit state_changed();
+  if (!session_.post(window_, make_poll(live::PollSequence::Mode::PatrolStart))) {
+    state_ = State::Idle;  // the link is busy with something else: nothing started
+    emit state_changed();
+    return false;
+  }
+  return true;
+}
+
+void PatrolController::armed(bool confirmed) {
+  if (state_ != State::Arming) return;  // stopped while the page was being checked
+  state_ = confirmed ? State::Running : State::Refused;
+  if (confirmed) {
+    // The first poll comes one interval after the page check.
+    rhythm_.emplace(clock_.elapsed(), interval_ms_);
+    schedule_next();
+  }
+  emit state_changed();
+}
+
+void PatrolController::schedule_next() {
+  const qint64 now = clock_.elapsed();
+  const qint64 tick = rhythm_->take_next_tick(now);
+  timer_->start(static_cast<int>(std::max<qint64>(tick - now, 0)));
+}
+
+void PatrolController::on_tick() {
+  if (state_ != State::Running) return;
+  // Busy with another window's sequence: this tick is skipped, the next
+  // one is waited for.
+  if (session_.busy() || !session_.post(window_, make_poll(live::PollSequence::Mode::PatrolTick)))
+    schedule_next();
+}
+
+void PatrolController::stop() {
+  timer_->stop();
+  rhythm_.reset();
+  state_ = State::Idle;
+  emit state_changed();
+}
+
+}  // namespace pq::app

@@ -1,0 +1,65 @@
+// The main window's patrol: "召测数据" with "巡检数据" ticked locks and checks
+// page 0 once, then polls at the delay's rhythm until "停止". Polls start at
+// the ticks of the same rhythm pqlink's patrol keeps; a tick that falls due
+// while the link is busy is skipped.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "live/patrol_rhythm.h"
+#include "live/poll_sequence.h"
+
+class QTimer;
+class QWidget;
+
+namespace pq::app {
+
+class Session;
+
+class PatrolController : public QObject {
+  Q_OBJECT
+
+ public:
+  enum class State { Idle, Arming, Running, Refused };
+
+  // Polls are posted for `window`, whose `view` shows them.
+  PatrolController(Session& session, QWidget* window, live::PollView& view);
+
+  // One poll (lock, check, read). False when the link is busy.
+  bool poll_once();
+  // Starts the patrol with the delay in seconds (already checked against the
+  // maximum). False, and nothing starts, when the link is busy.
+  bool start(double delay_seconds);
+  void stop();
+
+  // Called by the view when the page check of the start has answered.
+  void armed(bool confirmed);
+
+  State state() const { return state_; }
+  int interval_ms() const { return interval_ms_; }
+  // The single-shot timer "Timer2" that starts the next poll.
+  QTimer* timer() const { return timer_; }
+
+ signals:
+  void state_changed();
+
+ private:
+  std::shared_ptr<live::PollSequence> make_poll(live::PollSequence::Mode mode);
+  void schedule_next();
+  void on_tick();
+
+  Session& session_;
+  QWidget* window_;
+  live::PollView& view_;
+  State state_ = State::Idle;
+  int interval_ms_ = 1;
+  QTimer* timer_;
+  QElapsedTimer clock_;
+  std::optional<live::PatrolRhythm> rhythm_;
+};
+
+}  // namespace pq::app

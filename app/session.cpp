@@ -1,0 +1,201 @@
+#include "app/session.h"
+
+#include <QDir>
+#include <QWidget>
+
+#include "app/gui_prompter.h"
+#include "app/port_box.h"
+#include "platform/export/export_flow.h"
+#include "widgets/frm_press.h"
+
+namespace pq::app {
+
+namespace {
+
+// Questions of sequences posted without a window (none are today) and of
+// the keep-alive: answered without asking.
+class SilentPrompter : public Prompter {
+ public:
+  PromptAnswer ask(const Prompt& prompt) override {
+    return prompt.buttons == PromptButtons::Ok ? PromptAnswer::Ok : PromptAnswer::Cancel;
+  }
+};
+
+SilentPrompter& silent_prompter() {
+  static SilentPrompter prompter;
+  return prompter;
+}
+
+}  // namespace
+
+Session::Session(SessionOptions options, QObject* parent)
+    : QObject(parent), options_(std::move(options)) {
+  if (options_.settings_path.isEmpty()) options_.settings_path = settings_file_path();
+  if (!options_.list_ports) options_.list_ports = [] { return list_serial_ports(); };
+
+  link_ = std::make_unique<LinkService>(silent_prompter());
+  wait_ = std::make_unique<WaitDialog>([this] { return wait_front_caption(); },
+                                       options_.wait_dialog_close_ms);
+  wait_->set_on_open([this](QWidget* dialog) { note_window_opened(dialog); });
+
+  connect(link_.get(), &LinkService::busy_changed, this, &Session::busy_changed);
+  connect(link_.get(), &LinkService::sequence_finished, this, &Session::on_sequence_finished);
+  connect(link_.get(), &LinkService::tcp_connected, this, &Session::tcp_connected);
+  connect(link_.get(), &LinkService::tcp_closed, this, &Session::tcp_closed);
+  connect(link_.get(), &LinkService::tcp_error, this, &Session::tcp_error);
+  link_->set_keep_alive_interval(options_.keep_alive_ms);
+
+  ports_found_ = options_.list_ports();
+  ports_ = std::make_unique<PortDirectory>(ports_found_);
+  link_->configure([ports = ports_.get()](LinkCore& link) {
+    link.set_port_resolver([ports](int number) { return ports->device_for(number); });
+  });
+  if (options_.peer) {  // replaces the serial line
+    link_->configure([peer = options_.peer](LinkCore& link) { link.attach_peer(peer); });
+  }
+  load_settings();
+}
+
+Session::~Session() {
+  // Without an orderly shut-down (tests, a failed start) nothing is saved,
+  // but the link thread still ends before what it uses goes.
+  link_->shutdown([this] { abort_questions(); });
+  abort_questions();
+  running_.clear();
+  wait_->close();
+}
+
+// ---------------------------------------------------------------- posting
+
+bool Session::post(QWidget* poster, std::shared_ptr<Sequence> sequence) {
+  if (shutting_down_ || !sequence) return false;
+  auto prompter = std::make_unique<GuiPrompter>(this, poster);
+  const quint64 ticket = link_->post(std::move(sequence), &prompter->prompter());
+  if (ticket == 0) return false;
+  if (poster) {
+    // A window that goes stops its sequence; a question it left open answers Cancel.
+    connect(poster, &QObject::destroyed, this, &Session::on_poster_gone, Qt::UniqueConnection);
+  }
+  running_[ticket] = Running{poster, poster, std::move(prompter)};
+  return true;
+}
+
+void Session::request_stop(QWidget* poster) {
+  const quint64 ticket = link_->running_ticket();
+  const auto it = running_.find(ticket);
+  if (it != running_.end() && it->second.poster == poster && poster) link_->request_stop(ticket);
+}
+
+bool Session::busy() const { return link_->busy(); }
+
+bool Session::running_for(const QWidget* poster) const {
+  const auto it = running_.find(link_->running_ticket());
+  return poster && it != running_.end() && it->second.poster == poster;
+}
+
+void Session::on_sequence_finished(quint64 ticket) {
+  const auto it = running_.find(ticket);
+  if (it == running_.end()) return;
+  // The sequence has returned: its prompter is no longer in use.
+  QWidget* poster = it->second.poster;
+  running_.erase(it);
+  emit sequence_finished(poster);
+}
+
+void Session::on_poster_gone(QObject* poster) {
+  const quint64 ticket = link_->running_ticket();
+  const auto it = running_.find(ticket);
+  if (it != running_.end() && it->second.poster_key == poster) link_->request_stop(ticket);
+}
+
+QDateTime Session::now() const {
+  return options_.clock ? options_.clock() : QDateTime::currentDateTime();
+}
+
+// ---------------------------------------------------------------- link settings
+
+LinkSettings Session::link_settings() const {
+  const SettingsEntries& e = settings_.entries;
+  return LinkSettings{e[0], e[1], e[2]};
+}
+
+void Session::set_link_settings(const SettingsEntries& entries, int port_position) {
+  settings_.entries = entries;
+  settings_.port_position = port_position;
+  link_->set_settings(link_settings());
+}
+
+void Session::set_network_mode(bool on) {
+  network_mode_ = on;
+  link_->set_network_mode(on);
+}
+
+// ---------------------------------------------------------------- settings
+
+void Session::load_settings() {
+  QString error;
+  settings_ = load_session_settings(options_.settings_path, &error);
+  if (!error.isEmpty()) {
+    // A damaged file starts like a missing one; at exit it is kept aside
+    // before the new settings replace it.
+    settings_damaged_ = true;
+    load_error_ =
+        QStringLiteral("无法读取设置文件 \"%1\"：%2。已使用默认设置；退出时原文件另存为 \"%3\"。")
+            .arg(QDir::toNativeSeparators(options_.settings_path), error,
+                 QDir::toNativeSeparators(damaged_copy_path(options_.settings_path)));
+  }
+}
+
+void Session::save_settings() {
+  QString error;
+  if (!save_session_settings(settings_, options_.settings_path, settings_damaged_, &error)) {
+    qWarning("pqdesk: settings not saved: %s", qPrintable(error));
+    return;
+  }
+  settings_damaged_ = false;
+}
+
+std::unique_ptr<ExportUi> Session::make_export_ui(QWidget* parent) const {
+  return options_.export_ui ? options_.export_ui(parent) : std::make_unique<QtExportUi>(parent);
+}
+
+// ---------------------------------------------------------------- windows
+
+void Session::note_window_opened(QWidget* window) {
+  if (!window) return;
+  std::erase_if(opened_, [window](const QPointer<QWidget>& w) { return !w || w == window; });
+  opened_.emplace_back(window);
+}
+
+std::vector<QWidget*> Session::opened_windows() const {
+  std::vector<QWidget*> out;
+  for (const QPointer<QWidget>& w : opened_)
+    if (w) out.push_back(w);
+  return out;
+}
+
+QString Session::wait_front_caption() const {
+  return QStringLiteral("电能质量分析-") + settings_.device_title;
+}
+
+void Session::abort_questions() {
+  for (auto& [ticket, running] : running_) running.prompter->abort();
+}
+
+void Session::shutdown() {
+  if (shutting_down_) return;
+  shutting_down_ = true;
+  save_settings();
+  link_->close_tcp();
+  link_->shutdown([this] { abort_questions(); });
+  abort_questions();
+  // The most recently opened first; one that stays open ends the round.
+  const std::vector<QPointer<QWidget>> windows = opened_;
+  for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+    QWidget* window = *it;
+    if (!window) continue;
+    if (!window->close()) return;
+  }
+}
+
+}  // namespace pq::app

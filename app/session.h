@@ -1,0 +1,143 @@
+// The application session: the one owner of what every window shares. The
+// link thread and its questions, the wait dialog, the serial-port catalogue,
+// the settings and their file, the export folder, the device title, and the
+// windows opened, closed newest first at shut-down.
+//
+// Windows post their sequences here, naming themselves: the sequence's
+// questions open over the posting window, its results reach that window
+// through a view channel, and a stop from the window reaches only its own
+// sequence. A window that goes while its sequence runs stops it and receives
+// nothing more.
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "app/session_settings.h"
+#include "link/frame_peer.h"
+#include "link/link_service.h"
+#include "link/request_cycle.h"
+#include "platform/system/serial_port_catalog.h"
+
+class QWidget;
+
+namespace pq {
+class ExportUi;
+class WaitDialog;
+}  // namespace pq
+
+namespace pq::app {
+
+class GuiPrompter;
+class PortDirectory;
+
+struct SessionOptions {
+  // "para.vts" beside the program when empty.
+  QString settings_path;
+  // The serial ports found at start; the catalogue's list when empty.
+  std::function<std::vector<SerialPortEntry>()> list_ports;
+  // An instrument in this process instead of the serial line.
+  std::shared_ptr<FramePeer> peer;
+  // Every window's cycle options start from these (tests shorten the reply timer).
+  CycleOptions cycle;
+  int keep_alive_ms = 30000;
+  int wait_dialog_close_ms = 1000;
+  // The save dialog and messages of the exports; the real dialogs when empty.
+  std::function<std::unique_ptr<ExportUi>(QWidget* parent)> export_ui;
+  // The time polls and exports are stamped with; the system clock when
+  // empty. May be called on the link thread.
+  std::function<QDateTime()> clock;
+};
+
+class Session : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit Session(SessionOptions options = {}, QObject* parent = nullptr);
+  ~Session() override;
+
+  // ---- posting
+  // Runs `sequence` on the link thread for `poster`. False, and nothing
+  // runs, while another sequence runs (or after shut-down).
+  bool post(QWidget* poster, std::shared_ptr<Sequence> sequence);
+  // Stops the running sequence only if `poster` posted it.
+  void request_stop(QWidget* poster);
+  bool busy() const;
+  bool running_for(const QWidget* poster) const;
+  CycleOptions cycle_options() const { return options_.cycle; }
+  QDateTime now() const;
+  const std::function<QDateTime()>& clock() const { return options_.clock; }
+
+  // ---- the link's settings, as the connection panel has them
+  LinkService& link() { return *link_; }
+  LinkSettings link_settings() const;
+  void set_link_settings(const SettingsEntries& entries, int port_position);
+  bool network_mode() const { return network_mode_; }
+  void set_network_mode(bool on);
+  const std::vector<SerialPortEntry>& ports() const { return ports_found_; }
+
+  // ---- settings kept in the settings file
+  const SessionSettings& settings() const { return settings_; }
+  // Empty, or why the settings file that exists could not be read.
+  const QString& settings_load_error() const { return load_error_; }
+  const QString& settings_path() const { return options_.settings_path; }
+  QString device_title() const { return settings_.device_title; }
+  QString export_folder() const { return settings_.export_folder; }
+  void set_export_folder(const QString& folder) { settings_.export_folder = folder; }
+  std::unique_ptr<ExportUi> make_export_ui(QWidget* parent) const;
+
+  // ---- the wait dialog and the windows
+  WaitDialog& wait_dialog() { return *wait_; }
+  // Puts `window` last in the order of opened windows (again if it was there).
+  void note_window_opened(QWidget* window);
+  std::vector<QWidget*> opened_windows() const;
+
+  // Saves the settings, closes the network connection, stops the link thread
+  // (the running sequence first, its questions answered Cancel) and closes
+  // the opened windows newest first, stopping at one that stays open. Runs
+  // once.
+  void shutdown();
+  bool shutting_down() const { return shutting_down_; }
+
+ signals:
+  // Controls that would start a sequence follow this.
+  void busy_changed(bool busy);
+  // `poster`'s sequence has returned (null when its window is gone).
+  void sequence_finished(QWidget* poster);
+  void tcp_connected();
+  void tcp_closed();
+  void tcp_error(const QString& description);
+
+ private:
+  struct Running {
+    QPointer<QWidget> poster;
+    const QObject* poster_key = nullptr;  // compared only, never used
+    std::unique_ptr<GuiPrompter> prompter;
+  };
+  void on_sequence_finished(quint64 ticket);
+  void on_poster_gone(QObject* poster);
+  void load_settings();
+  void save_settings();
+  void abort_questions();
+  QString wait_front_caption() const;
+
+  SessionOptions options_;
+  std::unique_ptr<LinkService> link_;
+  std::unique_ptr<WaitDialog> wait_;
+  std::unique_ptr<PortDirectory> ports_;
+  std::vector<SerialPortEntry> ports_found_;
+  std::map<quint64, Running> running_;  // by ticket; the finished ones leave
+  SessionSettings settings_;
+  QString load_error_;
+  bool settings_damaged_ = false;
+  bool network_mode_ = false;
+  bool shutting_down_ = false;
+  std::vector<QPointer<QWidget>> opened_;  // oldest first
+};
+
+}  // namespace pq::app
