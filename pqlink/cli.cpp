@@ -14,6 +14,7 @@
 #include "live/poll_result.h"
 #include "live/poll_sequence.h"
 #include "pqlink/headless.h"
+#include "pqlink/harmonics_verb.h"
 #include "pqlink/params_verb.h"
 #include "pqlink/patrol_verb.h"
 #include "pqlink/records_verb.h"
@@ -30,6 +31,7 @@ constexpr const char* kUsage =
     "  lock PAGEWORD                           e.g. 0, 1, 0x80000000, 0x40000000\n"
     "  poll                                    page-0 lock and check, then the live values\n"
     "  patrol --count N [--delay S] --export FILE   N polls logged to .XLS, .xlsx or .csv\n"
+    "  harmonics --export FILE                 harmonics and waveform to .XLS, .xlsx or .csv\n"
     "  params read FILE | write FILE [--keep-going] | diff FILE   the parameter table\n"
     "  records --export FILE [--retries N]     every logged record, as the records window "
     "exports\n";
@@ -307,6 +309,8 @@ int run_pqlink(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (verb == QLatin1String("lock")) return verb_lock(link, options.verb, err);
     if (verb == QLatin1String("poll")) return verb_poll(link, options.verb, out, err);
     if (verb == QLatin1String("patrol")) return verb_patrol(link, options.verb.mid(1), out, err);
+    if (verb == QLatin1String("harmonics"))
+      return verb_harmonics(link, options.verb.mid(1), out, err, isatty(STDERR_FILENO));
     if (verb == QLatin1String("params"))
       return verb_params(link, options.verb.mid(1), out, err, isatty(STDERR_FILENO));
     if (verb == QLatin1String("records"))
