@@ -1,0 +1,398 @@
+#include "params/frm_qt.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <memory>
+
+#include "app/session.h"
+#include "link/view_channel.h"
+#include "params/presets.h"
+#include "params/read_sequence.h"
+#include "params/write_sequence.h"
+#include "widgets/control_names.h"
+#include "widgets/system_colors.h"
+#include "widgets/window_fonts.h"
+
+namespace pq::params {
+
+namespace {
+
+const QColor kBackground(224, 224, 224);
+const QColor kNavy(0, 0, 128);
+const QColor kPurple(128, 0, 128);
+
+QString indexed(const char* name, int index) {
+  return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
+}
+
+QString color_css(const QColor& c) { return c.name(QColor::HexRgb); }
+
+// A caption or header label: 10.5 pt bold navy "宋体", transparent.
+QLabel* caption_label(QWidget* parent, const QString& text, const QString& name) {
+  auto* label = named(new QLabel(text, parent), name, text);
+  label->setFont(song_font(10.5, true));
+  QPalette p = label->palette();
+  p.setColor(QPalette::WindowText, kNavy);
+  label->setPalette(p);
+  return label;
+}
+
+// The styled header buttons: caption in white on their colour.
+QPushButton* styled_button(QWidget* parent, const QString& text, const QString& name,
+                           const QColor& colour, const QRect& place) {
+  auto* button = named(new QPushButton(text, parent), name, text);
+  button->setGeometry(place);
+  button->setFont(song_font(10.5, true));
+  button->setStyleSheet(
+      QStringLiteral("QPushButton { background-color: %1; color: white; border: 2px outset %1; }"
+                     "QPushButton:pressed { border-style: inset; }"
+                     "QPushButton:disabled { color: #d0d0d0; }")
+          .arg(color_css(colour)));
+  return button;
+}
+
+// The alarm table's frame: the rectangle around it and the purple line
+// between captions and values.
+class AlarmFrame : public QGroupBox {
+ public:
+  using QGroupBox::QGroupBox;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QGroupBox::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawRect(QRect(16, 24, 345, 241).adjusted(0, 0, -1, -1));  // Shape1
+    painter.setPen(QPen(kPurple, 1));
+    painter.drawLine(148, 26, 148, 262);  // Line1(36)
+  }
+};
+
+// Where the alarm rows lie: 0..6 top to bottom, then 10 and 11; the hidden
+// rows 7, 8, 9 lie under rows 10 and 11.
+int alarm_line(int r) {
+  if (r <= 7) return r;
+  if (r <= 9) return 8;
+  return r - 3;
+}
+
+// The instrument's enable values: 0 clear, 1 ticked, 2 greyed.
+Qt::CheckState check_state(int value) {
+  return value == 1 ? Qt::Checked : value == 2 ? Qt::PartiallyChecked : Qt::Unchecked;
+}
+int enable_value_of(Qt::CheckState state) {
+  return state == Qt::Checked ? 1 : state == Qt::PartiallyChecked ? 2 : 0;
+}
+
+}  // namespace
+
+frm_qt::frm_qt(pq::app::Session& session, QWidget* parent) : QDialog(parent), session_(session) {
+  setObjectName(QStringLiteral("frm_qt"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setModal(true);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
+  setFixedSize(896, 520);
+  setAutoFillBackground(true);
+  QPalette p = palette();
+  p.setColor(QPalette::Window, kBackground);
+  setPalette(p);
+  enable_known_.fill(true);
+
+  build_header();
+  build_settings_frame();
+  build_alarm_frame();
+  build_hidden_controls();
+  load_step();
+
+  connect(&session_, &pq::app::Session::busy_changed, this, [this] { follow_busy(); });
+  follow_busy();
+  session_.note_window_opened(this);
+}
+
+frm_qt::~frm_qt() = default;
+
+void frm_qt::build_header() {
+  const QString title = QStringLiteral("仪表参数设置");
+  QFont title_font = song_font(18, true, true);
+  title_font.setUnderline(true);
+  // The white one under the orange one: a shadowed title.
+  auto* shadow = named(new QLabel(title, this), indexed("Label1", 1), title);
+  shadow->setFont(title_font);
+  shadow->move(2, 8);
+  shadow->adjustSize();
+  QPalette white = shadow->palette();
+  white.setColor(QPalette::WindowText, Qt::white);
+  shadow->setPalette(white);
+  auto* front = named(new QLabel(title, this), indexed("Label1", 0), title);
+  front->setFont(title_font);
+  front->move(4, 8);
+  front->adjustSize();
+  QPalette orange = front->palette();
+  orange.setColor(QPalette::WindowText, QColor(192, 64, 0));
+  front->setPalette(orange);
+
+  progress_label_ = named(new QLabel(this), indexed("Label2", 1));
+  progress_label_->setGeometry(156, 16, 317, 21);
+  progress_label_->setAlignment(Qt::AlignCenter);
+  progress_label_->setFont(song_font(10.5, true));
+  progress_label_->setAutoFillBackground(true);
+  QPalette progress = progress_label_->palette();
+  progress.setColor(QPalette::Window, system_color(SystemColor::MenuText));
+  progress.setColor(QPalette::WindowText, system_color(SystemColor::HighlightText));
+  progress_label_->setPalette(progress);
+  progress_label_->hide();
+
+  read_button_ = styled_button(this, QStringLiteral("召测"), indexed("CurtButton1", 0),
+                               QColor(255, 128, 0), QRect(476, 0, 69, 37));
+  write_button_ = styled_button(this, QStringLiteral("设置"), indexed("CurtButton1", 1), kPurple,
+                                QRect(728, 0, 69, 37));
+  exit_button_ = styled_button(this, QStringLiteral("退出"), QStringLiteral("CurtButton2"),
+                               QColor(192, 192, 255), QRect(828, 0, 69, 37));
+  connect(read_button_, &QPushButton::clicked, this, [this] { start_read(); });
+  connect(write_button_, &QPushButton::clicked, this, [this] { start_write(); });
+  connect(exit_button_, &QPushButton::clicked, this, [this] { close(); });
+
+  const char* const names[3] = {"常规", "全不选", "全选"};
+  const int xs[3] = {572, 616, 672};
+  for (int k = 0; k < 3; ++k) {
+    const QString text = QString::fromUtf8(names[k]);
+    auto* option = named(new QRadioButton(text, this), indexed("Option1", k), text);
+    option->move(xs[k], 10);
+    option->adjustSize();
+    preset_options_[k] = option;
+    connect(option, &QRadioButton::toggled, this, [this](bool on) {
+      if (on) apply_preset();
+    });
+  }
+
+  identity_label_ = named(new QLabel(this), QStringLiteral("Label4"));
+  identity_label_->setGeometry(0, 476, 889, 41);
+  identity_label_->setFont(song_font(10.5));
+  identity_label_->setWordWrap(true);
+  QPalette grey = identity_label_->palette();
+  grey.setColor(QPalette::WindowText, QColor(128, 128, 128));
+  identity_label_->setPalette(grey);
+}
+
+void frm_qt::add_setting_row(QWidget* frame, int index, int x, int y, int caption_width,
+                             int editor_width) {
+  const SettingRow& row = setting_row(index);
+  auto* box = named(new QCheckBox(frame), indexed("Check2", index), row.caption);
+  box->setGeometry(x, y + 4, 18, 18);
+  selection_boxes_[index] = box;
+
+  auto* caption = caption_label(frame, row.caption, indexed("Label2", row.label));
+  caption->setGeometry(x + 18, y, caption_width, 26);
+  caption->setWordWrap(true);
+
+  auto* editor = named(new QComboBox(frame), indexed("Combo2", row.editor()), row.caption);
+  // List editors hold only their entries; the text kinds take what is typed.
+  editor->setEditable(!row.is_list());
+  editor->addItems(row.entries);
+  editor->setCurrentIndex(-1);
+  editor->setFont(song_font(10.5));
+  editor->setGeometry(x + 18 + caption_width, y + 2, editor_width, 22);
+  editors_[row.editor()] = editor;
+
+  for (QWidget* w :
+       {static_cast<QWidget*>(box), static_cast<QWidget*>(caption), static_cast<QWidget*>(editor)})
+    w->setVisible(row.shown);
+}
+
+void frm_qt::build_settings_frame() {
+  auto* frame = named(new QGroupBox(QStringLiteral("常规参数"), this), QStringLiteral("Frame1"),
+                      QStringLiteral("常规参数"));
+  frame->setGeometry(0, 40, 521, 437);
+  frame->setFont(song_font(10.5, true));
+  const int left[] = {12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 24, 23, 25};
+  for (int line = 0; line < int(std::size(left)); ++line)
+    add_setting_row(frame, left[line], 8, 22 + 29 * line, 140, 92);
+  // Row 30 lies in row 29's place.
+  const int right[] = {26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38};
+  int line = 0;
+  for (int index : right) {
+    if (index == 30) --line;
+    add_setting_row(frame, index, 266, 22 + 29 * line, 122, 112);
+    ++line;
+  }
+}
+
+void frm_qt::build_alarm_frame() {
+  auto* frame = new AlarmFrame(QStringLiteral("报警参数设置"), this);
+  name_control(frame, QStringLiteral("Frame2"), QStringLiteral("报警参数设置"));
+  frame->setGeometry(524, 40, 369, 437);
+  frame->setFont(song_font(10.5, true));
+
+  const char* const headers[4] = {"报警设置", "使能", "上限值", "下限值"};
+  const int header_x[4] = {40, 150, 200, 286};
+  for (int k = 0; k < 4; ++k) {
+    auto* label = caption_label(frame, QString::fromUtf8(headers[k]), indexed("Label3", k));
+    label->setGeometry(header_x[k], 28, k == 0 ? 100 : 70, 20);
+  }
+  for (const AlarmRow& alarm : alarm_rows()) {
+    const int r = alarm.index;
+    const int y = 52 + 23 * alarm_line(r);
+    auto* box = named(new QCheckBox(frame), indexed("Check2", r), alarm.caption);
+    box->setGeometry(20, y + 2, 18, 18);
+    selection_boxes_[r] = box;
+    auto* caption = caption_label(frame, alarm.caption, indexed("Label3", 7 + r));
+    caption->setGeometry(38, y, 110, 22);
+    auto* enable =
+        named(new EnableBox(frame), indexed("Check1", r), alarm.caption + QStringLiteral(" 使能"));
+    enable->setGeometry(158, y + 2, 18, 18);
+    enable_boxes_[r] = enable;
+    connect(enable, &QCheckBox::clicked, this, [this, r] { enable_known_[r] = true; });
+    auto* upper =
+        named(new QLineEdit(frame), indexed("Text1", r), alarm.caption + QStringLiteral(" 上限值"));
+    upper->setGeometry(186, y, 84, 22);
+    upper->setFont(song_font(10.5));
+    upper_boxes_[r] = upper;
+    auto* lower = named(new QLineEdit(frame), indexed("Text1", 32 + r),
+                        alarm.caption + QStringLiteral(" 下限值"));
+    lower->setGeometry(274, y, 84, 22);
+    lower->setFont(song_font(10.5));
+    lower_boxes_[r] = lower;
+    for (QWidget* w : std::initializer_list<QWidget*>{box, caption, enable, upper, lower})
+      w->setVisible(alarm.shown);
+  }
+  // Below the table: two rows share a line where they sit side by side.
+  add_setting_row(frame, 39, 8, 276, 108, 56);
+  add_setting_row(frame, 43, 190, 276, 108, 56);
+  add_setting_row(frame, 40, 8, 312, 108, 56);
+  add_setting_row(frame, 44, 190, 312, 108, 56);
+  add_setting_row(frame, 41, 8, 348, 108, 56);
+  add_setting_row(frame, 42, 8, 384, 124, 150);
+}
+
+void frm_qt::build_hidden_controls() {
+  // The reset list and the "复位"/"对时" buttons carry no operation.
+  auto* reset = styled_button(this, QStringLiteral("复位"), indexed("CurtButton1", 2),
+                              QColor(255, 128, 0), QRect(476, -100, 69, 37));
+  auto* clock = styled_button(this, QStringLiteral("对时"), indexed("CurtButton1", 3),
+                              QColor(255, 128, 0), QRect(560, -100, 69, 37));
+  auto* caption = caption_label(this, QStringLiteral("复位："), indexed("Label2", 0));
+  auto* list = named(new QComboBox(this), indexed("Combo2", 0), QStringLiteral("复位："));
+  list->addItems({QStringLiteral("复位电能"), QStringLiteral("需量"),
+                  QStringLiteral("最小值/最大值"), QStringLiteral("历史报警纪录"),
+                  QStringLiteral("继电器输出1计数器"), QStringLiteral("继电器输出2计数器"),
+                  QStringLiteral("所有继电器输出计数器"), QStringLiteral("设置数据为出厂默认值")});
+  editors_[0] = list;
+  for (QWidget* w : std::initializer_list<QWidget*>{reset, clock, caption, list}) w->hide();
+}
+
+void frm_qt::load_step() {
+  if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->geometry().topLeft());
+  setWindowTitle(QStringLiteral("仪表参数设置 [") + session_.device_title() + QStringLiteral("]"));
+  // Every editor with entries shows its first one; those without stay empty.
+  for (QComboBox* editor : editors_)
+    if (editor->count() > 0) editor->setCurrentIndex(0);
+  preset_options_[0]->setChecked(true);
+  apply_preset();
+}
+
+void frm_qt::apply_preset() {
+  Preset preset = Preset::Usual;
+  if (preset_options_[1]->isChecked()) preset = Preset::None;
+  if (preset_options_[2]->isChecked()) preset = Preset::All;
+  const Selection selected = preset_selection(preset);
+  for (int i = 0; i < kRowCount; ++i) selection_boxes_[i]->setChecked(selected[i]);
+}
+
+ParamSnapshot frm_qt::snapshot() const {
+  ParamSnapshot s;
+  for (int i = 0; i < kRowCount; ++i) s.selected[i] = selection_boxes_[i]->isChecked();
+  for (int r = 0; r < kAlarmRows; ++r) {
+    AlarmState& a = s.alarms[r];
+    a.enable = enable_known_[r]
+                   ? std::optional<int>(enable_value_of(enable_boxes_[r]->checkState()))
+                   : std::nullopt;
+    a.upper = upper_boxes_[r]->text();
+    a.lower = lower_boxes_[r]->text();
+  }
+  for (const SettingRow& row : setting_rows()) {
+    const QComboBox* editor = editors_[row.editor()];
+    s.editors[row.index - kFirstSettingRow] = {editor->currentText(), editor->currentIndex()};
+  }
+  return s;
+}
+
+void frm_qt::start_read() {
+  if (session_.busy()) return;
+  Selection selected{};
+  for (int i = 0; i < kRowCount; ++i) selected[i] = selection_boxes_[i]->isChecked();
+  session_.post(this, std::make_shared<ReadSequence>(ViewChannel<ParamsView>(this, *this), selected,
+                                                     session_.cycle_options()));
+}
+
+void frm_qt::start_write() {
+  if (session_.busy()) return;
+  session_.post(this,
+                std::make_shared<WriteSequence>(ViewChannel<ParamsView>(this, *this),
+                                                plan_writes(snapshot()), session_.cycle_options()));
+}
+
+void frm_qt::follow_busy() {
+  const bool idle = !session_.busy();
+  read_button_->setEnabled(idle);
+  write_button_->setEnabled(idle);
+}
+
+void frm_qt::closeEvent(QCloseEvent* event) {
+  if (session_.running_for(this)) session_.request_stop(this);
+  QDialog::closeEvent(event);
+}
+
+void frm_qt::show_progress(const QString& text) {
+  progress_label_->setText(text);
+  progress_label_->show();
+}
+
+void frm_qt::hide_progress() { progress_label_->hide(); }
+
+void frm_qt::show_identity(const QString& line) { identity_label_->setText(line); }
+
+void frm_qt::show_value(const ValueSlot* slot, const ControlUpdate& update) {
+  using Action = ControlUpdate::Action;
+  if (update.action == Action::Keep) return;
+  const int r = slot->row;
+  switch (slot->field) {
+    case Field::Enable:
+      if (update.action == Action::Clear) {
+        // Nothing known: the box keeps its look, and is not written until set.
+        enable_known_[r] = false;
+      } else {
+        enable_known_[r] = true;
+        enable_boxes_[r]->setCheckState(check_state(update.number));
+      }
+      return;
+    case Field::Upper:
+    case Field::Lower: {
+      QLineEdit* box = slot->field == Field::Upper ? upper_boxes_[r] : lower_boxes_[r];
+      box->setText(update.action == Action::SetText ? update.text : QString());
+      return;
+    }
+    case Field::Editor: {
+      QComboBox* editor = editors_[setting_row(r).editor()];
+      if (update.action == Action::Select) {
+        editor->setCurrentIndex(update.number);
+      } else if (update.action == Action::SetText) {
+        editor->setEditText(update.text);
+      } else {
+        editor->setCurrentIndex(-1);
+        if (editor->isEditable()) editor->clearEditText();
+      }
+      return;
+    }
+  }
+}
+
+}  // namespace pq::params

@@ -1,0 +1,87 @@
+// The parameter window: every parameter as a row with a selection box, the
+// three presets, "召测" reading the selected rows and "设置" writing them,
+// through the session's link thread. Opened modally from "仪表设置"; deletes
+// itself when closed ("退出" or the close box), stopping its own sequence.
+#pragma once
+
+#include <QCheckBox>
+#include <QDialog>
+#include <array>
+
+#include "params/param_table.h"
+#include "params/params_view.h"
+#include "params/write_plan.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace pq::app {
+class Session;
+}
+
+namespace pq::params {
+
+// An enable box: the user toggles between clear and ticked; the greyed state
+// (2) comes only from the instrument.
+class EnableBox : public QCheckBox {
+ public:
+  using QCheckBox::QCheckBox;
+
+ protected:
+  void nextCheckState() override {
+    setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+  }
+};
+
+class frm_qt : public QDialog, public ParamsView {
+  Q_OBJECT
+
+ public:
+  explicit frm_qt(pq::app::Session& session, QWidget* parent = nullptr);
+  ~frm_qt() override;
+
+  // ParamsView, called on the GUI thread.
+  void show_progress(const QString& text) override;
+  void hide_progress() override;
+  void show_identity(const QString& line) override;
+  void show_value(const ValueSlot* slot, const ControlUpdate& update) override;
+
+  // The selected rows and what their controls hold now.
+  ParamSnapshot snapshot() const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void build_header();
+  void build_settings_frame();
+  void build_alarm_frame();
+  void build_hidden_controls();
+  void add_setting_row(QWidget* frame, int index, int x, int y, int caption_width,
+                       int editor_width);
+  void load_step();
+  void apply_preset();
+  void start_read();
+  void start_write();
+  void follow_busy();
+
+  pq::app::Session& session_;
+  QLabel* progress_label_ = nullptr;  // Label2(1)
+  QLabel* identity_label_ = nullptr;  // Label4
+  QPushButton* read_button_ = nullptr;
+  QPushButton* write_button_ = nullptr;
+  QPushButton* exit_button_ = nullptr;
+  std::array<QRadioButton*, 3> preset_options_{};
+  std::array<QCheckBox*, kRowCount> selection_boxes_{};
+  std::array<EnableBox*, kAlarmRows> enable_boxes_{};
+  // False after a failed read of the enable value, until the user sets it.
+  std::array<bool, kAlarmRows> enable_known_{};
+  std::array<QLineEdit*, kAlarmRows> upper_boxes_{};
+  std::array<QLineEdit*, kAlarmRows> lower_boxes_{};
+  std::array<QComboBox*, kSettingRows + 1> editors_{};  // Combo2(0)..Combo2(33)
+};
+
+}  // namespace pq::params
