@@ -23,7 +23,9 @@ std::uint16_t frame_crc(const char* data, int length) {
   return crc;
 }
 
-std::uint16_t frame_crc(const QByteArray& bytes) { return frame_crc(bytes.constData(), bytes.size()); }
+std::uint16_t frame_crc(const QByteArray& bytes) {
+  return frame_crc(bytes.constData(), bytes.size());
+}
 
 void append_crc(QByteArray& frame) {
   const std::uint16_t crc = frame_crc(frame);
@@ -92,7 +94,8 @@ bool reply_passes_crc(const QByteArray& reply, int length) {
 namespace {
 
 std::uint32_t big_endian_u32(const QByteArray& b, int at) {
-  return (std::uint32_t(std::uint8_t(b[at])) << 24) | (std::uint32_t(std::uint8_t(b[at + 1])) << 16) |
+  return (std::uint32_t(std::uint8_t(b[at])) << 24) |
+         (std::uint32_t(std::uint8_t(b[at + 1])) << 16) |
          (std::uint32_t(std::uint8_t(b[at + 2])) << 8) | std::uint32_t(std::uint8_t(b[at + 3]));
 }
 
@@ -105,7 +108,8 @@ bool has_bytes(const QByteArray& b, int at, int count) {
 std::int16_t bytes_to_int(const QByteArray& buffer, int index, int base) {
   const int at = base + 2 * index;
   if (!has_bytes(buffer, at, 2)) return 0;
-  const auto raw = static_cast<std::uint16_t>((std::uint8_t(buffer[at]) << 8) | std::uint8_t(buffer[at + 1]));
+  const auto raw =
+      static_cast<std::uint16_t>((std::uint8_t(buffer[at]) << 8) | std::uint8_t(buffer[at + 1]));
   return static_cast<std::int16_t>(raw);
 }
 
@@ -132,7 +136,9 @@ QByteArray u32_to_bytes(std::uint32_t v) {
 }
 }  // namespace
 
-QByteArray long_to_bytes(std::int32_t value) { return u32_to_bytes(static_cast<std::uint32_t>(value)); }
+QByteArray long_to_bytes(std::int32_t value) {
+  return u32_to_bytes(static_cast<std::uint32_t>(value));
+}
 
 QByteArray float_to_bytes(float value) { return u32_to_bytes(std::bit_cast<std::uint32_t>(value)); }
 

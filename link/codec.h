@@ -43,7 +43,9 @@ int expected_reply_length(ValueKind kind, int register_count);
 // 0..length-3 against bytes length-2 (low) and length-1 (high). False when
 // fewer than `length` bytes (or fewer than 3) are there.
 bool reply_passes_crc(const QByteArray& reply, int length);
-inline bool reply_passes_crc(const QByteArray& reply) { return reply_passes_crc(reply, reply.size()); }
+inline bool reply_passes_crc(const QByteArray& reply) {
+  return reply_passes_crc(reply, reply.size());
+}
 
 // Value helpers over a reply whose data start at byte `base` (3 in every read
 // reply). A value whose bytes are not all present decodes as 0.

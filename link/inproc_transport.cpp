@@ -1,9 +1,6 @@
 #include "link/inproc_transport.h"
 
-#include <QElapsedTimer>
 #include <QThread>
-
-#include "link/codec.h"
 
 namespace pq {
 
@@ -17,64 +14,40 @@ bool InProcessTransport::prepare(const LinkSettings&, QString* error) {
   return true;
 }
 
-AttemptResult InProcessTransport::attempt(const QByteArray& frame, int expected_length,
-                                          int timeout_ms, const AttemptHooks& hooks) {
-  // Pieces of an earlier reply that had not arrived are dropped with the
-  // earlier request: each call starts on a clean line.
-  if (hooks.before_write) hooks.before_write({});
-  AttemptResult result;
-  QElapsedTimer clock;
-  clock.start();
-  // Sleeps until `ms` after the start of the attempt; false when stopped first.
-  auto sleep_until = [&](qint64 ms) {
-    for (qint64 left = ms - clock.elapsed(); left > 0; left = ms - clock.elapsed()) {
-      if (hooks.stop && hooks.stop()) return false;
-      QThread::msleep(static_cast<unsigned long>(qMin<qint64>(left, qint64(kStopPollMs))));
-    }
-    return true;
-  };
-  const std::vector<ReplyChunk> chunks = peer_->on_bytes(frame);
-  result.sent = true;
+bool InProcessTransport::write(const QByteArray& frame, QString*) {
+  in_flight_.clear();
+  next_ = 0;
+  qint64 at = 0;
+  for (ReplyChunk& chunk : peer_->on_bytes(frame)) {
+    at += chunk.delay_ms;
+    in_flight_.push_back({at, std::move(chunk)});
+  }
+  since_write_.start();
+  return true;
+}
 
-  QByteArray waiting;
-  qint64 arrival = 0;
-  for (std::size_t i = 0; i < chunks.size(); ++i) {
-    arrival += chunks[i].delay_ms;
-    if (arrival > timeout_ms) break;  // still on its way when the reply timer runs out
-    if (!sleep_until(arrival)) {
-      result.stopped = true;
-      return result;
-    }
-    waiting += chunks[i].bytes;
-    bool parity_error = chunks[i].parity_error;
-    // Pieces that arrive together are read together.
-    while (i + 1 < chunks.size() && chunks[i + 1].delay_ms == 0) {
-      ++i;
-      waiting += chunks[i].bytes;
-      parity_error = parity_error || chunks[i].parity_error;
-    }
-    if (parity_error) {
-      // The port reports the parity error; the bytes stay in the port.
-      result.state = ReplyBad;
-      return result;
-    }
-    if (waiting.size() >= expected_length) {
-      result.bytes = waiting;
-      result.state = reply_passes_crc(waiting) ? ReplyGood : ReplyBad;
-      return result;
-    }
+LineRead InProcessTransport::read_some(QByteArray& into, int wait_ms) {
+  if (next_ >= in_flight_.size()) {
+    if (wait_ms > 0) QThread::msleep(static_cast<unsigned long>(wait_ms));
+    return LineRead::Nothing;
   }
-  if (!sleep_until(timeout_ms)) {
-    result.stopped = true;
-    return result;
+  const qint64 wait_until = since_write_.elapsed() + wait_ms;
+  const qint64 due = in_flight_[next_].at_ms;
+  if (due > wait_until) {
+    if (wait_ms > 0) QThread::msleep(static_cast<unsigned long>(wait_ms));
+    return LineRead::Nothing;
   }
-  if (!waiting.isEmpty()) {
-    result.bytes = waiting;
-    result.state = ReplyBad;
-  } else {
-    result.state = ReplyNone;
+  const qint64 left = due - since_write_.elapsed();
+  if (left > 0) QThread::msleep(static_cast<unsigned long>(left));
+  // Every piece that has arrived by now is read together.
+  bool parity_error = false;
+  const qint64 now = qMax(since_write_.elapsed(), due);
+  while (next_ < in_flight_.size() && in_flight_[next_].at_ms <= now) {
+    into += in_flight_[next_].chunk.bytes;
+    parity_error = parity_error || in_flight_[next_].chunk.parity_error;
+    ++next_;
   }
-  return result;
+  return parity_error ? LineRead::ParityError : LineRead::Bytes;
 }
 
 }  // namespace pq

@@ -11,6 +11,11 @@ LinkCore::LinkCore(QObject* parent)
 
 LinkCore::~LinkCore() = default;
 
+void LinkCore::set_settings(const LinkSettings& settings) {
+  if (settings.port != settings_.port || settings.baud != settings_.baud) serial_->release();
+  settings_ = settings;
+}
+
 void LinkCore::set_port_resolver(SerialTransport::PortResolver resolver) {
   resolver_ = std::move(resolver);
   rebuild_line();

@@ -31,7 +31,8 @@ class LinkCore : public QObject {
   explicit LinkCore(QObject* parent = nullptr);
   ~LinkCore() override;
 
-  void set_settings(const LinkSettings& settings) { settings_ = settings; }
+  // A new port or baud rate lets the open serial port go.
+  void set_settings(const LinkSettings& settings);
   const LinkSettings& settings() const { return settings_; }
 
   // Network mode chooses the TCP transport for every request.
@@ -51,6 +52,8 @@ class LinkCore : public QObject {
 
   TcpTransport& tcp() { return *tcp_; }
   Transport& transport();
+  // Lets the serial port go now (it is opened again by the next request).
+  void release_line() { serial_->release(); }
 
   // Shared reply state of the last request.
   ReplyState reply_state() const { return reply_state_; }

@@ -22,20 +22,25 @@ enum ReplyState : int { ReplyWaiting = 0, ReplyGood = 1, ReplyBad = 2, ReplyNone
 // Why a request ended; finer than ReplyState, for traces and link-quality counts.
 enum class Outcome {
   Good,
-  NoReply,   // nothing came back in time
-  BadReply,  // CRC error, parity error, or a short reply found at time-out
-  NotSent,   // refused before anything was sent (address, port, not connected, open failed)
-  Skipped,   // the parameter window's failure counter said no
-  Stopped,   // the work was stopped (shut-down) before the reply settled
+  NoReply,    // nothing came back in time
+  BadReply,   // CRC error, parity error, a short reply found at time-out, or a reply
+              // that is not the answer to the request (address, function, byte count, echo)
+  NotSent,    // refused before anything was sent (address, port, not connected, open failed)
+  Skipped,    // the parameter window's failure counter said no
+  Stopped,    // the work was stopped (shut-down) before the reply settled
+  Exception,  // the instrument refused the request with a Modbus exception reply
 };
 
 const char* outcome_name(Outcome outcome);
+// "illegal data address" for exception code 2, as Modbus masters name them.
+const char* exception_name(int code);
 
 struct ReadResult {
   Outcome outcome = Outcome::NotSent;
   std::vector<double> values;  // decoded values; the single element 0 on failure
   QByteArray reply;            // the bytes of the reply as received
-  int attempts = 0;
+  int attempts = 0;            // attempts really made (0 when nothing was sent)
+  int exception_code = 0;      // Outcome::Exception: the instrument's exception code
   bool good() const { return outcome == Outcome::Good; }
 
   static ReadResult failure(Outcome why, int attempts) {

@@ -1,25 +1,30 @@
 #include "link/request_cycle.h"
 
+#include "link/reply_wait.h"
+
 namespace pq {
 
 RequestCycle::RequestCycle(LinkCore& link, CycleOptions options) : link_(link), options_(options) {}
 
-Outcome RequestCycle::exchange(const QByteArray& frame, int expected_length, int attempts) {
+RequestCycle::Exchange RequestCycle::exchange(const QByteArray& frame, int attempts) {
+  Exchange done;
   last_error_.clear();
   // Without a port number, or with an address that does not fit a byte, the
   // request fails before anything is sent (rather than decoding whatever the
   // previous exchange left behind).
   if (frame.isEmpty()) {
     last_error_ = QStringLiteral("address or register count out of range");
-    return Outcome::NotSent;
+    return done;
   }
   if (link_.settings().port <= 0) {
     last_error_ = QStringLiteral("no port number");
-    return Outcome::NotSent;
+    return done;
   }
 
   Transport& line = link_.transport();
-  if (!line.prepare(link_.settings(), &last_error_)) return Outcome::NotSent;
+  if (!line.prepare(link_.settings(), &last_error_)) return done;
+  const ReplyExpectation expected = expect_reply_to(frame);
+  line.set_expected_reply_length(expected.length);
 
   AttemptHooks hooks;
   hooks.before_write = [this, &frame](const QByteArray& stale) {
@@ -28,52 +33,69 @@ Outcome RequestCycle::exchange(const QByteArray& frame, int expected_length, int
   };
   hooks.stop = [this] { return link_.stop_requested(); };
 
-  Outcome outcome = Outcome::NoReply;
+  done.outcome = Outcome::NoReply;
+  bool line_error = false;
   for (int attempt = 0; attempt < attempts; ++attempt) {
     if (link_.stop_requested()) {
-      outcome = Outcome::Stopped;
+      done.outcome = Outcome::Stopped;
       break;
     }
     link_.begin_request();
     link_.mark_waiting();
     const AttemptResult result =
-        line.attempt(frame, expected_length, options_.reply_timeout_ms, hooks);
+        run_attempt(line, frame, expected, options_.reply_timeout_ms, hooks);
+    line_error = line_error || result.line_error;
     if (!result.sent) {
       last_error_ = result.error;
       link_.settle(ReplyNone, {});
-      line.finish();
-      return Outcome::NotSent;
+      done.outcome = Outcome::NotSent;
+      break;
     }
+    ++done.attempts;
     if (result.stopped) {
       link_.settle(ReplyNone, {});
-      outcome = Outcome::Stopped;
+      done.outcome = Outcome::Stopped;
       break;
     }
     link_.record(TrafficDirection::Received, result.bytes);
     link_.settle(result.state, result.bytes);
-    if (result.state == ReplyGood) {
-      line.finish();
-      return Outcome::Good;
+    if (result.verdict == Verdict::Good) {
+      done.outcome = Outcome::Good;
+      done.reply = result.bytes;
+      break;
     }
-    outcome = result.state == ReplyBad ? Outcome::BadReply : Outcome::NoReply;
+    if (result.verdict == Verdict::Exception) {
+      done.outcome = Outcome::Exception;
+      done.exception_code = result.exception_code;
+      break;
+    }
+    done.outcome = result.state == ReplyBad ? Outcome::BadReply : Outcome::NoReply;
+    if (line_error) break;  // the device has gone: no use trying again
   }
-  line.finish();
-  return outcome;
+  line.finish(line_error);
+  return done;
+}
+
+void RequestCycle::note(const Exchange& done) {
+  last_outcome_ = done.outcome;
+  last_exception_code_ = done.exception_code;
 }
 
 ReadResult RequestCycle::TX(int first_register, ValueKind kind, int count) {
   const QByteArray frame = build_read_frame(link_.settings().address, first_register, count);
-  const Outcome outcome =
-      exchange(frame, expected_reply_length(kind, count), options_.read_attempts);
-  last_outcome_ = outcome;
-  if (outcome != Outcome::Good) {
+  const Exchange done = exchange(frame, options_.read_attempts);
+  note(done);
+  if (done.outcome != Outcome::Good) {
     // A stop is the user's doing, not a failure of the line.
-    if (options_.gate && outcome != Outcome::Stopped) options_.gate->read_failed();
-    return ReadResult::failure(outcome, options_.read_attempts);
+    if (options_.gate && done.outcome != Outcome::Stopped) options_.gate->read_failed();
+    ReadResult failed = ReadResult::failure(done.outcome, done.attempts);
+    failed.exception_code = done.exception_code;
+    return failed;
   }
   ReadResult result;
   result.outcome = Outcome::Good;
-  result.reply = link_.receive_buffer();
+  result.attempts = done.attempts;
+  result.reply = done.reply;
   result.values = decode_values(result.reply, kind, count);
   return result;
 }
@@ -81,16 +103,17 @@ ReadResult RequestCycle::TX(int first_register, ValueKind kind, int count) {
 bool RequestCycle::TX_set(int kind, int register_high, int register_low, double value) {
   if (options_.gate && !options_.gate->allow_write()) {
     last_outcome_ = Outcome::Skipped;
+    last_exception_code_ = 0;
     last_error_.clear();
     return false;
   }
   const QByteArray frame =
       build_write_frame(link_.settings().address, kind, register_high, register_low, value);
-  const Outcome outcome = exchange(frame, kWriteReplyLength, 1);
-  last_outcome_ = outcome;
-  if (outcome != Outcome::Good && outcome != Outcome::Stopped && options_.gate)
+  const Exchange done = exchange(frame, 1);
+  note(done);
+  if (done.outcome != Outcome::Good && done.outcome != Outcome::Stopped && options_.gate)
     options_.gate->write_failed();
-  return outcome == Outcome::Good;
+  return done.outcome == Outcome::Good;
 }
 
 bool RequestCycle::lock_set(std::int32_t page_word) {
@@ -99,25 +122,22 @@ bool RequestCycle::lock_set(std::int32_t page_word) {
 
 ReadResult RequestCycle::TX2(int first_register, int count) {
   const QByteArray frame = build_block_read_frame(link_.settings().address, first_register, count);
-  const Outcome outcome = exchange(frame, 2 * count + 5, options_.read_attempts);
-  last_outcome_ = outcome;
-  if (outcome != Outcome::Good) {
-    ReadResult failed = ReadResult::failure(outcome, options_.read_attempts);
-    failed.values.clear();
-    return failed;
-  }
+  const Exchange done = exchange(frame, options_.read_attempts);
+  note(done);
   ReadResult result;
-  result.outcome = Outcome::Good;
-  result.reply = link_.receive_buffer();
+  result.outcome = done.outcome;
+  result.attempts = done.attempts;
+  result.exception_code = done.exception_code;
+  result.reply = done.reply;
   return result;
 }
 
 QByteArray RequestCycle::para_call(int first_register) {
   const QByteArray frame = build_read_frame(link_.settings().address, first_register, 3);
-  const Outcome outcome = exchange(frame, expected_reply_length(ValueKind::Int16, 3), 1);
-  last_outcome_ = outcome;
-  if (outcome != Outcome::Good) return QByteArray("  ");
-  return link_.receive_buffer().mid(3, 6).leftJustified(6, '\0');
+  const Exchange done = exchange(frame, 1);
+  note(done);
+  if (done.outcome != Outcome::Good) return QByteArray("  ");
+  return done.reply.mid(3, 6).leftJustified(6, '\0');
 }
 
 }  // namespace pq

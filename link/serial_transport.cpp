@@ -1,93 +1,173 @@
 #include "link/serial_transport.h"
 
-#include <QDeadlineTimer>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
-#include "link/codec.h"
+#include <cerrno>
+#include <cstring>
+
+#include "link/serial_line_settings.h"
 
 namespace pq {
 
-SerialTransport::SerialTransport(PortResolver resolver) : resolver_(std::move(resolver)) {}
+namespace {
 
-SerialTransport::~SerialTransport() { finish(); }
+QString system_error() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+}  // namespace
+
+SerialTransport::SerialTransport(PortResolver resolver, int idle_close_ms)
+    : resolver_(std::move(resolver)), idle_close_(idle_close_ms) {}
+
+SerialTransport::~SerialTransport() {
+  {
+    std::lock_guard lock(mutex_);
+    quitting_ = true;
+    close_locked();
+  }
+  wake_.notify_all();
+  if (closer_.joinable()) closer_.join();
+}
+
+bool SerialTransport::is_open() const {
+  std::lock_guard lock(mutex_);
+  return fd_ >= 0;
+}
 
 bool SerialTransport::prepare(const LinkSettings& settings, QString* error) {
-  if (!port_) port_ = std::make_unique<QSerialPort>();
-  if (port_->isOpen()) port_->close();
   const QString device = resolver_ ? resolver_(settings.port) : QString();
   if (device.isEmpty()) {
     if (error) *error = QStringLiteral("no serial device for port COM%1").arg(settings.port);
     return false;
   }
-  port_->setPortName(device);
-  baud_ = settings.baud > 0 ? settings.baud : 9600;
+  const int baud = settings.baud > 0 ? settings.baud : 9600;
+  std::lock_guard lock(mutex_);
+  if (fd_ >= 0 && (device != device_ || baud != baud_ || hung_up_locked())) close_locked();
+  if (fd_ < 0 && !open_locked(device, baud, error)) return false;
+  in_request_ = true;
   return true;
 }
 
-AttemptResult SerialTransport::attempt(const QByteArray& frame, int expected_length, int timeout_ms,
-                                       const AttemptHooks& hooks) {
-  AttemptResult result;
-  if (!port_) {
-    result.error = QStringLiteral("the serial port was not prepared");
-    return result;
-  }
-  if (!port_->isOpen()) {
-    if (!port_->open(QIODevice::ReadWrite)) {
-      result.error =
-          QStringLiteral("cannot open %1: %2").arg(port_->portName(), port_->errorString());
-      return result;
-    }
-    // "<baud>,n,8,1"
-    if (!port_->setBaudRate(baud_) || !port_->setDataBits(QSerialPort::Data8) ||
-        !port_->setParity(QSerialPort::NoParity) || !port_->setStopBits(QSerialPort::OneStop) ||
-        !port_->setFlowControl(QSerialPort::NoFlowControl)) {
-      result.error = QStringLiteral("cannot set line settings on %1: %2")
-                         .arg(port_->portName(), port_->errorString());
-      port_->close();
-      return result;
+bool SerialTransport::open_locked(const QString& device, int baud, QString* error) {
+  auto fail = [&](const QString& why) {
+    if (error) *error = QStringLiteral("cannot open %1: %2").arg(device, why);
+    close_locked();
+    return false;
+  };
+  const QString lock_path = serial_lock_file_path(device);
+  if (!lock_path.isEmpty()) {
+    lock_ = std::make_unique<QLockFile>(lock_path);
+    lock_->setStaleLockTime(0);
+    if (!lock_->tryLock(0)) {
+      lock_.reset();
+      return fail(QStringLiteral("the port is in use by another program"));
     }
   }
-  // Bytes left from an earlier exchange are not this request's reply.
-  port_->waitForReadyRead(0);
-  const QByteArray old = port_->readAll();
-  port_->clear(QSerialPort::Input);
-  if (hooks.before_write) hooks.before_write(old);
-
-  if (port_->write(frame) != frame.size() || !port_->waitForBytesWritten(timeout_ms)) {
-    result.error =
-        QStringLiteral("cannot write to %1: %2").arg(port_->portName(), port_->errorString());
-    return result;
-  }
-  result.sent = true;
-
-  const QDeadlineTimer deadline(timeout_ms);
-  while (port_->bytesAvailable() < expected_length && !deadline.hasExpired()) {
-    if (hooks.stop && hooks.stop()) {
-      result.stopped = true;
-      return result;
-    }
-    const int slice = int(qBound<qint64>(1, deadline.remainingTime(), qint64(kStopPollMs)));
-    if (!port_->waitForReadyRead(slice)) {
-      if (port_->error() != QSerialPort::NoError && port_->error() != QSerialPort::TimeoutError)
-        break;
-    }
-  }
-  const qint64 waiting = port_->bytesAvailable();
-  if (waiting >= expected_length && waiting > 0) {
-    // Data received: everything waiting is the reply, tested over its whole length.
-    result.bytes = port_->readAll();
-    result.state = reply_passes_crc(result.bytes) ? ReplyGood : ReplyBad;
-  } else if (waiting > 0) {
-    // Time-out with some bytes waiting (an exception reply, a cut reply).
-    result.bytes = port_->readAll();
-    result.state = ReplyBad;
-  } else {
-    result.state = ReplyNone;
-  }
-  return result;
+  fd_ = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ < 0) return fail(system_error());
+  if (::ioctl(fd_, TIOCEXCL) != 0 && errno != ENOTTY) return fail(system_error());
+  QString why;
+  if (!apply_serial_line_settings(fd_, baud, &why)) return fail(why);
+  device_ = device;
+  baud_ = baud;
+  if (!closer_.joinable()) closer_ = std::thread([this] { close_when_idle(); });
+  return true;
 }
 
-void SerialTransport::finish() {
-  if (port_ && port_->isOpen()) port_->close();
+void SerialTransport::close_locked() {
+  if (fd_ >= 0) {
+    ::ioctl(fd_, TIOCNXCL);
+    ::close(fd_);
+  }
+  fd_ = -1;
+  lock_.reset();  // unlocks
+  device_.clear();
+  baud_ = 0;
+}
+
+bool SerialTransport::hung_up_locked() const {
+  pollfd p{fd_, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
+QByteArray SerialTransport::take_stale() {
+  QByteArray stale;
+  read_some(stale, 0);
+  return stale;
+}
+
+bool SerialTransport::write(const QByteArray& frame, QString* error) {
+  qsizetype done = 0;
+  while (done < frame.size()) {
+    const ssize_t n = ::write(fd_, frame.constData() + done, size_t(frame.size() - done));
+    if (n > 0) {
+      done += n;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    pollfd p{fd_, POLLOUT, 0};
+    if (n < 0 && errno == EAGAIN && ::poll(&p, 1, 1000) > 0 && (p.revents & POLLOUT)) continue;
+    if (error) *error = QStringLiteral("cannot write to %1: %2").arg(device_, system_error());
+    return false;
+  }
+  return true;
+}
+
+LineRead SerialTransport::read_some(QByteArray& into, int wait_ms) {
+  if (fd_ < 0) return LineRead::Lost;
+  pollfd p{fd_, POLLIN, 0};
+  const int ready = ::poll(&p, 1, wait_ms);
+  if (ready == 0 || (ready < 0 && errno == EINTR)) return LineRead::Nothing;
+  if (ready < 0) return LineRead::Lost;
+  bool got = false;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    if (n > 0) {
+      into.append(buffer, n);
+      got = true;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) break;
+    // End of file or an error (EIO once the device has gone).
+    return got ? LineRead::Bytes : LineRead::Lost;
+  }
+  if (got) return LineRead::Bytes;
+  return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) ? LineRead::Lost : LineRead::Nothing;
+}
+
+void SerialTransport::finish(bool line_error) {
+  {
+    std::lock_guard lock(mutex_);
+    in_request_ = false;
+    idle_since_ = std::chrono::steady_clock::now();
+    if (line_error) close_locked();
+  }
+  wake_.notify_all();
+}
+
+void SerialTransport::release() {
+  std::lock_guard lock(mutex_);
+  if (!in_request_) close_locked();
+}
+
+void SerialTransport::close_when_idle() {
+  std::unique_lock lock(mutex_);
+  while (!quitting_) {
+    if (fd_ < 0 || in_request_) {
+      wake_.wait(lock);
+      continue;
+    }
+    const auto due = idle_since_ + idle_close_;
+    if (std::chrono::steady_clock::now() >= due) {
+      close_locked();
+      continue;
+    }
+    wake_.wait_until(lock, due);
+  }
 }
 
 }  // namespace pq

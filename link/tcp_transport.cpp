@@ -1,9 +1,5 @@
 #include "link/tcp_transport.h"
 
-#include <QDeadlineTimer>
-
-#include "link/codec.h"
-
 namespace pq {
 
 TcpTransport::TcpTransport(QObject* parent) : QObject(parent), socket_(this) {
@@ -33,57 +29,36 @@ bool TcpTransport::prepare(const LinkSettings&, QString* error) {
   return true;
 }
 
-AttemptResult TcpTransport::attempt(const QByteArray& frame, int expected_length, int timeout_ms,
-                                    const AttemptHooks& hooks) {
-  AttemptResult result;
-  if (!is_connected()) {
-    result.error = QStringLiteral("the network connection is not up");
-    return result;
-  }
+QByteArray TcpTransport::take_stale() {
   // A late reply to an earlier request must not settle this one. Bytes still
   // in the operating system's buffer are pulled in first.
   while (socket_.waitForReadyRead(0)) {
   }
-  const QByteArray old = socket_.readAll();
-  if (hooks.before_write) hooks.before_write(old);
+  return socket_.readAll();
+}
 
-  expected_ = expected_length;
+bool TcpTransport::write(const QByteArray& frame, QString* error) {
+  if (!is_connected()) {
+    if (error) *error = QStringLiteral("the network connection is not up");
+    return false;
+  }
   if (socket_.write(frame) != frame.size()) {
-    result.error = socket_.errorString();
-    expected_ = 0;
-    return result;
+    if (error) *error = socket_.errorString();
+    return false;
   }
   socket_.flush();
-  result.sent = true;
+  return true;
+}
 
-  const QDeadlineTimer deadline(timeout_ms);
-  auto complete = [&] {
-    const qint64 have = socket_.bytesAvailable();
-    return expected_ > 0 ? have >= expected_ : have > 0;
-  };
-  while (!complete() && !deadline.hasExpired() &&
-         socket_.state() == QAbstractSocket::ConnectedState) {
-    if (hooks.stop && hooks.stop()) {
-      result.stopped = true;
-      expected_ = 0;
-      return result;
-    }
-    socket_.waitForReadyRead(int(qBound<qint64>(1, deadline.remainingTime(), qint64(kStopPollMs))));
+LineRead TcpTransport::read_some(QByteArray& into, int wait_ms) {
+  if (socket_.bytesAvailable() == 0) {
+    if (socket_.state() != QAbstractSocket::ConnectedState) return LineRead::Lost;
+    socket_.waitForReadyRead(wait_ms);
   }
-
-  if (!complete()) {
-    // Time-out: on the network nothing is waiting in a serial port, so this is
-    // always "no reply". The expected length goes back to 0 so that a later
-    // request is not held for this one's length.
-    result.state = ReplyNone;
-    expected_ = 0;
-    return result;
-  }
-  result.bytes = socket_.readAll();
-  const int length = expected_ > 0 ? expected_ : int(result.bytes.size());
-  expected_ = 0;
-  result.state = reply_passes_crc(result.bytes, length) ? ReplyGood : ReplyBad;
-  return result;
+  if (socket_.bytesAvailable() == 0)
+    return socket_.state() == QAbstractSocket::ConnectedState ? LineRead::Nothing : LineRead::Lost;
+  into += socket_.readAll();
+  return LineRead::Bytes;
 }
 
 void TcpTransport::connect_to(const QString& host, quint16 port) {

@@ -1,6 +1,6 @@
 // RTU frames over a TCP connection to a serial-to-network converter. The
-// connection stays up between requests; a reply is complete when the expected
-// number of bytes has arrived (bytes beyond it are ignored).
+// connection stays up between requests; the request cycle judges the bytes
+// (bytes beyond the reply are ignored).
 #pragma once
 
 #include <QObject>
@@ -17,9 +17,14 @@ class TcpTransport final : public QObject, public Transport {
 
   bool is_network() const override { return true; }
   bool prepare(const LinkSettings& settings, QString* error) override;
-  AttemptResult attempt(const QByteArray& frame, int expected_length, int timeout_ms,
-                        const AttemptHooks& hooks) override;
-  void finish() override {}
+  QByteArray take_stale() override;
+  bool write(const QByteArray& frame, QString* error) override;
+  LineRead read_some(QByteArray& into, int wait_ms) override;
+  void finish(bool) override { expected_ = 0; }
+
+  // The length of the outstanding request's reply (the keep-alive holds off
+  // while it is set); 0 between requests.
+  void set_expected_reply_length(int length) override { expected_ = length; }
 
   void connect_to(const QString& host, quint16 port);
   // For tools without an event loop: connect and wait.

@@ -1,5 +1,6 @@
-// A line to the instrument. One attempt of a request: drop stale bytes, write
-// the frame, wait until the reply settles or the reply timer runs out.
+// A line to the instrument: bytes out, bytes in. How long to wait and what
+// the bytes mean is the request cycle's business (link/reply_wait.h), the
+// same for every line.
 #pragma once
 
 #include <QByteArray>
@@ -10,41 +11,41 @@
 
 namespace pq {
 
-struct AttemptResult {
-  ReplyState state = ReplyNone;
-  QByteArray bytes;      // what was read into the receive buffer
-  bool sent = false;     // false: a platform call failed before the frame went out
-  bool stopped = false;  // the wait was given up because the work is being stopped
-  QString error;         // why, when not sent
-};
-
-// What an attempt tells the request cycle while it runs, and asks of it.
-struct AttemptHooks {
-  // Just before the frame goes out, with the stale bytes that were dropped:
-  // the trace stamps the frame with the moment it is sent, not when the wait ends.
-  std::function<void(const QByteArray& stale)> before_write;
-  // Polled while waiting for the reply; true gives up the wait.
-  std::function<bool()> stop;
-};
-
-// Longest single wait between looks at the stop hook.
+// Longest single wait between looks at the stop flag.
 constexpr int kStopPollMs = 20;
+
+// What one wait for bytes brought.
+enum class LineRead {
+  Bytes,        // bytes were appended
+  Nothing,      // the wait ran out without a byte
+  ParityError,  // the port reported a parity error (its bytes stay in the port)
+  Lost,         // the line went away (device gone, connection closed)
+};
 
 class Transport {
  public:
   virtual ~Transport() = default;
   virtual bool is_network() const = 0;
-  // Before the attempts of a request: the serial port is closed and given its
-  // number and line settings.
+  // Before the attempts of a request: the line is made ready for these
+  // settings (the serial port is opened, or kept open when it already is
+  // open with them). False with `error` set when it cannot be.
   virtual bool prepare(const LinkSettings& settings, QString* error) = 0;
-  // One attempt. `expected_length` is the receive threshold of the serial
-  // port, or on the network the byte count that makes the reply (0: take
-  // whatever arrives first). Stale bytes are dropped before the write and
-  // handed to the hooks for the trace.
-  virtual AttemptResult attempt(const QByteArray& frame, int expected_length, int timeout_ms,
-                                const AttemptHooks& hooks) = 0;
-  // After the request: the serial port is closed.
-  virtual void finish() = 0;
+  // The length of the reply the request expects (the network keeps it for
+  // the keep-alive's sake, see TcpTransport).
+  virtual void set_expected_reply_length(int) {}
+  // Bytes still waiting from an earlier exchange: taken off the line and
+  // returned, so that they are not read as this request's reply.
+  virtual QByteArray take_stale() = 0;
+  // Writes the whole frame; false with `error` set when it cannot.
+  virtual bool write(const QByteArray& frame, QString* error) = 0;
+  // Waits up to `wait_ms` for bytes and appends whatever has arrived to `into`.
+  virtual LineRead read_some(QByteArray& into, int wait_ms) = 0;
+  // After the request. `line_error`: the line misbehaved, so a serial port
+  // is closed and the next request opens it afresh.
+  virtual void finish(bool line_error) = 0;
+  // Lets the line go now (the serial port is closed; the network connection
+  // is the main window's and stays).
+  virtual void release() {}
 };
 
 }  // namespace pq

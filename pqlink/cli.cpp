@@ -121,7 +121,8 @@ QString outcome_text(Outcome outcome) {
     case Outcome::NoReply:
       return QStringLiteral("no reply");
     case Outcome::BadReply:
-      return QStringLiteral("bad reply (CRC error or incomplete reply)");
+      return QStringLiteral(
+          "bad reply (CRC error, incomplete reply, or not the answer to the request)");
     case Outcome::NotSent:
       return QStringLiteral("request not sent");
     default:
@@ -129,8 +130,13 @@ QString outcome_text(Outcome outcome) {
   }
 }
 
-// Why the last request failed, with the platform's reason when it never went out.
+// Why the last request failed, with the platform's reason when it never went
+// out and the instrument's exception code when it refused the request.
 QString failure_text(const RequestCycle& link) {
+  if (link.last_outcome() == Outcome::Exception)
+    return QStringLiteral("exception %1: %2")
+        .arg(link.last_exception_code())
+        .arg(QString::fromLatin1(exception_name(link.last_exception_code())));
   const QString text = outcome_text(link.last_outcome());
   return link.last_error().isEmpty() ? text : text + QStringLiteral(": ") + link.last_error();
 }
@@ -155,7 +161,7 @@ int verb_read(RequestCycle& link, const QStringList& verb, QTextStream& out, QTe
   }
   const int repeat = parse_in_range(verb[5], "--repeat", 1, 100000000);
   std::vector<double> round_trips;
-  int good = 0, no_reply = 0, bad_reply = 0, not_sent = 0;
+  int good = 0, no_reply = 0, bad_reply = 0, exceptions = 0, not_sent = 0;
   QElapsedTimer clock;
   for (int n = 0; n < repeat; ++n) {
     clock.start();
@@ -172,6 +178,9 @@ int verb_read(RequestCycle& link, const QStringList& verb, QTextStream& out, QTe
       case Outcome::BadReply:
         ++bad_reply;
         break;
+      case Outcome::Exception:
+        ++exceptions;
+        break;
       default:
         ++not_sent;
         break;
@@ -180,14 +189,19 @@ int verb_read(RequestCycle& link, const QStringList& verb, QTextStream& out, QTe
   std::sort(round_trips.begin(), round_trips.end());
   auto ms = [](double v) { return QString::number(v, 'f', 3); };
   out << "requests " << repeat << ", good " << good << ", no reply " << no_reply << ", bad reply "
-      << bad_reply << ", not sent " << not_sent;
+      << bad_reply;
+  if (exceptions > 0) out << ", exception " << exceptions;
+  out << ", not sent " << not_sent;
   if (!round_trips.empty())
     out << ", round trip ms min " << ms(round_trips.front()) << " median "
         << ms(round_trips[round_trips.size() / 2]) << " max " << ms(round_trips.back());
   out << Qt::endl;
   if (good == repeat) return 0;
   err << "pqlink: " << (repeat - good) << " of " << repeat << " reads failed";
-  if (!link.last_error().isEmpty()) err << " (last: " << link.last_error() << ")";
+  if (link.last_outcome() == Outcome::Exception)
+    err << " (last: " << failure_text(link) << ")";
+  else if (!link.last_error().isEmpty())
+    err << " (last: " << link.last_error() << ")";
   err << Qt::endl;
   return 1;
 }
@@ -198,7 +212,12 @@ int verb_write(RequestCycle& link, const QStringList& verb, QTextStream& err) {
   const int kind = parse_in_range(verb[2], "KIND", 1, 4);
   bool ok = false;
   const double value = verb[3].toDouble(&ok);
-  if (!ok || !std::isfinite(value) || std::abs(value) > 3.4028234663852886e38)
+  if (!ok || !std::isfinite(value))
+    throw UsageError(QStringLiteral("VALUE is not a number: %1").arg(verb[3]));
+  // Kind 1 goes out as an int32, exactly; a value outside it would be written clipped.
+  if (kind == 1 && (value < -2147483648.5 || value >= 2147483647.5))
+    throw UsageError(QStringLiteral("VALUE does not fit an int32: %1").arg(verb[3]));
+  if (kind != 1 && std::abs(value) > 3.4028234663852886e38)
     throw UsageError(QStringLiteral("VALUE is not a number that fits a float32: %1").arg(verb[3]));
   if (!link.TX_set(kind, reg >> 8, reg & 0xFF, value)) {
     err << "pqlink: write failed: " << failure_text(link) << Qt::endl;

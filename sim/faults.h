@@ -8,19 +8,21 @@
 namespace pq::sim {
 
 struct FaultSettings {
-  bool silent = false;        // never answers
-  int drop_every = 0;         // no reply to every n-th request
-  int bad_crc_every = 0;      // corrupt CRC on every n-th reply
-  int split_bytes = 0;        // reply sent in pieces of this many bytes...
-  int split_pause_ms = 20;    // ...with this pause between them
-  int delay_ms = 0;           // extra wait before the reply starts
-  int exception_every = 0;    // a 5-byte exception reply instead of every n-th answer
-  int garbage_bytes = 0;      // this many noise bytes before every reply
-  int page_position = 0;      // register 1's low byte reports this page (0: the true one)
-  bool ignore_lock = false;   // page-word writes are lost: no reply, no effect
-  std::set<int> bad_records;  // 1-based record numbers stored with a wrong checksum
-  int close_after = 0;        // TCP: close the connection after n requests
-  int parity_every = 0;       // flip a bit in every n-th reply, as line noise would
+  bool silent = false;           // never answers
+  int drop_every = 0;            // no reply to every n-th request
+  int bad_crc_every = 0;         // corrupt CRC on every n-th reply
+  int split_bytes = 0;           // reply sent in pieces of this many bytes...
+  int split_pause_ms = 20;       // ...with this pause between them
+  int delay_ms = 0;              // extra wait before the reply starts
+  int exception_every = 0;       // a 5-byte exception reply instead of every n-th answer
+  int garbage_bytes = 0;         // this many noise bytes before every reply
+  int page_position = 0;         // register 1's low byte reports this page (0: the true one)
+  bool ignore_lock = false;      // page-word writes are lost: no reply, no effect
+  std::set<int> bad_records;     // 1-based record numbers stored with a wrong checksum
+  int close_after = 0;           // TCP: close the connection after n requests
+  int parity_every = 0;          // flip a bit in every n-th reply, as line noise would
+  int wrong_address_every = 0;   // every n-th reply names another address (valid CRC)
+  int wrong_function_every = 0;  // every n-th reply names another function (valid CRC)
 
   bool operator==(const FaultSettings&) const = default;
 };

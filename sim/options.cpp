@@ -68,6 +68,10 @@ QString usage_text() {
       "  --close-after N       TCP: hang up after N requests\n"
       "  --parity-every N      flip a bit in the reply to every N-th request (a parity\n"
       "                        error on a real line)\n"
+      "  --wrong-address-every N  the reply to every N-th request names another device\n"
+      "                        address (CRC valid), as a late or stray reply would\n"
+      "  --wrong-function-every N  the reply to every N-th request names another function\n"
+      "                        (3 -> 4, 16 -> 15; CRC valid)\n"
       "\n"
       "  --help                this text\n"
       "Stops on SIGTERM or SIGINT.\n");
@@ -100,6 +104,8 @@ std::optional<SimOptions> parse_options(const QStringList& arguments, QString* e
       {"--page-position", {1, 255, [&](int v) { f.page_position = v; }}},
       {"--close-after", {1, 1000000, [&](int v) { f.close_after = v; }}},
       {"--parity-every", {1, 1000000, [&](int v) { f.parity_every = v; }}},
+      {"--wrong-address-every", {1, 1000000, [&](int v) { f.wrong_address_every = v; }}},
+      {"--wrong-function-every", {1, 1000000, [&](int v) { f.wrong_function_every = v; }}},
   };
 
   for (int i = 0; i < arguments.size(); ++i) {

@@ -13,6 +13,14 @@ constexpr int kMaxWriteRegisters = 123;
 int u8(const QByteArray& b, int at) { return static_cast<std::uint8_t>(b[at]); }
 int u16(const QByteArray& b, int at) { return (u8(b, at) << 8) | u8(b, at + 1); }
 
+// A function of the same reply shape: read holding -> read input registers,
+// write multiple registers -> write multiple coils; an exception stays one.
+int other_function(int function) {
+  const int plain = function & 0x7F;
+  const int other = plain == kReadFunction ? 4 : plain == kWriteFunction ? 15 : plain + 1;
+  return (function & 0x80) | other;
+}
+
 bool is_page_word_write(const QByteArray& frame) {
   return u8(frame, 1) == kWriteFunction && frame.size() >= 9 && u16(frame, 2) == 0;
 }
@@ -93,6 +101,8 @@ ServerReply RtuServer::on_frame(const QByteArray& frame) {
     if (f.page_position != 0 && read_reply && first <= 1 && first + u16(frame, 4) > 1)
       reply[3 + 2 * (1 - first) + 1] = static_cast<char>(f.page_position & 0xFF);
   }
+  if (hits(f.wrong_address_every, n)) reply[0] = static_cast<char>(config_.address % 247 + 1);
+  if (hits(f.wrong_function_every, n)) reply[1] = static_cast<char>(other_function(u8(reply, 1)));
   append_crc(reply);
   if (hits(f.bad_crc_every, n)) reply[reply.size() - 1] = static_cast<char>(reply.back() ^ 0xFF);
 

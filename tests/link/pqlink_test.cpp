@@ -38,13 +38,15 @@ TEST(Pqlink, ReadsAndWritesAStandardModbusSlave) {
   pq::test::SocatPair pair;
   ASSERT_TRUE(pair.ready());
   QProcess slave;
-  slave.start("/usr/bin/python3", {QStringLiteral(PQ_LINK_TESTS "/modbus_slave.py"), pair.peer_end()});
+  slave.start("/usr/bin/python3",
+              {QStringLiteral(PQ_LINK_TESTS "/modbus_slave.py"), pair.peer_end()});
   ASSERT_TRUE(slave.waitForReadyRead(10000)) << "the pymodbus slave did not start";
   const QStringList line = {"--serial", pair.link_end(), "--baud", "115200"};
   // "ready" comes before the slave opens its port, and opening it drops what
   // waits there: a read (three attempts) shows when it is listening.
   bool listening = false;
-  for (int i = 0; i < 10 && !listening; ++i) listening = pqlink(line + QStringList{"read", "100", "2", "2"}).code == 0;
+  for (int i = 0; i < 10 && !listening; ++i)
+    listening = pqlink(line + QStringList{"read", "100", "2", "2"}).code == 0;
   ASSERT_TRUE(listening) << "the pymodbus slave never answered";
 
   EXPECT_EQ(pqlink(line + QStringList{"write", "100", "4", "230.5"}).code, 0);
@@ -53,16 +55,19 @@ TEST(Pqlink, ReadsAndWritesAStandardModbusSlave) {
   EXPECT_EQ(pqlink(line + QStringList{"read", "10", "3", "2"}).out, QStringList{"-8"});
   EXPECT_EQ(pqlink(line + QStringList{"read", "10", "2", "2"}).out, (QStringList{"-1", "-8"}));
   EXPECT_EQ(pqlink(line + QStringList{"lock", "0x40000000"}).code, 0);
-  EXPECT_EQ(pqlink(line + QStringList{"read", "0", "1", "4"}).out, (QStringList{"64", "0", "0", "0"}));
+  EXPECT_EQ(pqlink(line + QStringList{"read", "0", "1", "4"}).out,
+            (QStringList{"64", "0", "0", "0"}));
   const Outcome repeat = pqlink(line + QStringList{"read", "0", "2", "2", "--repeat", "20"});
   EXPECT_EQ(repeat.code, 0);
   ASSERT_EQ(repeat.out.size(), 1);
-  EXPECT_TRUE(repeat.out[0].startsWith("requests 20, good 20, no reply 0, bad reply 0, not sent 0, round trip ms min "))
+  EXPECT_TRUE(repeat.out[0].startsWith(
+      "requests 20, good 20, no reply 0, bad reply 0, not sent 0, round trip ms min "))
       << repeat.out[0].toStdString();
-  // A register the slave does not have: an exception reply, never a success.
+  // A register the slave does not have: an exception reply, never a success,
+  // named with its code.
   const Outcome beyond = pqlink(line + QStringList{"--timeout", "500", "read", "2000", "2", "2"});
   EXPECT_EQ(beyond.code, 1);
-  EXPECT_TRUE(beyond.err.contains("bad reply")) << beyond.err.toStdString();
+  EXPECT_TRUE(beyond.err.contains("exception 2: illegal data address")) << beyond.err.toStdString();
   slave.kill();
   slave.waitForFinished();
 }
@@ -85,8 +90,9 @@ class PqlinkAgainstSim : public ::testing::TestWithParam<bool> {
 TEST_P(PqlinkAgainstSim, PollPrintsTheElevenLiveValues) {
   const Outcome r = pqlink(line + QStringList{"poll"});
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
-  const QStringList labels = {"电压(V):", "电流(A):", "功率(W)", "无功(Var)", "视在(Va):", "功率因数:",
-                              "电压频率:", "THD-U:", "THD-I:", "积分时间:", "总有功电能:"};
+  const QStringList labels = {"电压(V):",  "电流(A):",  "功率(W)",    "无功(Var)",
+                              "视在(Va):", "功率因数:", "电压频率:",  "THD-U:",
+                              "THD-I:",    "积分时间:", "总有功电能:"};
   ASSERT_EQ(r.out.size(), labels.size());
   for (int i = 0; i < labels.size(); ++i) {
     const QStringList parts = r.out[i].split(' ');
@@ -107,12 +113,14 @@ TEST_P(PqlinkAgainstSim, ReadWriteAndTrace) {
   // A parameter written is read back; the trace shows both frames in hex.
   const Outcome write = pqlink(line + QStringList{"--trace", "write", "66", "4", "2.5"});
   ASSERT_EQ(write.code, 0) << write.err.toStdString();
-  EXPECT_TRUE(write.err.contains(">> #1 01 10 00 42 00 02 04 40 20 00 00")) << write.err.toStdString();
+  EXPECT_TRUE(write.err.contains(">> #1 01 10 00 42 00 02 04 40 20 00 00"))
+      << write.err.toStdString();
   EXPECT_TRUE(write.err.contains("<< #1 01 10 00 42 00 02")) << write.err.toStdString();
   EXPECT_EQ(pqlink(line + QStringList{"read", "66", "4", "2"}).out, QStringList{"2.5"});
   const Outcome repeat = pqlink(line + QStringList{"read", "256", "4", "54", "--repeat", "30"});
   EXPECT_EQ(repeat.code, 0);
-  EXPECT_TRUE(repeat.out.value(0).startsWith("requests 30, good 30,")) << repeat.out.value(0).toStdString();
+  EXPECT_TRUE(repeat.out.value(0).startsWith("requests 30, good 30,"))
+      << repeat.out.value(0).toStdString();
 }
 
 TEST_P(PqlinkAgainstSim, PatrolWritesTheLogTableWorkbook) {
@@ -121,12 +129,12 @@ TEST_P(PqlinkAgainstSim, PatrolWritesTheLogTableWorkbook) {
   const Outcome r = pqlink(line + QStringList{"patrol", "--count", "3", "--export", xls});
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
   QProcess reader;
-  reader.start("/usr/bin/python3",
-               {"-c",
-                "import json,sys,xlrd\n"
-                "b=xlrd.open_workbook(sys.argv[1]);s=b.sheet_by_index(0)\n"
-                "print(json.dumps({'name':s.name,'rows':[[str(c.value) for c in s.row(r)] for r in range(s.nrows)]}))",
-                xls});
+  reader.start("/usr/bin/python3", {"-c",
+                                    "import json,sys,xlrd\n"
+                                    "b=xlrd.open_workbook(sys.argv[1]);s=b.sheet_by_index(0)\n"
+                                    "print(json.dumps({'name':s.name,'rows':[[str(c.value) for c "
+                                    "in s.row(r)] for r in range(s.nrows)]}))",
+                                    xls});
   ASSERT_TRUE(reader.waitForFinished(30000));
   const QJsonObject book = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
   EXPECT_EQ(book["name"].toString(), "数据");
@@ -137,7 +145,9 @@ TEST_P(PqlinkAgainstSim, PatrolWritesTheLogTableWorkbook) {
   EXPECT_EQ(rows[0].toArray()[26].toString(), "负安时");
   for (int r = 1; r <= 3; ++r) {
     const QJsonArray row = rows[r].toArray();
-    EXPECT_TRUE(QRegularExpression("^\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$").match(row[0].toString()).hasMatch());
+    EXPECT_TRUE(QRegularExpression("^\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")
+                    .match(row[0].toString())
+                    .hasMatch());
     EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d\\d$").match(row[1].toString()).hasMatch());
     EXPECT_TRUE(QRegularExpression("^-?\\d+\\.\\d{5}$").match(row[2].toString()).hasMatch());
     EXPECT_EQ(row[7].toString(), "");  // column 8 stays empty
@@ -157,19 +167,22 @@ TEST(Pqlink, ExitCodes) {
   // A line where nobody answers.
   pq::test::SocatPair pair;
   ASSERT_TRUE(pair.ready());
-  const Outcome silent = pqlink({"--serial", pair.link_end(), "--timeout", "30", "read", "256", "4", "54"});
+  const Outcome silent =
+      pqlink({"--serial", pair.link_end(), "--timeout", "30", "read", "256", "4", "54"});
   EXPECT_EQ(silent.code, 1);
   EXPECT_EQ(silent.err.trimmed(), "pqlink: read failed: no reply");
   const Outcome poll = pqlink({"--serial", pair.link_end(), "--timeout", "30", "poll"});
   EXPECT_EQ(poll.code, 1);
   EXPECT_EQ(poll.err.trimmed(), "pqlink: 锁定0页数据失败！");
-  const Outcome repeated = pqlink({"--serial", pair.link_end(), "--timeout", "30", "read", "256", "4", "54", "--repeat", "2"});
+  const Outcome repeated = pqlink(
+      {"--serial", pair.link_end(), "--timeout", "30", "read", "256", "4", "54", "--repeat", "2"});
   EXPECT_EQ(repeated.code, 1);
   EXPECT_EQ(repeated.err.trimmed(), "pqlink: 2 of 2 reads failed");
   // A device that cannot be opened: the platform's reason is given.
   const Outcome missing = pqlink({"--serial", "/nonexistent/tty", "read", "0", "2", "2"});
   EXPECT_EQ(missing.code, 1);
-  EXPECT_TRUE(missing.err.startsWith("pqlink: read failed: request not sent: cannot open /nonexistent/tty"))
+  EXPECT_TRUE(
+      missing.err.startsWith("pqlink: read failed: request not sent: cannot open /nonexistent/tty"))
       << missing.err.toStdString();
 }
 

@@ -1,14 +1,15 @@
 // The request cycle against a scripted instrument on the in-process line
 // (serial semantics), with the reply timer shortened by the test.
+#include "link/request_cycle.h"
+
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 
 #include "link/fail_counter.h"
+#include "link/fake_peer.h"
 #include "link/inproc_transport.h"
 #include "link/page_lock.h"
-#include "link/request_cycle.h"
-#include "link/fake_peer.h"
 #include "support/scripted_prompter.h"
 
 using namespace pq;
@@ -84,18 +85,53 @@ TEST_F(RequestCycleTest, ReadRetriesUntilAGoodReplyAndGivesUpAfterThree) {
   QByteArray corrupt = good;
   corrupt[4] = char(corrupt[4] ^ 0x40);
   const std::vector<Case> cases = {
-      {"good on the second attempt", {FakePeer::silence(), FakePeer::whole(good)}, true, Outcome::Good, 2},
-      {"CRC error then good", {FakePeer::whole(corrupt), FakePeer::whole(good)}, true, Outcome::Good, 2},
-      {"silent instrument", {FakePeer::silence(), FakePeer::silence(), FakePeer::silence()}, false, Outcome::NoReply, 3},
-      {"three CRC errors", {FakePeer::whole(corrupt), FakePeer::whole(corrupt), FakePeer::whole(corrupt)}, false, Outcome::BadReply, 3},
-      // An exception reply never reaches the receive threshold: the time-out
-      // finds its 5 bytes waiting.
-      {"exception replies", {FakePeer::whole(test::exception_reply(1, 3, 2)), FakePeer::whole(test::exception_reply(1, 3, 2)), FakePeer::whole(test::exception_reply(1, 3, 2))}, false, Outcome::BadReply, 3},
+      {"good on the second attempt",
+       {FakePeer::silence(), FakePeer::whole(good)},
+       true,
+       Outcome::Good,
+       2},
+      {"CRC error then good",
+       {FakePeer::whole(corrupt), FakePeer::whole(good)},
+       true,
+       Outcome::Good,
+       2},
+      {"silent instrument",
+       {FakePeer::silence(), FakePeer::silence(), FakePeer::silence()},
+       false,
+       Outcome::NoReply,
+       3},
+      {"three CRC errors",
+       {FakePeer::whole(corrupt), FakePeer::whole(corrupt), FakePeer::whole(corrupt)},
+       false,
+       Outcome::BadReply,
+       3},
+      // The instrument refused the request: it would answer the same again.
+      {"exception reply",
+       {FakePeer::whole(test::exception_reply(1, 3, 2))},
+       false,
+       Outcome::Exception,
+       1},
       // A reply that arrives after the reply timer belongs to no attempt.
-      {"late reply then good", {FakePeer::whole(good, kTimeout * 3), FakePeer::whole(good)}, true, Outcome::Good, 2},
-      {"parity error then good", {{ReplyChunk{0, good, true}}, FakePeer::whole(good)}, true, Outcome::Good, 2},
-      {"garbage before the reply", {FakePeer::whole(QByteArray("\x55", 1) + good), FakePeer::whole(good)}, true, Outcome::Good, 2},
-      {"reply in pieces", {{ReplyChunk{0, good.left(4)}, ReplyChunk{5, good.mid(4)}}}, true, Outcome::Good, 1},
+      {"late reply then good",
+       {FakePeer::whole(good, kTimeout * 3), FakePeer::whole(good)},
+       true,
+       Outcome::Good,
+       2},
+      {"parity error then good",
+       {{ReplyChunk{0, good, true}}, FakePeer::whole(good)},
+       true,
+       Outcome::Good,
+       2},
+      {"garbage before the reply",
+       {FakePeer::whole(QByteArray("\x55", 1) + good), FakePeer::whole(good)},
+       true,
+       Outcome::Good,
+       2},
+      {"reply in pieces",
+       {{ReplyChunk{0, good.left(4)}, ReplyChunk{5, good.mid(4)}}},
+       true,
+       Outcome::Good,
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,6 +142,7 @@ TEST_F(RequestCycleTest, ReadRetriesUntilAGoodReplyAndGivesUpAfterThree) {
     EXPECT_EQ(r.good(), c.good);
     EXPECT_EQ(r.outcome, c.outcome);
     EXPECT_EQ(peer->written().size(), c.frames);
+    EXPECT_EQ(r.attempts, int(c.frames));
     if (c.good) {
       EXPECT_EQ(r.values, std::vector<double>{7.0});
     } else {
@@ -113,6 +150,102 @@ TEST_F(RequestCycleTest, ReadRetriesUntilAGoodReplyAndGivesUpAfterThree) {
       EXPECT_NE(core.reply_state(), ReplyGood);
     }
   }
+}
+
+// `reply` with byte `at` set to `value` and its CRC made valid again.
+QByteArray resealed(QByteArray reply, int at, int value) {
+  reply[at] = char(value);
+  reply.chop(2);
+  append_crc(reply);
+  return reply;
+}
+
+// Replies with a valid CRC that are not the answer to the request: each is a
+// bad reply, and the next attempt follows.
+TEST_F(RequestCycleTest, RepliesThatAreNotTheAnswerAreRefused) {
+  const QByteArray read_ok = test::read_reply(1, floats({7.0f}));  // to a read of 2 from 300
+  const QByteArray write_ok = test::write_reply(1, 130);
+  const QByteArray exception = test::exception_reply(1, 3, 2);
+  enum Request { Read, Write };
+  struct Case {
+    const char* name;
+    Request request;
+    QByteArray reply;
+  };
+  const std::vector<Case> cases = {
+      {"read: another address", Read, resealed(read_ok, 0, 7)},
+      {"read: another function", Read, resealed(read_ok, 1, 4)},
+      {"read: wrong byte count", Read, resealed(read_ok, 2, 6)},
+      {"read: exception of another function", Read, test::exception_reply(1, 4, 2)},
+      {"read: exception from another address", Read, test::exception_reply(2, 3, 2)},
+      {"read: exception with a bad CRC", Read, resealed(exception, 2, 2).left(4) + char(0)},
+      {"read: short exception", Read, exception.left(4)},
+      {"read: a write's acknowledgement", Read, resealed(write_ok, 1, 3).left(9)},
+      {"write: another address", Write, resealed(write_ok, 0, 2)},
+      {"write: another function", Write, resealed(write_ok, 1, 0x0F)},
+      {"write: echo of another register", Write, test::write_reply(1, 131)},
+      {"write: echo of another count", Write, resealed(write_ok, 5, 1)},
+      {"write: exception of another function", Write, test::exception_reply(1, 3, 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    RequestCycle link = cycle();
+    if (c.request == Read) {
+      peer->set_default([&](const QByteArray&) { return FakePeer::whole(c.reply); });
+      const ReadResult r = link.TX(300, ValueKind::Float32, 2);
+      EXPECT_EQ(r.outcome, Outcome::BadReply);
+      EXPECT_EQ(r.attempts, 3);
+      EXPECT_EQ(r.values, std::vector<double>{0.0});
+    } else {
+      peer->script(FakePeer::whole(c.reply));
+      EXPECT_FALSE(link.TX_set(4, 0, 130, 5.5));
+      EXPECT_EQ(link.last_outcome(), Outcome::BadReply);
+      EXPECT_EQ(peer->written().size(), 1u);
+    }
+    EXPECT_EQ(core.reply_state(), ReplyBad);
+  }
+
+  // What is confirmed: the true answers, and a block read whatever its byte
+  // count byte says (2 x 274 does not fit it).
+  SetUp();
+  RequestCycle link = cycle();
+  peer->script(FakePeer::whole(read_ok));
+  EXPECT_TRUE(link.TX(300, ValueKind::Float32, 2).good());
+  peer->script(FakePeer::whole(write_ok));
+  EXPECT_TRUE(link.TX_set(4, 0, 130, 5.5));
+  QByteArray block = test::read_reply(1, QByteArray(548, '\x5A'));
+  peer->script(FakePeer::whole(resealed(block, 2, 0)));
+  EXPECT_TRUE(link.TX2(6, 274).good());
+  peer->script(FakePeer::whole(test::read_reply(1, QByteArray(250, '\x01'))));
+  EXPECT_TRUE(link.TX(6, ValueKind::Int16, 125).good());  // the largest standard read
+  const QByteArray miscounted = resealed(test::read_reply(1, QByteArray(250, '\x01')), 2, 0);
+  peer->set_default([&](const QByteArray&) { return FakePeer::whole(miscounted); });
+  EXPECT_EQ(link.TX(6, ValueKind::Int16, 125).outcome, Outcome::BadReply);
+}
+
+TEST_F(RequestCycleTest, ExceptionReplyEndsTheRequestWithinOneReplysTime) {
+  // A reply timer far longer than the test may take: only recognising the
+  // 5 bytes lets these requests end.
+  CycleOptions o;
+  o.reply_timeout_ms = 60000;
+  RequestCycle link(core, o);
+  const QByteArray exception = test::exception_reply(1, 3, 2);
+  peer->script({ReplyChunk{5, exception.left(2)}, ReplyChunk{5, exception.mid(2)}});
+  const ReadResult r = link.TX(300, ValueKind::Float32, 2);
+  EXPECT_EQ(r.outcome, Outcome::Exception);
+  EXPECT_EQ(r.exception_code, 2);
+  EXPECT_EQ(r.attempts, 1);
+  EXPECT_EQ(core.receive_buffer(), exception);
+  peer->script(FakePeer::whole(test::exception_reply(1, 0x10, 4)));
+  EXPECT_FALSE(link.lock_set(0));
+  EXPECT_EQ(link.last_outcome(), Outcome::Exception);
+  EXPECT_EQ(link.last_exception_code(), 4);
+  peer->script(FakePeer::whole(test::exception_reply(1, 3, 3)));
+  const ReadResult block = link.TX2(6, 274);
+  EXPECT_EQ(block.outcome, Outcome::Exception);
+  EXPECT_EQ(block.exception_code, 3);
+  EXPECT_EQ(peer->written().size(), 3u);
 }
 
 TEST_F(RequestCycleTest, TimeOutStateTellsSilenceFromBytesWaiting) {
@@ -140,8 +273,8 @@ TEST_F(RequestCycleTest, NothingIsSentWithoutAPortOrWithAnAddressOutsideAByte) {
   peer->script(FakePeer::whole(test::read_reply(1, floats({42.0f}))));
   RequestCycle link = cycle();
   ASSERT_TRUE(link.TX(0, ValueKind::Float32, 2).good());
-  for (LinkSettings s : {LinkSettings{1, 0, 9600}, LinkSettings{1, -4, 9600}, LinkSettings{256, 3, 9600},
-                         LinkSettings{-1, 3, 9600}}) {
+  for (LinkSettings s : {LinkSettings{1, 0, 9600}, LinkSettings{1, -4, 9600},
+                         LinkSettings{256, 3, 9600}, LinkSettings{-1, 3, 9600}}) {
     core.set_settings(s);
     const ReadResult r = link.TX(0, ValueKind::Float32, 2);
     EXPECT_FALSE(r.good());
@@ -157,7 +290,8 @@ TEST_F(RequestCycleTest, BlockReadAndThreeRegisterRead) {
   QByteArray block;
   for (int i = 0; i < 274 * 2; ++i) block.append(char(i));
   peer->set_default([&](const QByteArray& frame) {
-    if (frame == build_block_read_frame(1, 6, 274)) return FakePeer::whole(test::read_reply(1, block.left(255)) /*wrong length*/);
+    if (frame == build_block_read_frame(1, 6, 274))
+      return FakePeer::whole(test::read_reply(1, block.left(255)) /*wrong length*/);
     return FakePeer::Reply{};
   });
   RequestCycle link = cycle();
@@ -170,9 +304,11 @@ TEST_F(RequestCycleTest, BlockReadAndThreeRegisterRead) {
   full.append(block);
   append_crc(full);
   peer->script(FakePeer::whole(full));
-  EXPECT_TRUE(link.TX2(6, 274).good());
-  EXPECT_EQ(link.receive_buffer().size(), 553);
-  EXPECT_EQ(link.receive_buffer().mid(3, 548), block);
+  const ReadResult read = link.TX2(6, 274);
+  EXPECT_TRUE(read.good());
+  EXPECT_EQ(read.attempts, 1);
+  EXPECT_EQ(read.reply.size(), 553);
+  EXPECT_EQ(read.reply.mid(3, 548), block);
 
   peer->script(FakePeer::whole(test::read_reply(1, QByteArray("PQ-3A ", 6))));
   EXPECT_EQ(link.para_call(2), QByteArray("PQ-3A "));
@@ -200,8 +336,10 @@ TEST_F(RequestCycleTest, PageLockAndCheckMessages) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    if (c.lock_answered) peer->script(FakePeer::whole(test::write_reply(1, 0)));
-    else peer->script(FakePeer::silence());
+    if (c.lock_answered)
+      peer->script(FakePeer::whole(test::write_reply(1, 0)));
+    else
+      peer->script(FakePeer::silence());
     if (c.register1) {
       QByteArray data("\x00\x00", 2);
       data.append(char(*c.register1 >> 8)).append(char(*c.register1 & 0xFF));
@@ -245,6 +383,20 @@ TEST_F(RequestCycleTest, FailureCounterAsksAfterTheFifthAndEveryFurtherSixth) {
   EXPECT_EQ(peer->written().size(), sent);
   EXPECT_EQ(prompter.texts().last(), "通讯失败：11次,继续吗？");
   EXPECT_EQ(link.last_outcome(), Outcome::Skipped);
+}
+
+TEST_F(RequestCycleTest, FailureCounterSeesExceptionsAndRequestsThatCannotBeSent) {
+  test::ScriptedPrompter prompter;
+  FailCounter counter(prompter);
+  RequestCycle link = cycle(&counter);
+  peer->script(FakePeer::whole(test::exception_reply(1, 0x10, 2)));
+  EXPECT_FALSE(link.TX_set(4, 0, 130, 1.0));
+  peer->script(FakePeer::whole(test::exception_reply(1, 3, 2)));
+  EXPECT_FALSE(link.TX(300, ValueKind::Float32, 2).good());
+  core.set_settings(LinkSettings{1, 0, 9600});  // no port
+  EXPECT_FALSE(link.TX_set(4, 0, 130, 1.0));
+  EXPECT_EQ(counter.fail_count(), 3);
+  EXPECT_EQ(peer->written().size(), 2u);
 }
 
 TEST_F(RequestCycleTest, OkAfterQuestionAsksAgainWhileWritesSucceed) {

@@ -1,11 +1,10 @@
 // The request cycle over a real pseudo-terminal pair (socat), the other end
 // answered by a scripted instrument.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
@@ -19,8 +18,8 @@ using pq::test::FakePeer;
 
 namespace {
 
-constexpr int kTimeout = 150;    // paths that end in a time-out
-constexpr int kPatient = 5000;   // paths that must get their reply, however loaded the machine
+constexpr int kTimeout = 150;   // paths that end in a time-out
+constexpr int kPatient = 5000;  // paths that must get their reply, however loaded the machine
 
 class PtyResponder {
  public:
@@ -40,7 +39,9 @@ class PtyResponder {
   }
   bool ok() const { return fd_ >= 0; }
   FakePeer& script() { return peer_; }
-  void send(const QByteArray& bytes) { (void)!::write(fd_, bytes.constData(), size_t(bytes.size())); }
+  void send(const QByteArray& bytes) {
+    (void)!::write(fd_, bytes.constData(), size_t(bytes.size()));
+  }
 
  private:
   void serve() {
@@ -136,15 +137,31 @@ TEST_F(SerialCycleTest, StaleBytesAreDiscardedBeforeTheFrameIsWritten) {
 }
 
 TEST_F(SerialCycleTest, ShortReplyIsBadAtTheTimeOutAndAnUnknownPortFailsAtOnce) {
-  for (int i = 0; i < 3; ++i) responder->script().script(FakePeer::whole(test::exception_reply(1, 3, 2)));
+  const QByteArray cut = test::read_reply(1, QByteArray(8, '\x11')).left(7);
+  for (int i = 0; i < 3; ++i) responder->script().script(FakePeer::whole(cut));
   RequestCycle link = cycle();
-  const ReadResult r = link.TX(256, ValueKind::Float32, 54);
+  const ReadResult r = link.TX(256, ValueKind::Float32, 4);
   EXPECT_EQ(r.outcome, Outcome::BadReply);
-  EXPECT_EQ(core.receive_buffer(), test::exception_reply(1, 3, 2));
+  EXPECT_EQ(r.attempts, 3);
+  EXPECT_EQ(core.receive_buffer(), cut);
 
   core.set_settings(LinkSettings{1, 9, 115200});  // no device behind COM9
   EXPECT_EQ(link.TX(256, ValueKind::Float32, 2).outcome, Outcome::NotSent);
   EXPECT_EQ(responder->script().written().size(), 3u);
+}
+
+TEST_F(SerialCycleTest, ExceptionReplyEndsTheRequestWithoutWaitingForTheTimer) {
+  responder->script().script(FakePeer::whole(test::exception_reply(1, 3, 2)));
+  responder->script().script(FakePeer::whole(test::exception_reply(1, 0x10, 3)));
+  RequestCycle link = cycle(60000);  // a reply timer far longer than the test may take
+  const ReadResult r = link.TX(256, ValueKind::Float32, 54);
+  EXPECT_EQ(r.outcome, Outcome::Exception);
+  EXPECT_EQ(r.exception_code, 2);
+  EXPECT_EQ(r.attempts, 1);
+  EXPECT_FALSE(link.TX_set(4, 0, 130, 1.0));
+  EXPECT_EQ(link.last_outcome(), Outcome::Exception);
+  EXPECT_EQ(link.last_exception_code(), 3);
+  EXPECT_EQ(responder->script().written().size(), 2u);
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ class TcpCycleTest : public ::testing::Test {
     core.set_settings(LinkSettings{1, 1, 9600});
     core.set_network_mode(true);
     QString error;
-    ASSERT_TRUE(core.tcp().connect_and_wait("127.0.0.1", server.port(), 2000, &error)) << error.toStdString();
+    ASSERT_TRUE(core.tcp().connect_and_wait("127.0.0.1", server.port(), 2000, &error))
+        << error.toStdString();
   }
   RequestCycle cycle(int timeout_ms = kTimeout) {
     CycleOptions o;
@@ -64,12 +65,24 @@ TEST_F(TcpCycleTest, BytesBeyondTheExpectedLengthAreIgnored) {
   EXPECT_TRUE(link.TX(256, ValueKind::Float32, 54).good());
 }
 
-TEST_F(TcpCycleTest, ExceptionReplyStaysBelowTheExpectedLengthAndTimesOut) {
-  for (int i = 0; i < 3; ++i) server.script().script(FakePeer::whole(test::exception_reply(1, 3, 2)));
+TEST_F(TcpCycleTest, ExceptionReplyEndsTheReadAtOnceWithItsCode) {
+  server.script().script(FakePeer::whole(test::exception_reply(1, 3, 2)));
+  RequestCycle link = cycle(kPatient);
+  const ReadResult r = link.TX(256, ValueKind::Float32, 54);
+  EXPECT_EQ(r.outcome, Outcome::Exception);
+  EXPECT_EQ(r.exception_code, 2);
+  EXPECT_EQ(r.attempts, 1);
+  EXPECT_EQ(server.script().written().size(), 1u);
+  EXPECT_EQ(core.reply_state(), ReplyBad);
+  EXPECT_EQ(core.expected_reply_length(), 0);
+}
+
+TEST_F(TcpCycleTest, ShortReplyStaysBelowTheExpectedLengthAndTimesOut) {
+  for (int i = 0; i < 3; ++i) server.script().script(FakePeer::whole(live_reply().left(50)));
   RequestCycle link = cycle();
   const ReadResult r = link.TX(256, ValueKind::Float32, 54);
-  EXPECT_FALSE(r.good());
   EXPECT_EQ(r.outcome, Outcome::NoReply);
+  EXPECT_EQ(r.attempts, 3);
   EXPECT_EQ(core.reply_state(), ReplyNone);
   // The time-out leaves no stale expected length behind for a later write.
   EXPECT_EQ(core.expected_reply_length(), 0);

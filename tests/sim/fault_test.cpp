@@ -42,6 +42,14 @@ struct WireCase {
   std::function<void(LineClient&)> check;
 };
 
+// `reply` with byte `at` set to `value` and its CRC made valid again.
+QByteArray resealed(QByteArray reply, int at, int value) {
+  reply[at] = char(value);
+  reply.chop(2);
+  append_crc(reply);
+  return reply;
+}
+
 TEST(FaultSwitches, EachSwitchShowsOnTheWire) {
   const std::vector<WireCase> cases = {
       {"no fault",
@@ -144,6 +152,22 @@ TEST(FaultSwitches, EachSwitchShowsOnTheWire) {
          const QByteArray got = line.transact(kIdentityRead, kIdentityReply);
          ASSERT_EQ(got.size(), kIdentityReply);
          EXPECT_EQ(differing_bits(got, identity_reply()), 1);
+       }},
+      {"wrong address on every 2nd reply",
+       {"--wrong-address-every", "2"},
+       [](LineClient& line) {
+         EXPECT_EQ(line.transact(kIdentityRead, kIdentityReply), identity_reply());
+         EXPECT_EQ(line.transact(kIdentityRead, kIdentityReply), resealed(identity_reply(), 0, 2));
+       }},
+      {"wrong function on every reply",
+       {"--wrong-function-every", "1"},
+       [](LineClient& line) {
+         EXPECT_EQ(line.transact(kIdentityRead, kIdentityReply), resealed(identity_reply(), 1, 4));
+         QByteArray ack = line.transact(page_word_frame(0), 8);
+         ASSERT_EQ(ack.size(), 8);
+         EXPECT_TRUE(reply_passes_crc(ack));
+         EXPECT_EQ(std::uint8_t(ack[1]), 15);
+         EXPECT_EQ(line.transact(build_read_frame(1, 30, 2), 5), exception_reply(1, 4, 2));
        }},
       {"faults combined",
        {"--drop-every", "2", "--garbage", "2", "--bad-crc-every", "3"},

@@ -290,8 +290,9 @@ TEST(RegisterMap, PageWordChoosesWhatRegistersZeroAndUpShow) {
   // A record page shadows the whole space: the live block's registers hold records there.
   const QByteArray expected =
       sim.peer->with_model([](RegisterModel& m) { return m.records().read_page(1, 256, 54, {}); });
-  ASSERT_TRUE(link.TX2(256, 54).good());
-  EXPECT_EQ(link.receive_buffer().mid(3, 108), expected);
+  const ReadResult shadowed = link.TX2(256, 54);
+  ASSERT_TRUE(shadowed.good());
+  EXPECT_EQ(shadowed.reply.mid(3, 108), expected);
   ASSERT_TRUE(link.TX2(60000, 1000).good());  // anything up to register 65535
   // Parameters cannot be written while a record page is current.
   EXPECT_FALSE(link.TX_set(4, 0, 66, 3.0f));
@@ -322,8 +323,9 @@ TEST_P(RecordPages, HeaderAndRecordsReadAsTheDownloadWalksThem) {
     // The first, a middle and the last block of every page.
     const int blocks = (lc.capacity * lc.size / 2) / lc.block_registers;
     for (int block : {0, blocks / 2, blocks - 1}) {
-      ASSERT_TRUE(link.TX2(6 + lc.block_registers * block, lc.block_registers).good());
-      const QByteArray& buffer = link.receive_buffer();
+      const ReadResult read = link.TX2(6 + lc.block_registers * block, lc.block_registers);
+      ASSERT_TRUE(read.good());
+      const QByteArray& buffer = read.reply;
       ASSERT_EQ(buffer.size(), 2 * lc.block_registers + 5);
       const int per_block = 2 * lc.block_registers / lc.size;
       for (int r = 0; r < per_block; ++r) {
@@ -379,18 +381,20 @@ TEST(RegisterMap, FullPageLogReadsEveryRecordOnceAndThenAnEmptyPage) {
   ASSERT_TRUE(link.lock_set(1));
   int index = 0;
   for (int block = 0; block < 39; ++block) {
-    ASSERT_TRUE(link.TX2(6 + 1680 * block, 1680).good());
+    const ReadResult read = link.TX2(6 + 1680 * block, 1680);
+    ASSERT_TRUE(read.good());
     for (int r = 0; r < 30; ++r, ++index) {
       const QByteArray expected =
           sim.peer->with_model([index](RegisterModel& m) { return m.records().record(index); });
-      ASSERT_EQ(link.receive_buffer().mid(3 + 112 * r, 112), expected) << index;
+      ASSERT_EQ(read.reply.mid(3 + 112 * r, 112), expected) << index;
     }
   }
   EXPECT_EQ(index, 1170);
   ASSERT_TRUE(link.lock_set(2));
   EXPECT_EQ(must_read(link, 0, ValueKind::Int32, 6), (std::vector<double>{2, 1170, 112}));
-  ASSERT_TRUE(link.TX2(6, 1680).good());
-  EXPECT_EQ(link.receive_buffer().mid(3, 3360), QByteArray(3360, '\0'));
+  const ReadResult empty_page = link.TX2(6, 1680);
+  ASSERT_TRUE(empty_page.good());
+  EXPECT_EQ(empty_page.reply.mid(3, 3360), QByteArray(3360, '\0'));
 }
 
 TEST(RegisterMap, ASeedMakesTheSameInstrument) {
@@ -402,8 +406,9 @@ TEST(RegisterMap, ASeedMakesTheSameInstrument) {
     for (double x : must_read(link, 354, ValueKind::Float32, 200)) all.push_back(x);
     for (double x : must_read(link, 614, ValueKind::Int16, 200)) all.push_back(x);
     EXPECT_TRUE(link.lock_set(1));
-    EXPECT_TRUE(link.TX2(6, 274).good());
-    for (char b : link.receive_buffer()) all.push_back(b);
+    const ReadResult block = link.TX2(6, 274);
+    EXPECT_TRUE(block.good());
+    for (char b : block.reply) all.push_back(b);
     return all;
   };
   EXPECT_EQ(snapshot(7), snapshot(7));

@@ -1,0 +1,62 @@
+#include "link/reply_wait.h"
+
+#include <QDeadlineTimer>
+
+namespace pq {
+
+AttemptResult run_attempt(Transport& line, const QByteArray& frame,
+                          const ReplyExpectation& expected, int timeout_ms,
+                          const AttemptHooks& hooks) {
+  AttemptResult result;
+  const QByteArray stale = line.take_stale();
+  if (hooks.before_write) hooks.before_write(stale);
+  if (!line.write(frame, &result.error)) {
+    result.line_error = true;
+    return result;
+  }
+  result.sent = true;
+
+  QByteArray received;
+  const QDeadlineTimer deadline(timeout_ms);
+  for (;;) {
+    const ReplyJudgement j = judge_reply(received, expected);
+    if (j.verdict != Verdict::Incomplete) {
+      // Bytes after the judged frame belong to nobody; the next attempt drops them.
+      result.verdict = j.verdict;
+      result.bytes = received.left(j.length);
+      result.exception_code = j.exception_code;
+      result.state = j.verdict == Verdict::Good ? ReplyGood : ReplyBad;
+      return result;
+    }
+    if (hooks.stop && hooks.stop()) {
+      result.stopped = true;
+      return result;
+    }
+    const qint64 left = deadline.remainingTime();
+    if (left <= 0) break;
+    const LineRead read = line.read_some(received, int(qMin<qint64>(left, kStopPollMs)));
+    if (read == LineRead::ParityError) {
+      // The port reports the parity error; the bytes stay in the port.
+      result.state = ReplyBad;
+      result.verdict = Verdict::Bad;
+      return result;
+    }
+    if (read == LineRead::Lost) {
+      result.line_error = true;
+      break;
+    }
+  }
+  // Time-out (or a lost line). A serial port holding part of a reply makes
+  // it bad; on the network the bytes stay below the expected length and
+  // count as no reply.
+  if (!received.isEmpty() && !line.is_network()) {
+    result.bytes = received;
+    result.state = ReplyBad;
+    result.verdict = Verdict::Bad;
+  } else {
+    result.state = ReplyNone;
+  }
+  return result;
+}
+
+}  // namespace pq
