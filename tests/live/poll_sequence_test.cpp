@@ -1,0 +1,120 @@
+// The live poll run directly against the virtual instrument, no thread: what
+// the view is told, what the user is told, and how many requests went out.
+#include <gtest/gtest.h>
+
+#include "live/live_block.h"
+#include "live/poll_sequence.h"
+#include "support/sequence_harness.h"
+
+namespace pq::test {
+namespace {
+
+struct RecordingView : live::PollView {
+  void poll_status(const QString& text) override { calls << "status:" + text; }
+  void poll_failed(const QString& text) override { calls << "failed:" + text; }
+  void poll_succeeded(const live::PollResult& result) override {
+    calls << QStringLiteral("succeeded");
+    results.push_back(result);
+  }
+  void patrol_armed(bool confirmed) override {
+    calls << (confirmed ? QStringLiteral("armed") : QStringLiteral("refused"));
+  }
+  QStringList calls;
+  std::vector<live::PollResult> results;
+};
+
+using Mode = live::PollSequence::Mode;
+using Result = live::PollSequence::Result;
+
+struct Case {
+  const char* name;
+  Mode mode;
+  int page_position;  // reported by the instrument; 0 the true page
+  bool block_lost;
+  QStringList calls;
+  QStringList told;
+  long long requests;
+  Result result;
+};
+
+TEST(PollSequence, TellsTheViewAndTheUserWhatHappened) {
+  const QString running = QStringLiteral("召测静态参数:进行中，请等待!");
+  const QString failed = QStringLiteral("召测静态参数:失败!");
+  const QString wrong_page = QStringLiteral("页面位置为第3页，请重新定位！");
+  const Case cases[] = {
+      {"single poll", Mode::SinglePoll, 0, false, {"status:" + running, "succeeded"}, {}, 3,
+       Result::Polled},
+      {"page elsewhere", Mode::SinglePoll, 3, false, {}, {wrong_page}, 2, Result::PageRefused},
+      // Three attempts at the block, then the failure text.
+      {"block lost", Mode::SinglePoll, 0, true, {"status:" + running, "failed:" + failed}, {}, 5,
+       Result::ReadFailed},
+      {"patrol start", Mode::PatrolStart, 0, false, {"armed"}, {}, 2, Result::Armed},
+      {"patrol refused", Mode::PatrolStart, 3, false, {"refused"}, {wrong_page}, 2,
+       Result::PageRefused},
+      {"patrol tick: no lock", Mode::PatrolTick, 3, false, {"status:" + running, "succeeded"}, {},
+       1, Result::Polled},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SequenceHarness harness;
+    harness.instrument->update_faults(
+        [&](sim::FaultSettings& f) { f.page_position = c.page_position; });
+    RecordingView view;
+    CycleOptions options;
+    options.reply_timeout_ms = 100;
+    live::PollSequence poll(ViewChannel<live::PollView>(view), c.mode, options);
+    poll.set_clock([] { return QDateTime(QDate(2026, 12, 15), QTime(8, 30, 5)); });
+    if (c.block_lost) {
+      // Lock and page check answered, then silence from the block read on:
+      // the switch is flipped by the status line, which comes just before it.
+      struct Switching : RecordingView {
+        std::shared_ptr<sim::SimPeer> instrument;
+        void poll_status(const QString& text) override {
+          RecordingView::poll_status(text);
+          instrument->update_faults([](sim::FaultSettings& f) { f.silent = true; });
+        }
+      } switching;
+      switching.instrument = harness.instrument;
+      live::PollSequence lost(ViewChannel<live::PollView>(switching), c.mode, options);
+      harness.run(lost);
+      EXPECT_EQ(switching.calls, c.calls);
+      EXPECT_EQ(harness.prompter.texts(), c.told);
+      EXPECT_EQ(harness.requests(), c.requests);
+      EXPECT_EQ(lost.result(), c.result);
+      EXPECT_EQ(lost.read_outcome(), Outcome::NoReply);
+      continue;
+    }
+    harness.run(poll);
+    EXPECT_EQ(view.calls, c.calls);
+    EXPECT_EQ(harness.prompter.texts(), c.told);
+    EXPECT_EQ(harness.requests(), c.requests);
+    EXPECT_EQ(poll.result(), c.result);
+    if (c.result == Result::Polled) {
+      ASSERT_EQ(view.results.size(), 1u);
+      const live::PollResult& r = view.results[0];
+      EXPECT_EQ(r.live_cells.size(), live::kLiveValues.size());
+      const double volts = r.live_cells[0].text.toDouble();
+      EXPECT_GT(volts, 180);
+      EXPECT_LT(volts, 280);
+      EXPECT_EQ(r.chart_label, "08:30:05");
+    }
+  }
+}
+
+TEST(PollSequence, AStopDuringThePageCheckEndsSilently) {
+  SequenceHarness harness;
+  harness.instrument->update_faults([](sim::FaultSettings& f) { f.silent = true; });
+  RecordingView view;
+  CycleOptions options;
+  options.reply_timeout_ms = 60000;  // only the stop can end the wait
+  live::PollSequence poll(ViewChannel<live::PollView>(view), Mode::SinglePoll, options);
+  harness.stop.store(true);
+  SequenceContext context(harness.link, harness.prompter, harness.stop);
+  poll.run(context);
+  EXPECT_TRUE(view.calls.isEmpty());
+  EXPECT_TRUE(harness.prompter.texts().isEmpty());
+  EXPECT_EQ(poll.result(), Result::Stopped);
+}
+
+}  // namespace
+}  // namespace pq::test
