@@ -10,7 +10,8 @@
 //
 // The link service runs one sequence at a time and refuses a second post, so
 // a new download never starts before the previous one has returned; the
-// window starts one only when its post is accepted.
+// window starts one only when its post is accepted. One sequence object per
+// download: a stopped one stays stopped.
 #pragma once
 
 #include <QtGlobal>
@@ -52,7 +53,8 @@ class DataCallSequence final : public Sequence {
   void stop() { running_.store(false); }
   bool running() const { return running_.load(); }
 
-  // After run(): how the download ended and how many records it wrote.
+  // After run() (in the window: once the link service reports the sequence
+  // finished): how the download ended and how many records it wrote.
   DownloadOutcome outcome() const { return outcome_; }
   int rows() const { return rows_; }
 
