@@ -1,0 +1,304 @@
+#include "harmonics/frm_xb.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/session.h"
+#include "harmonics/acquisition_sequence.h"
+#include "harmonics/harmonic_registers.h"
+#include "harmonics/harmonic_table.h"
+#include "link/view_channel.h"
+#include "platform/chart/chart_view.h"
+#include "platform/export/export_flow.h"
+#include "platform/grid/spreadsheet_grid.h"
+#include "widgets/control_names.h"
+#include "widgets/window_fonts.h"
+
+namespace pq::harmonics {
+
+namespace {
+
+const QColor kVoltageColor(255, 255, 0);
+const QColor kCurrentColor(0, 255, 0);
+const QColor kCaptionBlue(0, 0, 128);
+constexpr int kChartSeries = 3;  // series 2 stays at zero
+constexpr int kTitleShadowOffset = 3;
+
+// A command button with its picture above the caption.
+QToolButton* command_button(const QString& design_name, const QString& caption,
+                            QStyle::StandardPixmap picture, double points, QWidget* parent) {
+  auto* button = named(new QToolButton(parent), design_name, caption);
+  button->setText(caption);
+  button->setIcon(parent->style()->standardIcon(picture));
+  button->setIconSize({32, 32});
+  button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  button->setFont(song_font(points, true));
+  button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  button->setMinimumWidth(96);
+  return button;
+}
+
+QLabel* chart_caption(const QString& design_name, const QString& text, QWidget* parent) {
+  auto* label = named(new QLabel(text, parent), design_name, text);
+  label->setFont(song_font(12, true));
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, kCaptionBlue);
+  label->setPalette(palette);
+  return label;
+}
+
+// "50次谐波数据  " twice: the caption in the text colour, offset right and
+// down, under the same caption in white, as a raised shadowed title.
+QWidget* shadowed_title(QWidget* parent) {
+  const QString text = QStringLiteral("50次谐波数据  ");
+  auto* area = new QWidget(parent);
+  QFont font = song_font(22, true, true);
+  font.setUnderline(true);
+  auto* shadow = named(new QLabel(text, area), QStringLiteral("Label2(0)"), text);
+  auto* face = named(new QLabel(text, area), QStringLiteral("Label2(1)"), text);
+  for (QLabel* label : {shadow, face}) {
+    label->setFont(font);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    label->adjustSize();
+  }
+  QPalette white = face->palette();
+  white.setColor(QPalette::WindowText, Qt::white);
+  face->setPalette(white);
+  face->move(0, 0);
+  shadow->move(kTitleShadowOffset, kTitleShadowOffset);
+  face->raise();
+  area->setMinimumSize(face->width() + kTitleShadowOffset, face->height() + kTitleShadowOffset);
+  return area;
+}
+
+void write_cells(SpreadsheetGrid& grid, const std::vector<CellText>& cells) {
+  for (const CellText& cell : cells) grid.set_text(cell.row, cell.column, cell.text);
+}
+
+}  // namespace
+
+frm_xb::frm_xb(app::Session& session, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      session_(session) {
+  setObjectName(QStringLiteral("frm_xb"));
+  setWindowTitle(kWindowCaption);
+  setAttribute(Qt::WA_DeleteOnClose);
+  build_controls();
+  set_up_charts();
+  // The design-time sheet with the load-time order and sample numbers.
+  table_->set_workbook(make_harmonic_workbook());
+  connect(&session_, &app::Session::busy_changed, this, [this] { follow_link_busy(); });
+  follow_link_busy();
+  session_.note_window_opened(this);
+  move(x(), 0);
+  setWindowState(Qt::WindowMaximized);
+}
+
+frm_xb::~frm_xb() = default;
+
+void frm_xb::build_controls() {
+  auto* columns = new QHBoxLayout(this);
+
+  // Left half: the chart area.
+  auto* picture = named(new QFrame(this), QStringLiteral("Picture1"));
+  picture->setFrameShape(QFrame::StyledPanel);
+  auto* left = new QVBoxLayout(picture);
+  left->addWidget(shadowed_title(picture));
+  auto* mode_row = new QHBoxLayout;
+  mode_row->addWidget(
+      chart_caption(QStringLiteral("Label1(1)"), QStringLiteral("谐波图形："), picture));
+  own_axes_option_ = named(new QRadioButton(QStringLiteral("方式一"), picture),
+                           QStringLiteral("Option1(0)"), QStringLiteral("方式一"));
+  shared_axis_option_ = named(new QRadioButton(QStringLiteral("方式二"), picture),
+                              QStringLiteral("Option1(1)"), QStringLiteral("方式二"));
+  own_axes_option_->setChecked(true);
+  unzoom_button_ =
+      named(new QToolButton(picture), QStringLiteral("Command4"), QStringLiteral("恢复100%"));
+  unzoom_button_->setText(QStringLiteral("恢复100%"));
+  mode_row->addWidget(own_axes_option_);
+  mode_row->addWidget(shared_axis_option_);
+  mode_row->addStretch();
+  mode_row->addWidget(unzoom_button_);
+  left->addLayout(mode_row);
+  waveform_chart_ = named(new ChartView(picture), QStringLiteral("VtChart1(0)"));
+  left->addWidget(waveform_chart_, 1);
+  left->addWidget(chart_caption(QStringLiteral("Label1(0)"), QStringLiteral("棒形图："), picture));
+  harmonic_chart_ = named(new ChartView(picture), QStringLiteral("VtChart1(1)"));
+  left->addWidget(harmonic_chart_, 1);
+  columns->addWidget(picture, 1);
+
+  // Right half: progress and commands along the top, the table below.
+  auto* right = new QVBoxLayout;
+  auto* commands = new QHBoxLayout;
+  progress_ = named(new QProgressBar(this), QStringLiteral("PBar1"));
+  progress_->setRange(0, 100);
+  progress_->hide();
+  acquire_button_ = command_button(QStringLiteral("Command1"), QStringLiteral("召测数据"),
+                                   QStyle::SP_BrowserReload, 10.5, this);
+  export_button_ = command_button(QStringLiteral("Command3"), QStringLiteral("保存为Excel"),
+                                  QStyle::SP_DialogSaveButton, 10.5, this);
+  exit_button_ = command_button(QStringLiteral("Command2"), QStringLiteral("退出"),
+                                QStyle::SP_DialogCloseButton, 9, this);
+  commands->addWidget(progress_, 1);
+  commands->addWidget(acquire_button_);
+  commands->addWidget(export_button_);
+  commands->addWidget(exit_button_);
+  right->addLayout(commands);
+  table_ = named(new SpreadsheetGrid(this), QStringLiteral("F1Book1"));
+  right->addWidget(table_, 1);
+  columns->addLayout(right, 1);
+
+  connect(acquire_button_, &QAbstractButton::clicked, this, [this] { start_acquisition(); });
+  connect(export_button_, &QAbstractButton::clicked, this, [this] { export_table(); });
+  connect(exit_button_, &QAbstractButton::clicked, this, [this] {
+    exit_pressed_ = true;
+    close();
+  });
+  connect(unzoom_button_, &QAbstractButton::clicked, this, [this] {
+    waveform_chart_->undo_zoom();
+    harmonic_chart_->undo_zoom();
+  });
+  connect(own_axes_option_, &QRadioButton::clicked, this,
+          [this] { apply_waveform_mode(WaveformMode::OwnAxes); });
+  connect(shared_axis_option_, &QRadioButton::clicked, this,
+          [this] { apply_waveform_mode(WaveformMode::SharedAxis); });
+  // Button down takes the focus, button up looks whether the position moved.
+  connect(table_, &SpreadsheetGrid::pointer_down, this, [this] { table_->take_focus(); });
+  connect(table_, &SpreadsheetGrid::pointer_up, this, [this] { check_table_position(); });
+}
+
+void frm_xb::set_up_charts() {
+  struct Setup {
+    ChartView* chart;
+    int points;
+    PlotMethod method;
+  };
+  for (const Setup& s : {Setup{waveform_chart_, kSamplesPerChannel, PlotMethod::Line},
+                         Setup{harmonic_chart_, kOrders, PlotMethod::Bar}}) {
+    ChartView& chart = *s.chart;
+    chart.set_series_count(kChartSeries);
+    chart.set_point_count(s.points);
+    for (int series = 0; series < kChartSeries; ++series)
+      for (int point = 0; point < s.points; ++point) chart.set_point_value(series, point, 0.0f);
+    chart.set_series_label(0, QStringLiteral("电压"));
+    chart.set_series_label(1, QStringLiteral("电流"));
+    chart.set_series_color(0, kVoltageColor);
+    chart.set_series_color(1, kCurrentColor);
+    chart.set_axis_grouping({1, 1});
+    for (int axis : {0, 1}) {
+      chart.set_working_axis(axis);
+      chart.set_axis_title(QString());
+      chart.set_plot_method(s.method);
+      // The bar chart's axes take their series' colours.
+      if (s.method == PlotMethod::Bar)
+        chart.set_axis_color(axis == 0 ? kVoltageColor : kCurrentColor);
+    }
+    chart.set_working_axis(0);
+    // Only the two labelled series are drawn.
+    chart.clear_shown_series();
+    chart.add_shown_series(0, 0);
+    chart.add_shown_series(1, 1);
+    chart.apply_shown_series();
+  }
+}
+
+void frm_xb::follow_link_busy() {
+  // "召测数据" stays live during this window's own acquisition (a second
+  // click is refused by the link); another window's work disables it.
+  acquire_button_->setEnabled(!session_.busy() || session_.running_for(this));
+}
+
+void frm_xb::start_acquisition() {
+  auto acquisition = std::make_shared<AcquisitionSequence>(
+      ViewChannel<AcquisitionView>(this, static_cast<AcquisitionView&>(*this)),
+      session_.cycle_options());
+  session_.post(this, acquisition);  // false while a sequence runs: nothing happens
+}
+
+void frm_xb::export_table() {
+  QString folder = session_.export_folder();
+  const std::unique_ptr<ExportUi> ui = session_.make_export_ui(this);
+  ExportRequest request;
+  request.prefix = kExportPrefix;
+  request.success_message = kExportMessage;
+  request.follow_folder = true;
+  request.folder_after_message = true;
+  if (export_grid(*table_, request, folder, *ui, session_.now()))
+    session_.set_export_folder(folder);
+}
+
+void frm_xb::apply_waveform_mode(WaveformMode mode) {
+  waveform_chart_->set_axis_grouping(mode == WaveformMode::OwnAxes ? std::vector<int>{1, 1}
+                                                                   : std::vector<int>{2});
+  waveform_chart_->redraw();
+}
+
+void frm_xb::check_table_position() {
+  const int position = table_->current_position();
+  if (position == last_table_position_) return;
+  last_table_position_ = position;
+  redraw_charts();
+}
+
+void frm_xb::closeEvent(QCloseEvent* event) {
+  // No close box: only "退出", or the program's shut-down, closes the window.
+  if (exit_pressed_ || session_.shutting_down()) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+}
+
+void frm_xb::acquisition_started() {
+  exit_button_->setEnabled(false);
+  progress_->setValue(0);
+  progress_->show();
+}
+
+void frm_xb::show_progress(int percent) { progress_->setValue(percent); }
+
+void frm_xb::put_summary(const HarmonicSummary& summary) {
+  write_cells(*table_, summary_cells(summary));
+}
+
+void frm_xb::put_harmonics(const std::vector<double>& voltage, const std::vector<double>& current) {
+  const std::vector<CellText> cells = harmonic_cells(voltage, current);
+  for (std::size_t i = 0; i < cells.size(); i += 2) {
+    const int k = static_cast<int>(i / 2);
+    table_->set_text(cells[i].row, cells[i].column, cells[i].text);
+    table_->set_text(cells[i + 1].row, cells[i + 1].column, cells[i + 1].text);
+    harmonic_chart_->set_point_value(0, k, plotted_value(voltage[k]));
+    harmonic_chart_->set_point_value(1, k, plotted_value(current[k]));
+  }
+}
+
+void frm_xb::put_samples(int channel, int first_index, const std::vector<double>& values) {
+  const std::vector<CellText> cells = sample_cells(channel, first_index, values);
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    table_->set_text(cells[i].row, cells[i].column, cells[i].text);
+    waveform_chart_->set_point_value(channel, first_index + static_cast<int>(i),
+                                     plotted_value(values[i]));
+  }
+}
+
+void frm_xb::redraw_charts() {
+  waveform_chart_->redraw();
+  waveform_chart_->undo_zoom();
+  harmonic_chart_->redraw();
+  harmonic_chart_->undo_zoom();
+}
+
+void frm_xb::acquisition_ended() {
+  progress_->hide();
+  exit_button_->setEnabled(true);
+}
+
+}  // namespace pq::harmonics

@@ -1,0 +1,312 @@
+// The harmonics window offscreen on the application session, against the
+// virtual instrument in this process: the acquisition fills the table and the
+// charts with the same rounding, the chart modes and zoom reset, the table's
+// position check, "退出", and the export, read back by xlrd and compared cell
+// for cell with what `pqlink harmonics --export` writes.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/session.h"
+#include "harmonics/frm_xb.h"
+#include "harmonics/harmonic_registers.h"
+#include "harmonics/harmonic_table.h"
+#include "harmonics/override_peer.h"
+#include "link/request_cycle.h"
+#include "platform/chart/chart_view.h"
+#include "platform/export/export_flow.h"
+#include "platform/grid/spreadsheet_grid.h"
+#include "pqlink/harmonics_verb.h"
+#include "support/sequence_harness.h"
+
+namespace pq::test {
+namespace {
+
+const QString kSuccess = QStringLiteral("召测波形曲线:成功!");
+
+// The same instrument for every run: a seed and a stepped clock give the
+// same snapshot for the same requests.
+sim::SimConfig instrument_config() {
+  sim::SimConfig config;
+  config.model.seed = 11;
+  config.model.step_ms = 10;
+  return config;
+}
+
+// Export dialogs standing in for the user: a fixed file, overwrite allowed.
+class ChosenFileUi : public ExportUi {
+ public:
+  ChosenFileUi(QString path, QStringList* messages) : path_(std::move(path)), messages_(messages) {}
+  std::optional<SaveChoice> choose_file(const QString&, const QString& name) override {
+    proposed = name;
+    return SaveChoice{path_, FileType::Excel97};
+  }
+  bool confirm_overwrite(const QString&) override { return true; }
+  void show_message(const QString& text) override { messages_->append(text); }
+  QString proposed;
+
+ private:
+  QString path_;
+  QStringList* messages_;
+};
+
+// Texts of the message boxes open now, closed with OK when asked.
+QStringList message_texts(bool close) {
+  QStringList texts;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    if (!box || !box->isVisible()) continue;
+    texts << box->text();
+    if (close) box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
+  }
+  return texts;
+}
+
+QJsonArray read_with_xlrd(const QString& path) {
+  QProcess python;
+  python.start("/usr/bin/python3",
+               {"-c",
+                "import sys, json, xlrd\n"
+                "b = xlrd.open_workbook(sys.argv[1])\n"
+                "print(json.dumps([{'name': s.name, 'rows': [[[c.ctype, str(c.value)] for c in "
+                "s.row(r)] for r in range(s.nrows)]} for s in b.sheets()]))",
+                path});
+  if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+    ADD_FAILURE() << python.readAllStandardError().toStdString();
+    return {};
+  }
+  return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+}
+
+class HarmonicsWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app::SessionOptions o;
+    o.settings_path = dir_.filePath(QStringLiteral("para.vts"));
+    o.list_ports = [] { return std::vector<SerialPortEntry>{{3, QStringLiteral("/dev/pq-test")}}; };
+    o.peer = peer_;
+    o.cycle.reply_timeout_ms = 200;
+    o.export_ui = [this](QWidget*) {
+      return std::make_unique<ChosenFileUi>(export_path_, &export_messages_);
+    };
+    session_ = std::make_unique<app::Session>(std::move(o));
+    window_ = new harmonics::frm_xb(*session_);
+    window_->show();
+  }
+  void TearDown() override {
+    message_texts(true);
+    delete window_.data();
+    session_.reset();
+  }
+
+  template <typename W>
+  W* control(const char* name) {
+    W* w = window_->findChild<W*>(QString::fromUtf8(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  SpreadsheetGrid* table() { return control<SpreadsheetGrid>("F1Book1"); }
+  ChartView* waveform() { return control<ChartView>("VtChart1(0)"); }
+  ChartView* bars() { return control<ChartView>("VtChart1(1)"); }
+
+  // "召测数据" (`clicks` times), then OK on the success message once it is up.
+  void acquire(int clicks = 1) {
+    for (int i = 0; i < clicks; ++i) control<QAbstractButton>("Command1")->click();
+    ASSERT_TRUE(QTest::qWaitFor([] { return message_texts(false).contains(kSuccess); }, 60000));
+    // The success message is up: the bar at 100, "退出" still disabled.
+    EXPECT_EQ(control<QProgressBar>("PBar1")->value(), 100);
+    EXPECT_FALSE(control<QAbstractButton>("Command2")->isEnabled());
+    message_texts(true);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !session_->running_for(window_); }, 60000));
+    QCoreApplication::processEvents();
+  }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<sim::SimPeer> instrument_ = std::make_shared<sim::SimPeer>(instrument_config());
+  std::shared_ptr<OverridePeer> peer_ = std::make_shared<OverridePeer>(instrument_);
+  std::unique_ptr<app::Session> session_;
+  QPointer<harmonics::frm_xb> window_;
+  QString export_path_;
+  QStringList export_messages_;
+};
+
+TEST_F(HarmonicsWindowTest, OpensWithTheDesignSheetAndZeroedCharts) {
+  EXPECT_EQ(window_->windowTitle(), QStringLiteral("谐波数据"));
+  EXPECT_FALSE(window_->windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_TRUE(window_->windowState() & Qt::WindowMaximized);
+  for (const char* name : {"Command1", "Command3", "Command2"})
+    EXPECT_EQ(control<QToolButton>(name)->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+  EXPECT_EQ(control<QToolButton>("Command1")->text(), QStringLiteral("召测数据"));
+  EXPECT_EQ(control<QToolButton>("Command3")->text(), QStringLiteral("保存为Excel"));
+  EXPECT_EQ(control<QToolButton>("Command2")->text(), QStringLiteral("退出"));
+  EXPECT_TRUE(control<QRadioButton>("Option1(0)")->isChecked());
+  EXPECT_FALSE(control<QProgressBar>("PBar1")->isVisible());
+
+  EXPECT_EQ(table()->text(1, 1), QStringLiteral("1~~50次谐波数据 %   "));
+  EXPECT_EQ(table()->text(3, 2), QStringLiteral("01:   "));
+  EXPECT_EQ(table()->text(356, 5), QStringLiteral("1000:   "));
+
+  for (ChartView* chart : {waveform(), bars()}) {
+    EXPECT_EQ(chart->series_count(), 3);
+    EXPECT_EQ(chart->series_label(0), QStringLiteral("电压"));
+    EXPECT_EQ(chart->series_label(1), QStringLiteral("电流"));
+    EXPECT_EQ(chart->series_color(0), QColor(255, 255, 0));
+    EXPECT_EQ(chart->series_color(1), QColor(0, 255, 0));
+    EXPECT_EQ(chart->axis_grouping(), (std::vector<int>{1, 1}));
+    EXPECT_EQ(chart->shown_series(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(chart->point_value(0, 0), 0.0f);
+  }
+  EXPECT_EQ(waveform()->point_count(), 1000);
+  EXPECT_EQ(bars()->point_count(), 50);
+  EXPECT_EQ(waveform()->plot_method(0), PlotMethod::Line);
+  EXPECT_EQ(bars()->plot_method(1), PlotMethod::Bar);
+  EXPECT_EQ(bars()->axis_color(0), QColor(255, 255, 0));
+  EXPECT_EQ(bars()->axis_color(1), QColor(0, 255, 0));
+}
+
+TEST_F(HarmonicsWindowTest, AcquisitionFillsTableAndChartsWithTheSameRounding) {
+  acquire();
+  const sim::HarmonicArea area =
+      instrument_->with_model([](sim::RegisterModel& m) { return m.harmonic_area(); });
+  EXPECT_FALSE(control<QProgressBar>("PBar1")->isVisible());
+  EXPECT_TRUE(control<QAbstractButton>("Command2")->isEnabled());
+
+  for (int k = 0; k < 50; ++k) {
+    const QString voltage = table()->text(k / 6 + 3, k % 6 + 2);
+    const QString current = table()->text(k / 6 + 13, k % 6 + 2);
+    EXPECT_EQ(voltage, harmonics::harmonic_text(k, area.profile.voltage_percent[k]));
+    // The plotted value is the number the cell shows.
+    EXPECT_EQ(bars()->point_value(0, k), voltage.section(':', 1).toFloat()) << k;
+    EXPECT_EQ(bars()->point_value(1, k), current.section(':', 1).toFloat()) << k;
+  }
+  for (int n = 0; n < 1000; ++n) {
+    const QString voltage = table()->text(n / 3 + 23, n % 3 + 2);
+    const QString current = table()->text(n / 3 + 23, n % 3 + 5);
+    ASSERT_EQ(voltage, harmonics::sample_text(n, area.physical(0, n)));
+    ASSERT_EQ(current, harmonics::sample_text(n, area.physical(1, n)));
+    ASSERT_EQ(waveform()->point_value(0, n), voltage.section(':', 1).toFloat()) << n;
+    ASSERT_EQ(waveform()->point_value(1, n), current.section(':', 1).toFloat()) << n;
+  }
+  EXPECT_EQ(waveform()->point_value(2, 500), 0.0f);  // series 2 stays at zero
+  EXPECT_FALSE(instrument_->with_model([](sim::RegisterModel& m) { return m.locked(); }));
+}
+
+TEST_F(HarmonicsWindowTest, ASecondClickWhileAcquiringStartsNothing) {
+  acquire(3);
+  // One acquisition: lock, page, summary, 2 tables, 2 constants, 20 blocks, release.
+  EXPECT_EQ(instrument_->request_count(), 28);
+  EXPECT_TRUE(message_texts(false).isEmpty());
+}
+
+TEST_F(HarmonicsWindowTest, CancelOnAFailedBlockLeavesTheWindowReady) {
+  peer_->silence(harmonics::kSamplesFirst + 200);  // the third voltage block
+  auto* exit = control<QAbstractButton>("Command2");
+  control<QAbstractButton>("Command1")->click();
+  const QString question = QStringLiteral("召测波形曲线，失败！");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return message_texts(false).contains(question); }, 60000));
+  EXPECT_FALSE(exit->isEnabled());
+  EXPECT_EQ(control<QProgressBar>("PBar1")->value(), 44);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+      box->button(QMessageBox::Cancel)->click();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !session_->running_for(window_); }, 60000));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(exit->isEnabled());
+  EXPECT_FALSE(control<QProgressBar>("PBar1")->isVisible());
+  EXPECT_TRUE(message_texts(false).isEmpty());  // no success message
+  EXPECT_FALSE(instrument_->with_model([](sim::RegisterModel& m) { return m.locked(); }));
+  EXPECT_TRUE(table()->text(89, 3).startsWith(QStringLiteral("200:")));
+  EXPECT_EQ(table()->text(89, 4), QStringLiteral("201:   "));
+  EXPECT_EQ(table()->text(23, 5), QStringLiteral("001:   "));  // no current samples
+}
+
+TEST_F(HarmonicsWindowTest, DisplayModesGroupTheWaveformAxesOnly) {
+  control<QRadioButton>("Option1(1)")->click();
+  EXPECT_EQ(waveform()->axis_grouping(), std::vector<int>{2});
+  EXPECT_EQ(waveform()->value_axis_count(), 1);
+  EXPECT_EQ(bars()->axis_grouping(), (std::vector<int>{1, 1}));
+  control<QRadioButton>("Option1(0)")->click();
+  EXPECT_EQ(waveform()->axis_grouping(), (std::vector<int>{1, 1}));
+  EXPECT_EQ(waveform()->value_axis_count(), 2);
+  EXPECT_EQ(bars()->axis_grouping(), (std::vector<int>{1, 1}));
+}
+
+TEST_F(HarmonicsWindowTest, UnzoomAndThePositionCheck) {
+  acquire();
+  const auto zoom_both = [this] {
+    for (ChartView* chart : {waveform(), bars()}) {
+      chart->zoom_to(QRect(QPoint(60, 40), QSize(60, 40)));
+      ASSERT_TRUE(chart->zoomed());
+    }
+  };
+  zoom_both();
+  control<QAbstractButton>("Command4")->click();
+  EXPECT_FALSE(waveform()->zoomed());
+  EXPECT_FALSE(bars()->zoomed());
+
+  // A click that moves the table's position redraws both charts unzoomed; a
+  // click on the same cell leaves the zoom.
+  QTableView* view = table()->view();
+  const QPoint cell = view->visualRect(view->model()->index(4, 2)).center();
+  zoom_both();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell);
+  EXPECT_NE(table()->current_position(), 0);
+  EXPECT_FALSE(waveform()->zoomed());
+  EXPECT_FALSE(bars()->zoomed());
+  zoom_both();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell);
+  EXPECT_TRUE(waveform()->zoomed());
+  EXPECT_TRUE(bars()->zoomed());
+}
+
+TEST_F(HarmonicsWindowTest, ExitClosesTheWindowTheCloseBoxDoesNot) {
+  EXPECT_FALSE(window_->close());
+  EXPECT_TRUE(window_->isVisible());
+  control<QAbstractButton>("Command2")->click();
+  EXPECT_TRUE(QTest::qWaitFor([this] { return window_.isNull(); }, 10000));
+}
+
+TEST_F(HarmonicsWindowTest, WindowExportAndPqlinkHarmonicsWriteTheSameWorkbook) {
+  acquire();
+  export_path_ = dir_.filePath(QStringLiteral("out/window.XLS"));
+  QDir(dir_.path()).mkdir(QStringLiteral("out"));
+  control<QAbstractButton>("Command3")->click();
+  ASSERT_EQ(export_messages_, QStringList{QStringLiteral("导出谐波数据成功！")});
+  EXPECT_EQ(session_->export_folder(), dir_.filePath(QStringLiteral("out")));
+
+  // pqlink's verb on its own link to an identical instrument.
+  SequenceHarness tool(instrument_config(), LinkSettings{1, 1, 9600});
+  RequestCycle cycle(tool.link);
+  const QString tool_path = dir_.filePath(QStringLiteral("tool.XLS"));
+  QString out_text, err_text;
+  QTextStream out(&out_text), err(&err_text);
+  ASSERT_EQ(verb_harmonics(cycle, {"--export", tool_path}, out, err, false), 0)
+      << err_text.toStdString();
+
+  const QJsonArray window_book = read_with_xlrd(export_path_);
+  const QJsonArray tool_book = read_with_xlrd(tool_path);
+  ASSERT_EQ(window_book.size(), 1);
+  ASSERT_EQ(tool_book, window_book);
+  // Spot checks of what xlrd reads: texts, the last row.
+  const QJsonArray rows = window_book[0].toObject()["rows"].toArray();
+  ASSERT_EQ(rows.size(), 356);
+  EXPECT_EQ(rows[0].toArray()[0].toArray()[1].toString(), QStringLiteral("1~~50次谐波数据 %   "));
+  EXPECT_EQ(rows[22].toArray()[1].toArray()[1].toString(), table()->text(23, 2));
+  EXPECT_TRUE(rows[355].toArray()[4].toArray()[1].toString().startsWith(QStringLiteral("1000:")));
+}
+
+}  // namespace
+}  // namespace pq::test
