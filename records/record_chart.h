@@ -62,7 +62,7 @@ class RecordChart : public QWidget {
   void place_zoom_button();
 
   ChartView* chart_ = nullptr;
-  QFrame* frame2_ = nullptr;
+  QWidget* frame2_ = nullptr;
   std::array<QCheckBox*, 3> check2_{};
   std::array<QFrame*, 3> shape1_{};
   std::array<QLabel*, 3> label3_{};
