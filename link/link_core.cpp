@@ -21,6 +21,11 @@ void LinkCore::set_port_resolver(SerialTransport::PortResolver resolver) {
   rebuild_line();
 }
 
+void LinkCore::set_idle_close_ms(int ms) {
+  idle_close_ms_ = ms;
+  rebuild_line();
+}
+
 void LinkCore::attach_peer(std::shared_ptr<FramePeer> peer) {
   peer_ = std::move(peer);
   rebuild_line();
@@ -30,7 +35,7 @@ void LinkCore::rebuild_line() {
   if (peer_)
     serial_ = std::make_unique<InProcessTransport>(peer_);
   else
-    serial_ = std::make_unique<SerialTransport>(resolver_);
+    serial_ = std::make_unique<SerialTransport>(resolver_, idle_close_ms_);
 }
 
 Transport& LinkCore::transport() {

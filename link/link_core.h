@@ -40,6 +40,8 @@ class LinkCore : public QObject {
   bool network_mode() const { return network_mode_; }
 
   void set_port_resolver(SerialTransport::PortResolver resolver);
+  // How long the serial port stays open once the link is idle.
+  void set_idle_close_ms(int ms);
   // An instrument in the same process replaces the serial line (whatever the
   // port resolver); attaching none returns to the serial line.
   void attach_peer(std::shared_ptr<FramePeer> peer);
@@ -81,6 +83,7 @@ class LinkCore : public QObject {
   void rebuild_line();
 
   SerialTransport::PortResolver resolver_;
+  int idle_close_ms_ = SerialTransport::kIdleCloseMs;
   std::shared_ptr<FramePeer> peer_;
   std::unique_ptr<Transport> serial_;
   TcpTransport* tcp_;  // child QObject
