@@ -1,6 +1,5 @@
 #include "widgets/bkcprog.h"
 
-#include <QBitmap>
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
@@ -435,21 +434,36 @@ void bkCProg::restore_pictures() {
   mask_ = stretched(s_.MaskPicture);
 }
 
-void bkCProg::apply_mask() {
-  if (background_transparent() && !mask_.isNull()) {
-    const QImage shape =
-        mask_.createMaskFromColor(translate_color(s_.MaskColor).rgb(), Qt::MaskOutColor);
-    QRegion region(QBitmap::fromImage(shape));
-    region.translate(client_rect().topLeft());
-    mask_region_ = region;
-    if (region.isEmpty())
-      clearMask();  // an empty mask means none to the window system; painting clips instead
-    else
-      setMask(region);
-  } else {
-    mask_region_ = QRegion();
-    clearMask();
+namespace {
+
+// The pixels of `mask` that are not `see_through`, as a region.
+QRegion opaque_region(const QImage& mask, QRgb see_through) {
+  QRegion region;
+  const QRgb key = see_through | 0xFF000000u;
+  for (int y = 0; y < mask.height(); ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+    int x = 0;
+    while (x < mask.width()) {
+      while (x < mask.width() && (row[x] | 0xFF000000u) == key) ++x;
+      const int start = x;
+      while (x < mask.width() && (row[x] | 0xFF000000u) != key) ++x;
+      if (x > start) region += QRect(start, y, x - start, 1);
+    }
   }
+  return region;
+}
+
+}  // namespace
+
+// The control is drawn over its container, so clipping its painting to the
+// region is what makes the rest see-through; no window-system shape needed.
+void bkCProg::apply_mask() {
+  if (background_transparent() && !mask_.isNull())
+    mask_region_ = opaque_region(mask_.convertToFormat(QImage::Format_RGB32),
+                                 translate_color(s_.MaskColor).rgb())
+                       .translated(client_rect().topLeft());
+  else
+    mask_region_ = QRegion();
   update();
 }
 

@@ -12,7 +12,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include "widgets/bkcprog.h"
 #include "widgets/corner_region.h"
+#include "widgets/gauge_math.h"
 #include "widgets/window_fonts.h"
 
 namespace pq {
@@ -123,6 +125,46 @@ TEST(WaitDialog, CloseTimerRunsOutByItself) {
   // However late the timer fires on a busy machine, the dialog goes.
   EXPECT_TRUE(wait_for([&] { return press.isNull(); }));
   EXPECT_EQ(wait.dialog(), nullptr);
+}
+
+TEST(WaitDialog, CarriesTheNeedleGaugeAtRestBehindTheMessagePanel) {
+  WaitDialog wait({}, 50);
+  wait.set_message("召测静态参数:进行中，请等待!");
+  frm_press* press = wait.dialog();
+  bkCProg* gauge = press->findChild<bkCProg*>("bkCProg1");
+  ASSERT_NE(gauge, nullptr);
+  EXPECT_EQ(gauge, press->gauge());
+  EXPECT_EQ(gauge->parentWidget()->objectName(), "Picture1");
+  EXPECT_EQ(gauge->geometry(), QRect(24, 0, 93, 93));
+  EXPECT_TRUE(gauge->isVisible());
+  // As designed: a needle at 0 of 150 on a 270-degree dial from lower left.
+  EXPECT_EQ(gauge->Max(), 150);
+  EXPECT_EQ(gauge->value(), 0);
+  EXPECT_EQ(gauge->OffsetAngle(), 228);
+  EXPECT_EQ(gauge->Span(), 270);
+  EXPECT_EQ(gauge->TickFrequency(), 12.0f);
+  EXPECT_TRUE(gauge->ShowNeedle());
+  EXPECT_FALSE(gauge->ShowArc());
+  EXPECT_FALSE(gauge->ShowCircle());
+  EXPECT_TRUE(gauge->UseMask());
+  EXPECT_EQ(gauge->MaskColor(), 0u);
+  EXPECT_EQ(gauge->Font().family(), QStringLiteral("宋体"));
+  EXPECT_EQ(gauge->Font().pointSizeF(), 9.0);
+  EXPECT_EQ(QPoint(gauge->XCenter(), gauge->YCenter()), QPoint(46, 46));
+  EXPECT_EQ(gauge->Radius(), 45);
+  // The message panel lies in front: what shows over the gauge is the message.
+  QWidget* over_gauge = press->childAt(70, 40);
+  ASSERT_NE(over_gauge, nullptr);
+  EXPECT_TRUE(over_gauge->objectName() == "Picture2" || over_gauge->objectName() == "Label2");
+  // Drawn on its panel: a black needle towards the lower left.
+  QImage panel(gauge->size(), QImage::Format_ARGB32);
+  panel.fill(Qt::white);
+  gauge->render(&panel, QPoint(), QRegion(), QWidget::RenderFlags());
+  const gauge::Dial dial{228, true, 46, 46};
+  EXPECT_EQ(panel.pixel(gauge::polar_point(dial, 20, 0)), qRgb(0, 0, 0));
+  EXPECT_EQ(panel.pixel(gauge::polar_point(dial, 20, 270)), qRgb(255, 255, 255));
+  EXPECT_EQ(panel.pixel(46, 20), qRgb(255, 255, 255));  // see-through: no dial background
+  wait.close();
 }
 
 TEST(CornerRegion, CutsTheTopRightAndBottomLeftCorners) {
