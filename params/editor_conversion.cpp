@@ -124,7 +124,7 @@ ControlUpdate limit_update(std::optional<double> value) {
 WireValue checked_value(double number, WireKind wire) {
   if (!std::isfinite(number)) return refused(QStringLiteral("not a finite number"));
   if (wire == WireKind::Float32) {
-    if (!std::isfinite(static_cast<float>(number)) || std::fabs(number) > double(FLT_MAX))
+    if (std::fabs(number) > double(FLT_MAX))
       return refused(QStringLiteral("outside the float32 range"));
     return {number, {}};
   }

@@ -191,8 +191,13 @@ void frm_qt::add_setting_row(QWidget* frame, int index, int x, int y, int captio
   selection_boxes_[index] = box;
 
   auto* caption = caption_label(frame, row.caption, indexed("Label2", row.label));
-  caption->setGeometry(x + 18, y, caption_width, 26);
-  caption->setWordWrap(true);
+  // A caption too long for its place breaks where it has two spaces.
+  if (caption->fontMetrics().horizontalAdvance(row.caption) > caption_width) {
+    caption->setText(row.caption.trimmed().replace(QStringLiteral("  "), QStringLiteral("\n")));
+    caption->setGeometry(x + 18, y - 5, caption_width, 36);
+  } else {
+    caption->setGeometry(x + 18, y, caption_width, 26);
+  }
 
   auto* editor = named(new QComboBox(frame), indexed("Combo2", row.editor()), row.caption);
   // List editors hold only their entries; the text kinds take what is typed.
@@ -266,9 +271,9 @@ void frm_qt::build_alarm_frame() {
   }
   // Below the table: two rows share a line where they sit side by side.
   add_setting_row(frame, 39, 8, 276, 108, 56);
-  add_setting_row(frame, 43, 190, 276, 108, 56);
+  add_setting_row(frame, 43, 190, 276, 100, 52);
   add_setting_row(frame, 40, 8, 312, 108, 56);
-  add_setting_row(frame, 44, 190, 312, 108, 56);
+  add_setting_row(frame, 44, 190, 312, 100, 52);
   add_setting_row(frame, 41, 8, 348, 108, 56);
   add_setting_row(frame, 42, 8, 384, 124, 150);
 }

@@ -58,7 +58,7 @@ TEST(ParamsVerb, ReadWriteToASecondInstrumentThenNoDifference) {
   a.set(66, float_to_bytes(1.2345f));
   a.set(84, long_to_bytes(13));          // hidden math item
   a.set(90, long_to_bytes(20000001));    // beyond float32's exact integers
-  a.set(196, float_to_bytes(-0.125f));  // an alarm limit
+  a.set(196, float_to_bytes(-0.125f));   // an alarm limit
   a.set(178, float_to_bytes(123.456f));  // hidden voltage peak alarm
 
   const auto read = a.params({"read", file});
