@@ -1,5 +1,7 @@
 #include "app/message_box.h"
 
+#include "platform/dialogs/message_box.h"
+
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -7,31 +9,27 @@
 
 namespace pq::app {
 
-QString default_message_title() { return QCoreApplication::applicationName(); }
-
 QMessageBox* open_message_box(QWidget* parent, const Prompt& prompt,
                               std::function<void(PromptAnswer)> answered) {
-  auto* box = new QMessageBox(parent);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setObjectName(QStringLiteral("message"));
-  box->setWindowTitle(prompt.title.isEmpty() ? default_message_title() : prompt.title);
-  box->setText(prompt.text);
-  box->setAccessibleName(prompt.text);
+  MessageBoxSpec spec;
+  spec.text = prompt.text;
+  spec.title = prompt.title;
   QMessageBox::StandardButton fallback = QMessageBox::Ok;
   switch (prompt.buttons) {
     case PromptButtons::Ok:
-      box->setStandardButtons(QMessageBox::Ok);
       break;
     case PromptButtons::OkCancel:
-      box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+      spec.buttons = QMessageBox::Ok | QMessageBox::Cancel;
       fallback = QMessageBox::Cancel;
       break;
     case PromptButtons::RetryCancel:
-      box->setIcon(QMessageBox::Question);
-      box->setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
+      spec.icon = QMessageBox::Question;
+      spec.buttons = QMessageBox::Retry | QMessageBox::Cancel;
       fallback = QMessageBox::Cancel;
       break;
   }
+  QMessageBox* box = make_message_box(parent, spec);
+  box->setAttribute(Qt::WA_DeleteOnClose);
   // Answered once: by the button, or Cancel (OK for an OK box) when the box
   // is destroyed unanswered, e.g. with the window it belongs to.
   auto pending = std::make_shared<bool>(bool(answered));

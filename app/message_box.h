@@ -12,9 +12,6 @@ class QWidget;
 
 namespace pq::app {
 
-// The program's default title of a message box.
-QString default_message_title();
-
 QMessageBox* open_message_box(QWidget* parent, const Prompt& prompt,
                               std::function<void(PromptAnswer)> answered = {});
 

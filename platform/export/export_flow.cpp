@@ -4,7 +4,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <memory>
 
+#include "platform/dialogs/message_box.h"
 #include "platform/grid/spreadsheet_grid.h"
 #include "platform/xls/xls_writer.h"
 
@@ -59,22 +61,17 @@ std::optional<SaveChoice> QtExportUi::choose_file(const QString& folder,
 // automation and accessibility tools find them by name and text.
 bool QtExportUi::confirm_overwrite(const QString& path) {
   const QString text = QStringLiteral("%1 已存在。\n要替换它吗？").arg(QFileInfo(path).fileName());
-  QMessageBox box(QMessageBox::Question, QStringLiteral("另存为"), text,
-                  QMessageBox::Yes | QMessageBox::No, parent_);
-  box.setObjectName(QStringLiteral("question"));
-  box.setAccessibleName(text);
-  box.setDefaultButton(QMessageBox::No);
-  return box.exec() == QMessageBox::Yes;
+  std::unique_ptr<QMessageBox> box(make_message_box(
+      parent_, {text, QMessageBox::Yes | QMessageBox::No, QStringLiteral("另存为"),
+                QMessageBox::Question, QStringLiteral("question"), QMessageBox::No}));
+  return box->exec() == QMessageBox::Yes;
 }
 
 void QtExportUi::show_message(const QString& text) {
-  QMessageBox box(parent_);
-  box.setObjectName(QStringLiteral("message"));
-  box.setWindowTitle(QCoreApplication::applicationName());
-  box.setText(text);
-  box.setAccessibleName(text);
-  box.setStandardButtons(QMessageBox::Ok);
-  box.exec();
+  MessageBoxSpec spec;
+  spec.text = text;
+  std::unique_ptr<QMessageBox> box(make_message_box(parent_, spec));
+  box->exec();
 }
 
 QString too_many_rows_for_xls_message(int rows) {
