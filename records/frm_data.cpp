@@ -1,0 +1,360 @@
+#include "records/frm_data.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/message_box.h"
+#include "app/session.h"
+#include "link/view_channel.h"
+#include "platform/grid/spreadsheet_grid.h"
+#include "platform/grid/workbook_table_model.h"
+#include "records/data_call.h"
+#include "records/detail_panel.h"
+#include "records/list_export.h"
+#include "records/record_chart.h"
+#include "records/record_list.h"
+#include "widgets/control_names.h"
+#include "widgets/window_fonts.h"
+
+namespace pq::records {
+
+namespace {
+
+const QString kStart = QStringLiteral("召测数据");
+const QString kStop = QStringLiteral("停止");
+// The records window waits three times as long for a reply as the others:
+// 3000 ms against the usual 1000 (tests shorten both alike).
+constexpr int kReplyTimerFactor = 3;
+
+QString indexed(const char* name, int index) {
+  return QStringLiteral("%1(%2)").arg(QString::fromLatin1(name)).arg(index);
+}
+
+void set_caption(QAbstractButton* button, const QString& caption) {
+  button->setText(caption);
+  button->setAccessibleName(caption);
+}
+
+}  // namespace
+
+frm_data::frm_data(app::Session& session, QWidget* parent)
+    : QWidget(parent), session_(session), template_path_(record_template_path()) {
+  setObjectName(QStringLiteral("frm_data"));
+  setWindowTitle(QStringLiteral("数据记录"));
+  // No close box, no system menu, no minimize button: the window closes
+  // through its own buttons.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setAttribute(Qt::WA_DeleteOnClose);
+
+  build_ui();
+
+  export_ = new ListExport(this);
+  connect(export_, &ListExport::finished, this, [this] {
+    progress_->hide();
+    progress_->setRange(0, 100);
+    update_controls();
+    if (close_pending_ && state_ == State::Idle) close();
+  });
+  connect(&session_, &app::Session::busy_changed, this, [this] { update_controls(); });
+  connect(&session_, &app::Session::sequence_finished, this, &frm_data::on_sequence_finished);
+  update_controls();
+}
+
+frm_data::~frm_data() {
+  // Shut-down closes the window while its download may still run.
+  if (download_) {
+    download_->stop();
+    session_.request_stop(this);
+  }
+}
+
+// ---------------------------------------------------------------- layout
+
+void frm_data::build_ui() {
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(4, 4, 4, 4);
+
+  auto* top = new QHBoxLayout;
+  top->addStretch(1);
+  exit_button_ = named(new QPushButton(QStringLiteral("退出"), this), QStringLiteral("Command2"),
+                       QStringLiteral("退出"));
+  exit_button_->setStyleSheet(QStringLiteral(
+      "QPushButton { background: #2f5597; color: white; padding: 4px 18px; font-weight: bold; }"
+      "QPushButton:disabled { background: #8a9bbd; color: #e0e0e0; }"));
+  connect(exit_button_, &QPushButton::clicked, this, &QWidget::close);
+  top->addWidget(exit_button_);
+  root->addLayout(top);
+
+  auto* body = new QHBoxLayout;
+  auto* left = new QVBoxLayout;
+  chart_ = new RecordChart(this);
+  left->addWidget(chart_, 2);
+
+  auto* lower = new QHBoxLayout;
+  list_ = named(new SpreadsheetGrid(this), QStringLiteral("F1Book1"));
+  list_->set_workbook(blank_record_list());
+  list_->set_shown_extent(65536, kListColumns);
+  lower->addWidget(list_, 3);
+  panel_ = new DetailPanel(this);
+  lower->addWidget(panel_, 2);
+  left->addLayout(lower, 3);
+  body->addLayout(left, 1);
+  body->addWidget(build_control_column(), 0);
+  root->addLayout(body, 1);
+
+  connect(list_, &SpreadsheetGrid::cell_clicked, this,
+          [this](int row, int) { panel_->show_list_row(*list_, row); });
+  connect(chart_, &RecordChart::record_picked, this, [this](int row) {
+    list_->select_cell(row, 1);
+    list_->show_active_cell();
+  });
+  connect(chart_, &RecordChart::message, this, &frm_data::show_message);
+}
+
+QWidget* frm_data::build_control_column() {
+  auto* column_widget = new QWidget(this);
+  auto* column = new QVBoxLayout(column_widget);
+  column->setContentsMargins(4, 0, 0, 0);
+
+  // Download modes: only "全加速" is ever used; the choice is not shown.
+  const char* const modes[] = {"常规", "全加速", "块加速"};
+  for (int i = 0; i < 3; ++i) {
+    const QString caption = QString::fromUtf8(modes[i]);
+    auto* option = named(new QRadioButton(caption, column_widget), indexed("Option1", i), caption);
+    option->setChecked(i == 1);
+    option->hide();
+  }
+
+  progress_ = named(new QProgressBar(column_widget), QStringLiteral("ProgressBar2"));
+  progress_->setTextVisible(false);
+  progress_->hide();
+  column->addWidget(progress_);
+
+  auto make_button = [&](int index, const QString& caption, QStyle::StandardPixmap icon) {
+    auto* button = named(new QToolButton(column_widget), indexed("Command1", index), caption);
+    button->setText(caption);
+    button->setIcon(style()->standardIcon(icon));
+    button->setIconSize(QSize(32, 32));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setFont(song_font(10.5, true));
+    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    button->setMinimumWidth(110);
+    return button;
+  };
+  start_button_ = make_button(0, kStart, QStyle::SP_ArrowDown);
+  export_button_ = make_button(2, QStringLiteral("保存为Excel"), QStyle::SP_DialogSaveButton);
+  return_button_ = make_button(3, QStringLiteral("返回主界面"), QStyle::SP_ArrowBack);
+  column->addWidget(start_button_);
+  column->addWidget(export_button_);
+  column->addWidget(return_button_);
+  connect(start_button_, &QToolButton::clicked, this, &frm_data::on_start_stop);
+  connect(export_button_, &QToolButton::clicked, this, &frm_data::export_list);
+  connect(return_button_, &QToolButton::clicked, this, &QWidget::close);
+
+  // Printing and saving the picture were never offered.
+  auto* print = named(new QPushButton(QStringLiteral("打    印"), column_widget),
+                      indexed("Command1", 1), QStringLiteral("打    印"));
+  print->hide();
+  auto* picture = named(new QPushButton(QStringLiteral("保存图片"), column_widget),
+                        indexed("Command1", 4), QStringLiteral("保存图片"));
+  picture->setEnabled(false);
+  picture->hide();
+  column->addStretch(1);
+  return column_widget;
+}
+
+// ---------------------------------------------------------------- download
+
+void frm_data::on_start_stop() {
+  if (state_ == State::Idle)
+    start_download();
+  else if (state_ == State::Running)
+    stop_download();
+}
+
+void frm_data::start_download() {
+  if (session_.busy() || export_->running()) return;
+  DownloadOptions options;
+  options.cycle = session_.cycle_options();
+  options.cycle.reply_timeout_ms *= kReplyTimerFactor;
+  auto download = std::make_shared<DataCallSequence>(
+      ViewChannel<DownloadView>(this, static_cast<DownloadView&>(*this)), options);
+  // Refused while any sequence runs: a new download never starts before the
+  // previous one has returned.
+  if (!session_.post(this, download)) return;
+  download_ = download;
+  state_ = State::Running;
+  last_row_ = 0;
+  // The download's first results are queued behind this handler, so the list
+  // is started from the template before any row arrives.
+  QString note;
+  list_->set_workbook(start_record_list(template_path_, &note));
+  if (!note.isEmpty()) qWarning("pqdesk: record list template: %s", qPrintable(note));
+  update_controls();
+}
+
+void frm_data::stop_download() {
+  if (!download_) return;
+  // The block under way is read and written, then the download ends.
+  download_->stop();
+  state_ = State::Stopping;
+  update_controls();
+}
+
+void frm_data::on_sequence_finished(QWidget* poster) {
+  if (poster != this) return;
+  download_.reset();
+  state_ = State::Idle;
+  update_controls();
+  if (close_pending_ && !export_->running()) close();
+}
+
+void frm_data::download_begun() {
+  progress_->setRange(0, 100);
+  progress_->setValue(0);
+  progress_->show();
+}
+
+void frm_data::download_sized(int total, RecordLayout) {
+  progress_->setRange(0, std::max(total, 0));
+  progress_->setValue(0);
+}
+
+void frm_data::rows_decoded(const RecordBlock& block) {
+  // Straight into the list's workbook: the view hears of the whole block as
+  // one changed rectangle.
+  SheetCells cells(list_->model()->workbook(), list_->active_sheet());
+  write_record_rows(cells, block);
+  list_->model()->mark_range_changed(block.first_row, 1, block.last_row(), kListColumns);
+  last_row_ = block.last_row();
+  // Selecting and scrolling once per turn of the event loop keeps up with
+  // blocks arriving faster than the screen is drawn.
+  if (!scroll_pending_) {
+    scroll_pending_ = true;
+    QTimer::singleShot(0, this, &frm_data::scroll_to_last_row);
+  }
+}
+
+void frm_data::scroll_to_last_row() {
+  scroll_pending_ = false;
+  if (last_row_ < 1) return;
+  list_->select_cell(last_row_, 1);
+  list_->show_active_cell();
+}
+
+void frm_data::progress(int done, int total) {
+  if (progress_->maximum() != total) progress_->setRange(0, std::max(total, 0));
+  progress_->setValue(done);
+}
+
+void frm_data::download_finished(const DownloadSummary& summary) {
+  finish_record_list(*list_, summary.rows);
+  if (scroll_pending_) scroll_to_last_row();
+  chart_->re_chart(list_->workbook(), list_->active_sheet());
+  download_ended();
+  emit list_completed(summary.rows);
+}
+
+void frm_data::download_aborted() { download_ended(); }
+
+void frm_data::download_ended() {
+  progress_->hide();
+  // The caption goes back now; the buttons come back when the sequence has
+  // returned (its last message may still be open).
+  if (state_ == State::Running || state_ == State::Stopping) state_ = State::Ending;
+  update_controls();
+}
+
+// ---------------------------------------------------------------- export
+
+bool frm_data::exporting() const { return export_->running(); }
+
+void frm_data::export_list() {
+  if (state_ != State::Idle || export_->running()) return;
+  ListExport::Setup setup;
+  setup.ui = session_.make_export_ui(this);
+  setup.request.prefix = QStringLiteral("记录");
+  setup.request.success_message = QStringLiteral("导出记录成功！");
+  setup.request.follow_folder = true;  // before the message
+  setup.folder = session_.export_folder();
+  setup.now = session_.now();
+  setup.follow_folder = [this](const QString& folder) { session_.set_export_folder(folder); };
+  // The file is written from a copy, so that the list stays free to show.
+  if (!export_->start(list_->workbook(), std::move(setup))) return;
+  progress_->setRange(0, 0);  // busy until the file is written
+  progress_->show();
+  update_controls();
+}
+
+// ---------------------------------------------------------------- state
+
+void frm_data::update_controls() {
+  const bool exporting = export_ && export_->running();
+  const bool idle = state_ == State::Idle;
+  set_caption(start_button_,
+              state_ == State::Running || state_ == State::Stopping ? kStop : kStart);
+  switch (state_) {
+    case State::Idle:
+      start_button_->setEnabled(!session_.busy() && !exporting);
+      break;
+    case State::Running:
+      start_button_->setEnabled(true);
+      break;
+    case State::Stopping:
+    case State::Ending:
+      start_button_->setEnabled(false);
+      break;
+  }
+  exit_button_->setEnabled(idle && !exporting);
+  export_button_->setEnabled(idle && !exporting);
+}
+
+void frm_data::closeEvent(QCloseEvent* event) {
+  if (session_.shutting_down() || (state_ == State::Idle && !export_->running())) {
+    if (download_) {
+      download_->stop();
+      session_.request_stop(this);
+    }
+    event->accept();
+    return;
+  }
+  // Stop first; the window closes once the download (or the file being
+  // written) has really ended.
+  close_pending_ = true;
+  if (download_ && (state_ == State::Running || state_ == State::Stopping)) {
+    download_->stop();
+    session_.request_stop(this);
+    state_ = State::Stopping;
+    update_controls();
+  }
+  event->ignore();
+}
+
+void frm_data::show_message(const QString& text) { app::open_message(this, text); }
+
+// ---------------------------------------------------------------- opener
+
+std::function<QWidget*()> records_window_opener(app::Session& session) {
+  auto open = std::make_shared<QPointer<frm_data>>();
+  return [&session, open]() -> QWidget* {
+    if (!*open) {
+      *open = new frm_data(session);
+      (*open)->showMaximized();
+    } else {
+      (*open)->raise();
+      (*open)->activateWindow();
+    }
+    session.note_window_opened(*open);
+    return *open;
+  };
+}
+
+}  // namespace pq::records
