@@ -34,8 +34,8 @@ Stops translated_stops(const GaugeState& s, const QPalette& palette) {
 namespace {
 
 Box circle_box(const GaugeState& s) {
-  return {s.XCenter - s.Radius, s.YCenter - s.Radius, s.XCenter + s.Radius + 1,
-          s.YCenter + s.Radius + 1};
+  const double x = s.XCenter, y = s.YCenter, r = s.Radius;
+  return {to_pixel(x - r), to_pixel(y - r), to_pixel(x + r + 1), to_pixel(y + r + 1)};
 }
 
 void draw_ticks(Canvas& canvas, const Dial& dial, const GaugeState& s, int ri,
@@ -65,10 +65,9 @@ void draw_ticks(Canvas& canvas, const Dial& dial, const GaugeState& s, int ri,
   const bool round = s.TickStyle == kFilledCircles || s.TickStyle == kHollowCircles;
   for (int angle : angles) {
     const QPoint c = polar_point(dial, at, angle);
-    const Box box{static_cast<int>(std::trunc(c.x() - size / 2 + 0.5)),
-                  static_cast<int>(std::trunc(c.y() - size / 2 + 0.5)),
-                  static_cast<int>(std::trunc(c.x() + size / 2 + 0.5)),
-                  static_cast<int>(std::trunc(c.y() + size / 2 + 0.5))};
+    const Box box{
+        to_pixel(std::trunc(c.x() - size / 2 + 0.5)), to_pixel(std::trunc(c.y() - size / 2 + 0.5)),
+        to_pixel(std::trunc(c.x() + size / 2 + 0.5)), to_pixel(std::trunc(c.y() + size / 2 + 0.5))};
     const std::optional<QColor> fill = filled ? std::optional<QColor>(color) : std::nullopt;
     if (round)
       canvas.ellipse(box, fill);
@@ -79,9 +78,14 @@ void draw_ticks(Canvas& canvas, const Dial& dial, const GaugeState& s, int ri,
 
 }  // namespace
 
-void draw_dial(QPainter& painter, const GaugeState& s, const Stops& stops,
+void draw_dial(QPainter& painter, const GaugeState& state, const Stops& stops,
                const QPalette& palette) {
-  if (s.Radius <= 0) return;
+  if (state.Radius <= 0) return;
+  // A dial far beyond any screen is drawn as one that just is: no overflow.
+  GaugeState s = state;
+  s.Radius = std::min(s.Radius, kFarPixel);
+  s.XCenter = std::clamp(s.XCenter, -kFarPixel, kFarPixel);
+  s.YCenter = std::clamp(s.YCenter, -kFarPixel, kFarPixel);
   Canvas canvas(painter);
   const Dial dial{s.OffsetAngle, s.Clockwise, s.XCenter, s.YCenter};
   const QPoint centre(s.XCenter, s.YCenter);
@@ -140,8 +144,9 @@ void draw_dial(QPainter& painter, const GaugeState& s, const Stops& stops,
   if (s.ShowValue) {
     const QString text = value_text(s);
     const QFontMetrics metrics(s.Font, painter.device());
-    const QPoint at(s.XCenter + s.TextOffsetX - metrics.horizontalAdvance(text) / 2,
-                    s.YCenter + s.TextOffsetY - metrics.height() / 2);
+    const QPoint at(
+        to_pixel(double(s.XCenter) + s.TextOffsetX - metrics.horizontalAdvance(text) / 2),
+        to_pixel(double(s.YCenter) + s.TextOffsetY - metrics.height() / 2));
     if (s.TextShadow)
       canvas.text(at + QPoint(s.TextShadowXOffset, s.TextShadowYOffset), text,
                   color(s.TextShadowColor), s.Font);

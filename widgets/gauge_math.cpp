@@ -14,7 +14,13 @@ QPoint polar_point(const Dial& dial, double r, int theta) {
   const double side = dial.clockwise ? 1.0 : -1.0;
   const double x = std::trunc(dial.x_center + side * std::sin(phi) * r);
   const double y = std::trunc(dial.y_center - std::cos(phi) * r);
-  return QPoint(static_cast<int>(x), static_cast<int>(y));
+  return QPoint(to_pixel(x), to_pixel(y));
+}
+
+int to_pixel(double v) {
+  if (!(v > -kFarPixel)) return -kFarPixel;  // also NaN
+  if (v > kFarPixel) return kFarPixel;
+  return static_cast<int>(v);
 }
 
 QColor blend(double t, const QColor& c1, const QColor& c2) {

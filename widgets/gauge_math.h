@@ -28,6 +28,11 @@ struct Dial {
 // the dial, in the dial's direction), each coordinate truncated.
 QPoint polar_point(const Dial& dial, double r, int theta);
 
+// Coordinates beyond this are as good as off any screen: drawing stops there
+// rather than overflowing.
+inline constexpr int kFarPixel = 1 << 24;
+int to_pixel(double v);
+
 // Blend(t, c1, c2): c1 at t >= 1, c2 at t <= 0, each channel mixed between
 // and rounded halves to even.
 QColor blend(double t, const QColor& c1, const QColor& c2);

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QVariant>
 #include <functional>
+#include <limits>
 
 #include "gauge_test_support.h"
 
@@ -524,6 +525,22 @@ TEST(GaugeGuards, NothingDrawnWithoutARadius) {
     g->set_Radius(radius);
     EXPECT_EQ(count(shot(*g), kWhite), 93 * 93);
   }
+}
+
+TEST(GaugeGuards, DialsFarBeyondTheControlDrawWithoutOverflow) {
+  auto g = shown_gauge();
+  g->set_AutoSize(false);
+  g->set_TickStyle(gauge::kFilledSquares);
+  g->set_ShowValue(true);
+  g->set_TextOffsetX(std::numeric_limits<int>::max());
+  g->set_XCenter(std::numeric_limits<int>::max());
+  g->set_Radius(std::numeric_limits<int>::max());
+  g->set_XCenter(46);
+  g->set_Span(360);
+  g->set_value(100);
+  g->set_Gradient(false);
+  // The centre is on the control: the full sector covers it.
+  EXPECT_EQ(shot(*g).pixel(46, 46), QColor(192, 0, 0).rgb());
 }
 
 // --- Pictures and masks.
