@@ -4,6 +4,7 @@
 
 #include "app/frm_main.h"
 #include "app/session.h"
+#include "app/window_openers.h"
 #include "platform/system/single_instance.h"
 #include "widgets/window_fonts.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   pq::install_font_fallbacks();
   pq::app::Session session;
   pq::app::frm_main window(session);  // saves the settings however the program ends
+  window.set_window_openers(pq::app::make_window_openers(session, &window));
   window.showMaximized();
   return application.exec();
 }
