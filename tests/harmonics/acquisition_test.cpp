@@ -3,6 +3,8 @@
 // the retry question, and the release of the page on every way out.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "harmonics/acquisition_sequence.h"
 #include "harmonics/harmonic_registers.h"
 #include "harmonics/override_peer.h"
@@ -356,6 +358,18 @@ TEST(HarmonicAcquisition, TwoRetriesThenSuccessEqualsACleanRun) {
     for (int column = 1; column <= 8; ++column)
       ASSERT_EQ(retried.view.cell(row, column), clean.view.cell(row, column))
           << row << ',' << column;
+}
+
+TEST(HarmonicAcquisition, AnUnexpectedErrorShowsItsDescriptionAndReleasesThePage) {
+  Acquisition run;
+  run.view.after_block = [](int channel, int first) {
+    if (channel == 1 && first == 0) throw std::runtime_error("table full");
+  };
+  EXPECT_EQ(run.acquire(), AcquisitionEnd::Failed);
+  EXPECT_EQ(run.harness.prompter.texts(), QStringList{QStringLiteral("table full")});
+  EXPECT_EQ(run.view.ended, 1);
+  EXPECT_EQ(page_words(run.writes()).back(), kReleaseData);
+  EXPECT_FALSE(run.locked());
 }
 
 TEST(HarmonicAcquisition, StopEndsQuietlyAndStillReleasesThePage) {

@@ -233,6 +233,19 @@ TEST_F(HarmonicsWindowTest, CancelOnAFailedBlockLeavesTheWindowReady) {
   EXPECT_EQ(table()->text(23, 5), QStringLiteral("001:   "));  // no current samples
 }
 
+TEST_F(HarmonicsWindowTest, ShutDownDuringTheAcquisitionStillReleasesThePage) {
+  peer_->silence(harmonics::kSamplesFirst + 500);  // a voltage block goes unanswered
+  control<QAbstractButton>("Command1")->click();
+  const QString question = QStringLiteral("召测波形曲线，失败！");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return message_texts(false).contains(question); }, 60000));
+  ASSERT_TRUE(instrument_->with_model([](sim::RegisterModel& m) { return m.locked(); }));
+  session_->shutdown();  // the question is answered Cancel, the sequence stopped
+  EXPECT_FALSE(instrument_->with_model([](sim::RegisterModel& m) { return m.locked(); }));
+  const auto writes = instrument_->with_model([](sim::RegisterModel& m) { return m.write_log(); });
+  ASSERT_FALSE(writes.empty());
+  EXPECT_EQ(writes.back().data, QByteArray("\x40\x00\x00\x00", 4));
+}
+
 TEST_F(HarmonicsWindowTest, DisplayModesGroupTheWaveformAxesOnly) {
   control<QRadioButton>("Option1(1)")->click();
   EXPECT_EQ(waveform()->axis_grouping(), std::vector<int>{2});
