@@ -58,7 +58,8 @@ TEST(PqlinkHarmonics, FailedAcquisitionWritesNothing) {
   const QString path = dir.filePath("snap.csv");
   const Outcome r = pqlink({"--serial", sim.first_line(), "harmonics", "--export", path});
   EXPECT_EQ(r.code, 1);
-  EXPECT_TRUE(r.err.contains(QStringLiteral("页面位置为第3页，请重新定位！"))) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains(QStringLiteral("页面位置为第3页，请重新定位！")))
+      << r.err.toStdString();
   EXPECT_FALSE(QFile::exists(path));
 }
 
