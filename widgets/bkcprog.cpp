@@ -438,7 +438,8 @@ namespace {
 
 // The pixels of `mask` that are not `see_through`, as a region.
 QRegion opaque_region(const QImage& mask, QRgb see_through) {
-  QRegion region;
+  // One-pixel-high runs, row by row, left to right: already in region order.
+  QList<QRect> runs;
   const QRgb key = see_through | 0xFF000000u;
   for (int y = 0; y < mask.height(); ++y) {
     const QRgb* row = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
@@ -447,9 +448,11 @@ QRegion opaque_region(const QImage& mask, QRgb see_through) {
       while (x < mask.width() && (row[x] | 0xFF000000u) == key) ++x;
       const int start = x;
       while (x < mask.width() && (row[x] | 0xFF000000u) != key) ++x;
-      if (x > start) region += QRect(start, y, x - start, 1);
+      if (x > start) runs.append(QRect(start, y, x - start, 1));
     }
   }
+  QRegion region;
+  region.setRects(runs.constData(), static_cast<int>(runs.size()));
   return region;
 }
 

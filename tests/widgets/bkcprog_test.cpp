@@ -449,6 +449,10 @@ TEST(GaugeDrawing, PercentTextIsAWholePercentage) {
   EXPECT_EQ(gauge::value_text(s), "100%");
   s.ShowValueAsPercent = false;
   EXPECT_EQ(gauge::value_text(s), "8");
+  s.ShowValueAsPercent = true;
+  s.Max = 0;  // no range: no division, 0 %
+  s.value = 0;
+  EXPECT_EQ(gauge::value_text(s), "0%");
 }
 
 TEST(GaugeDrawing, DialogSizedGaugeHasItsGeometry) {
