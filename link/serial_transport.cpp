@@ -94,7 +94,9 @@ bool SerialTransport::hung_up_locked() const {
 
 QByteArray SerialTransport::take_stale() {
   QByteArray stale;
-  read_some(stale, 0);
+  char buffer[512];
+  for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR);)
+    if (n > 0) stale.append(buffer, n);
   return stale;
 }
 
@@ -128,6 +130,7 @@ LineRead SerialTransport::read_some(QByteArray& into, int wait_ms) {
     if (n > 0) {
       into.append(buffer, n);
       got = true;
+      if (size_t(n) < sizeof buffer) break;  // all there was
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -140,13 +143,18 @@ LineRead SerialTransport::read_some(QByteArray& into, int wait_ms) {
 }
 
 void SerialTransport::finish(bool line_error) {
+  bool wake = false;
   {
     std::lock_guard lock(mutex_);
     in_request_ = false;
     idle_since_ = std::chrono::steady_clock::now();
     if (line_error) close_locked();
+    // A closer waiting for its due time finds the later one when it wakes;
+    // only one waiting for the request to end needs telling (not every
+    // request: a wake-up per request would cost a thread switch each).
+    wake = closer_waits_for_request_ && fd_ >= 0;
   }
-  wake_.notify_all();
+  if (wake) wake_.notify_all();
 }
 
 void SerialTransport::release() {
@@ -158,7 +166,9 @@ void SerialTransport::close_when_idle() {
   std::unique_lock lock(mutex_);
   while (!quitting_) {
     if (fd_ < 0 || in_request_) {
+      closer_waits_for_request_ = true;
       wake_.wait(lock);
+      closer_waits_for_request_ = false;
       continue;
     }
     const auto due = idle_since_ + idle_close_;

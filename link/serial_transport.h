@@ -50,6 +50,7 @@ class SerialTransport final : public Transport {
   std::thread closer_;  // closes the port when the link has been idle long enough
   bool quitting_ = false;
   bool in_request_ = false;  // the link thread uses the port: it stays open
+  bool closer_waits_for_request_ = false;
   std::chrono::steady_clock::time_point idle_since_;
   int fd_ = -1;
   QString device_;

@@ -27,25 +27,30 @@ start_sim() {  # pqsim args...; sets sim_pid and device
 compare() {  # label, n, pqsim args...
   local label="$1" n="$2"; shift 2
   start_sim "$@"
-  local ref_times="" link_times="" patrol_times=""
+  local ref_times="" link_times="" patrol_times="" ref_medians="" link_medians=""
   for ((r = 0; r < rounds; r++)); do
-    local t0 t1
-    t0=$(now); "$bin/bench_link_reference_master" "$device" 115200 "$n" > /dev/null; t1=$(now)
+    local t0 t1 summary
+    t0=$(now); summary=$("$bin/bench_link_reference_master" "$device" 115200 "$n"); t1=$(now)
     ref_times+="$(elapsed "$t0" "$t1") "
-    t0=$(now); "$bin/pqlink" --serial "$device" --baud 115200 read 256 4 54 --repeat "$n" > /dev/null; t1=$(now)
+    ref_medians+="$(sed -E 's/.*median ([0-9.]+).*/\1/' <<<"$summary") "
+    t0=$(now); summary=$("$bin/pqlink" --serial "$device" --baud 115200 read 256 4 54 --repeat "$n"); t1=$(now)
     link_times+="$(elapsed "$t0" "$t1") "
+    link_medians+="$(sed -E 's/.*median ([0-9.]+).*/\1/' <<<"$summary") "
     t0=$(now)
     "$bin/pqlink" --serial "$device" --baud 115200 patrol --count "$n" --delay 0 --export "$work/patrol.csv" > /dev/null
     t1=$(now)
     patrol_times+="$(elapsed "$t0" "$t1") "
   done
   kill "$sim_pid"; wait "$sim_pid" 2>/dev/null || true
-  local ref link patrol
+  local ref link patrol ref_median link_median
   ref=$(best <<<"$ref_times"); link=$(best <<<"$link_times"); patrol=$(best <<<"$patrol_times")
-  awk -v l="$label" -v n="$n" -v r="$ref" -v k="$link" -v p="$patrol" 'BEGIN {
-    printf "%s, %d reads:\n", l, n
-    printf "  reference master   %8.3f s  %9.1f reads/s\n", r, n / r
-    printf "  pqlink read        %8.3f s  %9.1f reads/s   %.3f x the reference time\n", k, n / k, k / r
+  ref_median=$(best <<<"$ref_medians"); link_median=$(best <<<"$link_medians")
+  awk -v l="$label" -v n="$n" -v r="$ref" -v k="$link" -v p="$patrol" -v rm="$ref_median" \
+      -v km="$link_median" 'BEGIN {
+    printf "%s, %d reads (best of the rounds):\n", l, n
+    printf "  reference master   %8.3f s  %9.1f reads/s   round trip median %.3f ms\n", r, n / r, rm
+    printf "  pqlink read        %8.3f s  %9.1f reads/s   round trip median %.3f ms\n", k, n / k, km
+    printf "                     %.3f x the reference time, %.3f x its median round trip\n", k / r, km / rm
     printf "  pqlink patrol      %8.3f s  %9.1f polls/s   %.3f x the reference read rate\n", p, n / p, (n / p) / (n / r)
   }'
 }

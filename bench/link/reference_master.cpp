@@ -8,10 +8,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -26,11 +28,16 @@ std::uint16_t crc16(const unsigned char* p, int n) {
 
 speed_t speed_of(int baud) {
   switch (baud) {
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    default: return B115200;
+    case 9600:
+      return B9600;
+    case 19200:
+      return B19200;
+    case 38400:
+      return B38400;
+    case 57600:
+      return B57600;
+    default:
+      return B115200;
   }
 }
 
@@ -60,8 +67,11 @@ int main(int argc, char** argv) {
   constexpr int kReply = 5 + 2 * 54;
 
   int good = 0;
+  std::vector<double> round_trips;
+  round_trips.reserve(requests);
   const auto start = std::chrono::steady_clock::now();
   for (int n = 0; n < requests; ++n) {
+    const auto sent = std::chrono::steady_clock::now();
     if (::write(fd, request, sizeof request) != sizeof request) return std::perror("write"), 1;
     unsigned char reply[512];
     int have = 0;
@@ -73,11 +83,17 @@ int main(int argc, char** argv) {
     }
     const std::uint16_t c = crc16(reply, kReply - 2);
     if (have == kReply && reply[kReply - 2] == (c & 0xFF) && reply[kReply - 1] == (c >> 8)) ++good;
+    round_trips.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count());
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("requests %d, good %d, seconds %.4f, per request ms %.4f, reads/s %.1f\n", requests,
-              good, seconds, 1000 * seconds / requests, requests / seconds);
+  std::sort(round_trips.begin(), round_trips.end());
+  std::printf(
+      "requests %d, good %d, seconds %.4f, per request ms %.4f, reads/s %.1f, round trip ms median "
+      "%.3f\n",
+      requests, good, seconds, 1000 * seconds / requests, requests / seconds,
+      round_trips[round_trips.size() / 2]);
   ::close(fd);
   return good == requests ? 0 : 1;
 }
