@@ -1,9 +1,12 @@
 #include "records/list_export.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QThread>
-#include <atomic>
+#include <QTimer>
+
+#include "records/list_snapshot.h"
 
 namespace pq::records {
 
@@ -11,10 +14,15 @@ struct ListExport::Job {
   Workbook list;
   Setup setup;
   QString folder;  // written by the flow on the export thread
+  bool written = false;
   QPointer<ListExport> owner;
 };
 
 namespace {
+
+// The copy goes on in slices of about this long, one per turn of the event loop.
+constexpr int kSliceMs = 8;
+constexpr long long kCellsPerCheck = 8192;
 
 // The flow's dialogs, called on the export thread and shown on the GUI thread.
 class GuiThreadUi final : public ExportUi {
@@ -60,39 +68,62 @@ class GuiThreadUi final : public ExportUi {
 
 }  // namespace
 
-ListExport::~ListExport() = default;  // a running export goes on without its dialogs
+ListExport::ListExport(QObject* parent) : QObject(parent) {}
 
-bool ListExport::start(Workbook list, Setup setup) {
+ListExport::~ListExport() {
+  // A running export goes on without its dialogs; its thread object goes
+  // when it has ended.
+  if (!thread_) return;
+  connect(thread_, &QThread::finished, thread_, &QObject::deleteLater);
+  if (thread_->isFinished()) thread_->deleteLater();  // finished() may have come already
+}
+
+bool ListExport::start(const Workbook& list, Setup setup) {
   if (running_) return false;
   auto job = std::make_shared<Job>();
-  job->list = std::move(list);
   job->setup = std::move(setup);
   job->folder = job->setup.folder;
   job->owner = this;
   job_ = job;
   running_ = true;
-
-  QThread* thread = QThread::create([job] {
-    GuiThreadUi ui(job);
-    const bool written =
-        export_workbook(job->list, job->setup.request, job->folder, ui, job->setup.now);
-    job->list = Workbook();  // the copy goes now, not when the last reference does
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [job, written] {
-          if (job->owner) job->owner->on_finished(written);
-        },
-        Qt::QueuedConnection);
-  });
-  thread->setObjectName(QStringLiteral("record list export"));
-  connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-  thread->start();
+  snapshot_ = std::make_unique<WorkbookSnapshot>(list);
+  copy_slice();
   return true;
 }
 
-void ListExport::on_finished(bool written) {
-  if (written && job_->setup.follow_folder && job_->setup.request.follow_folder &&
-      job_->setup.request.folder_after_message)
+void ListExport::copy_slice() {
+  QElapsedTimer slice;
+  slice.start();
+  while (!snapshot_->step(kCellsPerCheck))
+    if (slice.elapsed() >= kSliceMs) {
+      QTimer::singleShot(0, this, &ListExport::copy_slice);
+      return;
+    }
+  job_->list = snapshot_->take();
+  snapshot_.reset();
+  start_thread();
+}
+
+void ListExport::start_thread() {
+  auto job = job_;
+  thread_ = QThread::create([job] {
+    GuiThreadUi ui(job);
+    job->written = export_workbook(job->list, job->setup.request, job->folder, ui, job->setup.now);
+    job->list = Workbook();  // the copy goes now, not when the last reference does
+  });
+  thread_->setObjectName(QStringLiteral("record list export"));
+  connect(thread_, &QThread::finished, this, &ListExport::on_thread_finished);
+  thread_->start();
+}
+
+void ListExport::on_thread_finished() {
+  // finished() comes as the thread's last act: it has ended, or is just about to.
+  thread_->wait();
+  delete thread_;
+  thread_ = nullptr;
+  const bool written = job_->written;
+  // The export folder follows the written file (again, when it did before the message).
+  if (written && job_->setup.follow_folder && job_->setup.request.follow_folder)
     job_->setup.follow_folder(job_->folder);
   running_ = false;
   job_.reset();

@@ -12,10 +12,14 @@
 #include <functional>
 #include <memory>
 
+class QThread;
+
 #include "platform/export/export_flow.h"
 #include "platform/workbook.h"
 
 namespace pq::records {
+
+class WorkbookSnapshot;
 
 class ListExport : public QObject {
   Q_OBJECT
@@ -31,11 +35,14 @@ class ListExport : public QObject {
     std::function<void(const QString& folder)> follow_folder;
   };
 
-  explicit ListExport(QObject* parent = nullptr) : QObject(parent) {}
+  explicit ListExport(QObject* parent = nullptr);
   ~ListExport() override;
 
-  // Starts the export of `list`; false (nothing started) while one runs.
-  bool start(Workbook list, Setup setup);
+  // Starts the export of `list`, which must not change until the copy the
+  // file is written from has been taken (a few turns of the event loop;
+  // copying() tells). False (nothing started) while an export runs.
+  bool start(const Workbook& list, Setup setup);
+  bool copying() const { return snapshot_ != nullptr; }
   bool running() const { return running_; }
 
   struct Job;  // what the export thread works on
@@ -45,10 +52,14 @@ class ListExport : public QObject {
   void finished(bool written);
 
  private:
-  void on_finished(bool written);
+  void copy_slice();
+  void start_thread();
+  void on_thread_finished();
 
   bool running_ = false;
   std::shared_ptr<Job> job_;
+  QThread* thread_ = nullptr;
+  std::unique_ptr<WorkbookSnapshot> snapshot_;
 };
 
 }  // namespace pq::records
