@@ -233,6 +233,23 @@ TEST_F(RecordsWindowTest, ClosingTheWindowStopsTheDownloadAndClosesWhenItHasRetu
   EXPECT_TRUE(open_messages().isEmpty());
 }
 
+TEST_F(RecordsWindowTest, ShutDownDuringADownloadClosesTheWindowAtOnce) {
+  sim::FaultSettings slow;
+  slow.delay_ms = 5;
+  frm_data& w = open(600, sim::RecordLayout::Large, slow);
+  session_->note_window_opened(&w);
+  Snapshot at_shutdown;
+  bool shut = false;
+  act_at_first_progress(
+      w, *session_, [&] { session_->shutdown(); }, &at_shutdown, &shut);
+  start_button()->click();
+  ASSERT_TRUE(wait_for([&] { return window_.isNull(); }));
+  ASSERT_TRUE(shut);
+  EXPECT_FALSE(at_shutdown.visible);  // closed by the shut-down itself
+  EXPECT_FALSE(session_->busy());
+  EXPECT_LT(instrument_->request_count(), 600);
+}
+
 TEST_F(RecordsWindowTest, AClickOnAListRowShowsItsRecordInThePanel) {
   frm_data& w = open(10, sim::RecordLayout::Large);
   download();
