@@ -123,6 +123,27 @@ TEST_P(PqlinkAgainstSim, ReadWriteAndTrace) {
       << repeat.out.value(0).toStdString();
 }
 
+TEST_P(PqlinkAgainstSim, Int32WritesArriveExactlyAndAValueBeyondIsRefused) {
+  ASSERT_EQ(pqlink(line + QStringList{"lock", "0"}).code, 0);
+  for (const char* value : {"2147483647", "-2147483648", "16777217"}) {
+    SCOPED_TRACE(value);
+    const Outcome write = pqlink(line + QStringList{"write", "76", "1", value});
+    ASSERT_EQ(write.code, 0) << write.err.toStdString();
+    EXPECT_EQ(pqlink(line + QStringList{"read", "76", "3", "2"}).out, QStringList{value});
+  }
+  // Beyond the int32 range nothing is written (a clipped value would be made up).
+  const Outcome beyond = pqlink(line + QStringList{"--trace", "write", "76", "1", "2147483648"});
+  EXPECT_EQ(beyond.code, 2);
+  EXPECT_TRUE(beyond.err.contains("does not fit an int32")) << beyond.err.toStdString();
+  EXPECT_FALSE(beyond.err.contains(">>"));
+  EXPECT_EQ(pqlink(line + QStringList{"read", "76", "3", "2"}).out, QStringList{"16777217"});
+  // A page word with bit 31 set goes out exactly too.
+  const Outcome lock = pqlink(line + QStringList{"--trace", "lock", "0x80000000"});
+  ASSERT_EQ(lock.code, 0) << lock.err.toStdString();
+  EXPECT_TRUE(lock.err.contains(">> #1 01 10 00 00 00 02 04 80 00 00 00"))
+      << lock.err.toStdString();
+}
+
 TEST_P(PqlinkAgainstSim, PatrolWritesTheLogTableWorkbook) {
   QTemporaryDir dir;
   const QString xls = dir.filePath("log.XLS");

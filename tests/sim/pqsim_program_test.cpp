@@ -282,6 +282,8 @@ TEST(PqsimProgram, SwitchesAreCheckedAndExplained) {
        1,
        "cannot open the write log"},
       {{"--help"}, 0, "--write-log FILE"},
+      {{"--help"}, 0, "--wrong-address-every N"},
+      {{"--tcp", "0", "--wrong-function-every", "0"}, 2, "--wrong-function-every takes a number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.join(' ').toStdString());
