@@ -29,6 +29,8 @@ namespace pq::records {
 namespace {
 
 const QString kStart = QStringLiteral("召测数据");
+// The list is the template's first sheet, whichever sheet the user looks at.
+constexpr int kListSheet = 1;
 const QString kStop = QStringLiteral("停止");
 // The records window waits three times as long for a reply as the others:
 // 3000 ms against the usual 1000 (tests shorten both alike).
@@ -231,7 +233,7 @@ void frm_data::download_sized(int total, RecordLayout) {
 void frm_data::rows_decoded(const RecordBlock& block) {
   // Straight into the list's workbook: the view hears of the whole block as
   // one changed rectangle.
-  SheetCells cells(list_->model()->workbook(), list_->active_sheet());
+  SheetCells cells(list_->model()->workbook(), kListSheet);
   write_record_rows(cells, block);
   list_->model()->mark_range_changed(block.first_row, 1, block.last_row(), kListColumns);
   last_row_ = block.last_row();
@@ -256,9 +258,11 @@ void frm_data::progress(int done, int total) {
 }
 
 void frm_data::download_finished(const DownloadSummary& summary) {
-  finish_record_list(*list_, summary.rows);
+  SheetCells cells(list_->model()->workbook(), kListSheet);
+  finish_record_list(cells, summary.rows);
+  list_->model()->mark_changed(1, 1);
   if (scroll_pending_) scroll_to_last_row();
-  chart_->re_chart(list_->workbook(), list_->active_sheet());
+  chart_->re_chart(list_->workbook(), kListSheet);
   download_ended();
   emit list_completed(summary.rows);
 }
