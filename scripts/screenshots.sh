@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Pictures for the README: pqdesk under Xvfb against pqsim on a virtual port,
-# after a short patrol and a few polls. Writes docs/main-window.png and
-# docs/wait-dialog.png.  scripts/screenshots.sh [BUILD_DIR [OUT_DIR]]
+# after a short patrol and a few polls, then the windows it opens, each after
+# its work: docs/main-window.png, docs/wait-dialog.png,
+# docs/parameter-window.png, docs/harmonics-window.png, docs/records-window.png.
+#   scripts/screenshots.sh [BUILD_DIR [OUT_DIR]]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build/release}"
@@ -25,7 +27,9 @@ mkdir -p "$XDG_DATA_HOME/pqdesk/ports" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 port_link="$XDG_DATA_HOME/pqdesk/ports/COM9"
 
-"$build/bin/pqsim" --pty --link "$port_link" --baud 115200 &
+# A short log of large records (the detail panel shows their harmonics), so
+# that the download takes seconds at 115200 baud.
+"$build/bin/pqsim" --pty --link "$port_link" --baud 115200 --records 60 --layout large &
 sim_pid=$!
 for _ in $(seq 50); do [ -e "$port_link" ] && break; sleep 0.1; done
 [ -e "$port_link" ] || { echo "screenshots: pqsim did not publish its port" >&2; exit 1; }

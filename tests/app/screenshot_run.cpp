@@ -1,18 +1,32 @@
 // Drives pqdesk's main window as a user would (controls found by their
 // names), against whatever instrument the settings file's port leads to,
-// then writes PNGs of the main window and the wait dialog.
+// then writes PNGs of the main window and the wait dialog. Then it opens the
+// parameter, harmonics and records windows through the main window's
+// buttons, runs each one's work ("召测", the acquisition, the download),
+// answers its message boxes and writes a PNG of the filled window.
 //   pqdesk_screenshots --settings FILE --out FOLDER [--patrol-ms MS] [--polls N]
+//                      [--sequence-ms MS]
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
+#include <QTableView>
 #include <QTest>
 #include <cstdio>
+#include <functional>
 
 #include "app/frm_main.h"
 #include "app/session.h"
+#include "app/window_openers.h"
+#include "platform/grid/spreadsheet_grid.h"
+#include "records/frm_data.h"
 #include "widgets/frm_press.h"
 #include "widgets/window_fonts.h"
 
@@ -27,7 +41,8 @@ template <typename W>
 W* control(QWidget* window, const char* name) {
   W* w = window->findChild<W*>(QString::fromUtf8(name));
   if (!w) {
-    std::fprintf(stderr, "pqdesk_screenshots: no control %s\n", name);
+    std::fprintf(stderr, "pqdesk_screenshots: no control %s in %s\n", name,
+                 qPrintable(window->objectName()));
     std::exit(1);
   }
   return w;
@@ -41,6 +56,120 @@ bool save(QWidget* widget, const QString& path) {
   return ok;
 }
 
+// The window shown with this objectName (the windows the buttons open are
+// top-level windows of their own).
+QWidget* shown_window(const char* object_name) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String(object_name) && w->isVisible()) return w;
+  return nullptr;
+}
+
+QMessageBox* open_message_box() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
+  return nullptr;
+}
+
+// Answers the running sequence's message boxes as a user wanting the picture
+// would: OK to a question (the download's time estimate) and to the closing
+// message, Retry to a failed read a few times, then Cancel. Returns once the
+// session is idle with no box open, with the texts shown (the closing message
+// last); false on time-out.
+bool answer_until_idle(pq::app::Session& session, int ms, QStringList* texts) {
+  constexpr int kRetries = 3;
+  int retries = 0;
+  QElapsedTimer clock;
+  clock.start();
+  for (;;) {
+    QPointer<QMessageBox> box;
+    const bool event = wait_until(
+        [&] {
+          box = open_message_box();
+          return box || !session.busy();
+        },
+        int(std::max<qint64>(ms - clock.elapsed(), 0)));
+    if (!event) return false;
+    if (!box) return true;
+    *texts << box->text();
+    std::printf("  message: %s\n", qPrintable(box->text()));
+    QAbstractButton* answer = box->button(QMessageBox::Ok);
+    if (!answer && retries++ < kRetries) answer = box->button(QMessageBox::Retry);
+    if (!answer) answer = box->button(QMessageBox::Cancel);
+    if (!answer) return false;
+    answer->click();
+    if (!wait_until([&] { return !box || !box->isVisible(); }, 10000)) return false;
+  }
+}
+
+// Without a window manager a maximized window keeps its first size: it is
+// given the screen's working area, as the window manager would.
+void fill_screen(QWidget* window) {
+  if (window->windowState().testFlag(Qt::WindowMaximized))
+    window->setGeometry(window->screen()->availableGeometry());
+}
+
+struct WindowRun {
+  const char* opener;       // the main window's button
+  const char* window_name;  // the window's objectName
+  const char* start;        // its button that starts the work
+  const char* exit;         // its "退出"
+  QString picture;
+  // Called once the window is open, before the work starts.
+  std::function<void(QWidget* window)> opened = {};
+  // Whether the closing message and the window say the work succeeded.
+  std::function<bool(QWidget* window, const QString& closing)> succeeded;
+  // Called once the work has ended, before the picture.
+  std::function<void(QWidget* window)> ended = {};
+};
+
+// Opens a window through the main window, runs its work, pictures it and
+// closes it. Returns the number of failures.
+int picture_window(pq::app::frm_main& main_window, const WindowRun& run, const QString& out,
+                   int sequence_ms) {
+  std::printf("%s\n", run.window_name);
+  control<QPushButton>(&main_window, run.opener)->click();
+  QPointer<QWidget> window;
+  if (!wait_until([&] { return (window = shown_window(run.window_name)) != nullptr; }, 10000)) {
+    std::fprintf(stderr, "pqdesk_screenshots: %s did not open\n", run.window_name);
+    return 1;
+  }
+  fill_screen(window);
+  if (!QTest::qWaitForWindowExposed(window, 30000)) {
+    std::fprintf(stderr, "pqdesk_screenshots: %s is not shown\n", run.window_name);
+    return 1;
+  }
+  if (run.opened) run.opened(window);
+
+  auto* start = control<QAbstractButton>(window, run.start);
+  if (!wait_until([&] { return start->isEnabled(); }, 30000)) {
+    std::fprintf(stderr, "pqdesk_screenshots: %s stays disabled\n", run.start);
+    return 1;
+  }
+  int failures = 0;
+  start->click();
+  QStringList texts;
+  if (!answer_until_idle(main_window.session(), sequence_ms, &texts)) {
+    std::fprintf(stderr, "pqdesk_screenshots: %s did not finish\n", run.window_name);
+    ++failures;
+  } else if (texts.isEmpty() || !run.succeeded(window, texts.last())) {
+    std::fprintf(stderr, "pqdesk_screenshots: %s did not succeed\n", run.window_name);
+    ++failures;
+  }
+  if (run.ended) run.ended(window);
+  QTest::qWait(300);  // the last rows and the charts drawn
+  failures += !save(window, QDir(out).filePath(run.picture));
+
+  auto* exit = control<QAbstractButton>(window, run.exit);
+  wait_until([&] { return exit->isEnabled(); }, 30000);
+  exit->click();
+  if (!wait_until([&] { return window.isNull(); }, 30000)) {
+    std::fprintf(stderr, "pqdesk_screenshots: %s did not close\n", run.window_name);
+    ++failures;
+    window->deleteLater();
+  }
+  return failures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,6 +180,8 @@ int main(int argc, char** argv) {
   const QString out = option(args, QStringLiteral("--out"), QStringLiteral("docs"));
   const int patrol_ms = option(args, QStringLiteral("--patrol-ms"), QStringLiteral("3000")).toInt();
   const int polls = option(args, QStringLiteral("--polls"), QStringLiteral("2")).toInt();
+  const int sequence_ms =
+      option(args, QStringLiteral("--sequence-ms"), QStringLiteral("180000")).toInt();
   QDir().mkpath(out);
 
   pq::app::MainOptions options;
@@ -59,6 +190,7 @@ int main(int argc, char** argv) {
   options.logical_dpi = [] { return 96.0; };  // no display message in the pictures
   pq::app::Session session(options);
   pq::app::frm_main window(session, options);
+  window.set_window_openers(pq::app::make_window_openers(session, &window));
   window.setWindowTitle(QStringLiteral("pqdesk"));
   window.setGeometry(QApplication::primaryScreen()->availableGeometry());
   window.show();
@@ -91,5 +223,65 @@ int main(int argc, char** argv) {
     failures += !save(press, QDir(out).filePath(QStringLiteral("wait-dialog.png")));
   else
     ++failures;
+
+  // "仪表设置": "全选", then "召测" reads every row; the identity below.
+  const WindowRun parameters{
+      .opener = "CurtButton2",
+      .window_name = "frm_qt",
+      .start = "CurtButton1(0)",
+      .exit = "CurtButton2",
+      .picture = QStringLiteral("parameter-window.png"),
+      .opened = [](QWidget* w) { control<QRadioButton>(w, "Option1(2)")->click(); },
+      .succeeded =
+          [](QWidget* w, const QString& closing) {
+            return closing == QStringLiteral("成功!") &&
+                   !control<QLabel>(w, "Label4")->text().isEmpty();
+          },
+  };
+  failures += picture_window(window, parameters, out, sequence_ms);
+
+  // "召测谐波、波形": the harmonic table, the waveform and the bar chart.
+  const WindowRun harmonics{
+      .opener = "Command1(5)",
+      .window_name = "frm_xb",
+      .start = "Command1",
+      .exit = "Command2",
+      .picture = QStringLiteral("harmonics-window.png"),
+      .succeeded = [](QWidget*,
+                      const QString& closing) { return closing.endsWith(QStringLiteral("成功!")); },
+  };
+  failures += picture_window(window, harmonics, out, sequence_ms);
+
+  // "召测数据记录": every logged record in the list, the chart above; a click
+  // on the last record shows it in the detail panel.
+  int downloaded = 0;
+  const WindowRun records{
+      .opener = "Command1(3)",
+      .window_name = "frm_data",
+      .start = "Command1(0)",
+      .exit = "Command2",
+      .picture = QStringLiteral("records-window.png"),
+      .opened =
+          [&](QWidget* w) {
+            QObject::connect(qobject_cast<pq::records::frm_data*>(w),
+                             &pq::records::frm_data::list_completed, w,
+                             [&](int rows) { downloaded = rows; });
+          },
+      .succeeded =
+          [&](QWidget*, const QString& closing) {
+            return closing.startsWith(QStringLiteral("召测数据：")) && downloaded > 0;
+          },
+      .ended =
+          [&](QWidget* w) {
+            if (downloaded < 1) return;
+            QTableView* view = control<pq::SpreadsheetGrid>(w, "F1Book1")->view();
+            const QModelIndex last = view->model()->index(downloaded - 1, 1);
+            view->scrollTo(last);
+            QApplication::processEvents();  // the list laid out where it now shows
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                              view->visualRect(last).center());
+          },
+  };
+  failures += picture_window(window, records, out, sequence_ms);
   return failures == 0 ? 0 : 1;
 }

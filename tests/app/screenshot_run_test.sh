@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# The screenshot run under Xvfb against pqsim writes both pictures (they are
-# looked at by people, not compared pixel by pixel).
+# The screenshot run under Xvfb against pqsim succeeds and writes every
+# picture (they are looked at by people, not compared pixel by pixel).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$1"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 bash "$here/scripts/screenshots.sh" "$build" "$out" >/dev/null
-for name in main-window.png wait-dialog.png; do
+for name in main-window.png wait-dialog.png parameter-window.png harmonics-window.png \
+  records-window.png; do
   file="$out/$name"
   [ -s "$file" ] || { echo "missing $name"; exit 1; }
   /usr/bin/python3 - "$file" <<'PY'
