@@ -12,12 +12,15 @@ DetailPanel::DetailPanel(QWidget* parent) : SpreadsheetGrid(parent) {
   name_control(this, QStringLiteral("F1Book2"));
   set_workbook(design_panel_sheet());
   set_shown_extent(kPanelRows, kPanelColumns);
-  // A panel, not a sheet: no headers; the columns share the width.
+  // A panel, not a sheet: no headers; each column as wide as its widest
+  // text, the title of the harmonic tables across the first three.
   QTableView* table = view();
   table->horizontalHeader()->hide();
   table->verticalHeader()->hide();
-  table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  table->horizontalHeader()->setStretchLastSection(true);
   table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
+  table->setSpan(11, 0, 1, 3);
 }
 
 void DetailPanel::show_list_row(const SpreadsheetGrid& list, int row) {

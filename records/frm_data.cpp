@@ -104,9 +104,9 @@ void frm_data::build_ui() {
   list_ = named(new SpreadsheetGrid(this), QStringLiteral("F1Book1"));
   list_->set_workbook(blank_record_list());
   list_->set_shown_extent(65536, kListColumns);
-  lower->addWidget(list_, 3);
+  lower->addWidget(list_, 1);
   panel_ = new DetailPanel(this);
-  lower->addWidget(panel_, 2);
+  lower->addWidget(panel_, 1);
   left->addLayout(lower, 3);
   body->addLayout(left, 1);
   body->addWidget(build_control_column(), 0);
