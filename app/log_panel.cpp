@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/live_panel_layout.h"
@@ -74,6 +75,11 @@ LogPanel::LogPanel(QWidget* parent) : QWidget(parent) {
   chart_row->addLayout(chart_controls);
   column->addLayout(chart_row, 4);
 
+  redraw_timer_ = new QTimer(this);
+  redraw_timer_->setSingleShot(true);
+  redraw_timer_->setInterval(0);
+  connect(redraw_timer_, &QTimer::timeout, chart_, &ChartView::redraw);
+
   chart_init();
   log_row_.reset();
 }
@@ -116,7 +122,9 @@ void LogPanel::show_poll(const live::PollResult& result) {
     live_grid_->set_text(cell.row, cell.col, cell.text);
   chart_->append_point({float(result.chart_voltage), float(result.chart_current)},
                        result.chart_label);
-  chart_->redraw();
+  // One redraw for the polls that arrive together, after the queued news
+  // that lets the patrol post its next poll.
+  redraw_timer_->start();
   const int row = log_row_.advance();
   live::write_log_row(log_grid_->model()->workbook(), row, result);
   log_grid_->model()->mark_range_changed(row, 1, row, live::kLogColumns);

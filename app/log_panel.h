@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QPushButton;
+class QTimer;
 
 namespace pq {
 class ChartView;
@@ -47,6 +48,7 @@ class LogPanel : public QWidget {
   SpreadsheetGrid* log_grid_ = nullptr;
   ChartView* chart_ = nullptr;
   QPushButton* clear_button_ = nullptr;
+  QTimer* redraw_timer_ = nullptr;
   std::array<QCheckBox*, 2> curve_boxes_{};  // "U:", "I:"
 };
 

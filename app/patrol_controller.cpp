@@ -59,7 +59,13 @@ void PatrolController::armed(bool confirmed) {
 void PatrolController::schedule_next() {
   const qint64 now = clock_.elapsed();
   const qint64 tick = rhythm_->take_next_tick(now);
-  timer_->start(static_cast<int>(std::max<qint64>(tick - now, 0)));
+  // A tick already due (polls back to back) is not left behind the window's
+  // redraws in the event queue: the link gets its next poll at once.
+  if (tick <= now) {
+    on_tick();
+    return;
+  }
+  timer_->start(static_cast<int>(tick - now));
 }
 
 void PatrolController::on_tick() {

@@ -41,7 +41,8 @@ class PatrolController : public QObject {
 
   State state() const { return state_; }
   int interval_ms() const { return interval_ms_; }
-  // The single-shot timer "Timer2" that starts the next poll.
+  // The single-shot timer "Timer2" that starts the next poll when its tick
+  // lies ahead (a tick already due starts it at once).
   QTimer* timer() const { return timer_; }
 
  signals:

@@ -30,6 +30,7 @@ SilentPrompter& silent_prompter() {
 
 Session::Session(SessionOptions options, QObject* parent)
     : QObject(parent), options_(std::move(options)) {
+  qRegisterMetaType<QWidget*>();  // sequence_finished's argument, for queued connections and spies
   if (options_.settings_path.isEmpty()) options_.settings_path = settings_file_path();
   if (!options_.list_ports) options_.list_ports = [] { return list_serial_ports(); };
 

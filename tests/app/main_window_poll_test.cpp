@@ -263,7 +263,7 @@ TEST_F(MainWindowTest, PatrolDelayRules) {
       continue;
     }
     EXPECT_EQ(w.patrol_interval_ms(), c.interval);
-    ASSERT_TRUE(wait_for([&] { return w.patrol_timer()->isActive(); }));
+    ASSERT_TRUE(wait_for([&] { return w.patrol_state() == app::frm_main::Patrol::Running; }));
     button("Command1(0)")->click();
     EXPECT_TRUE(message_texts(true).isEmpty());
   }
