@@ -146,27 +146,24 @@ struct Snapshot {
   bool start_enabled = true;
   bool exit_enabled = true;
   bool visible = false;
-  bool sequence_running = false;
 };
 
 // At the first progress the download shows, `act` runs and a snapshot is taken.
-void act_at_first_progress(frm_data& w, app::Session& session, std::function<void()> act,
-                           Snapshot* snapshot, bool* acted) {
-  QObject::connect(w.progress_bar(), &QProgressBar::valueChanged, &w,
-                   [&w, &session, act, snapshot, acted](int value) {
-                     if (*acted || value < 1) return;
-                     *acted = true;
-                     snapshot->rows_shown = value;
-                     act();
-                     snapshot->state = w.state();
-                     auto* start = w.findChild<QAbstractButton*>("Command1(0)");
-                     snapshot->caption = start->text();
-                     snapshot->start_enabled = start->isEnabled();
-                     snapshot->exit_enabled =
-                         w.findChild<QAbstractButton*>("Command2")->isEnabled();
-                     snapshot->visible = w.isVisible();
-                     snapshot->sequence_running = session.running_for(&w);
-                   });
+void act_at_first_progress(frm_data& w, std::function<void()> act, Snapshot* snapshot,
+                           bool* acted) {
+  QObject::connect(
+      w.progress_bar(), &QProgressBar::valueChanged, &w, [&w, act, snapshot, acted](int value) {
+        if (*acted || value < 1) return;
+        *acted = true;
+        snapshot->rows_shown = value;
+        act();
+        snapshot->state = w.state();
+        auto* start = w.findChild<QAbstractButton*>("Command1(0)");
+        snapshot->caption = start->text();
+        snapshot->start_enabled = start->isEnabled();
+        snapshot->exit_enabled = w.findChild<QAbstractButton*>("Command2")->isEnabled();
+        snapshot->visible = w.isVisible();
+      });
 }
 
 TEST_F(RecordsWindowTest, StopEndsTheDownloadAndTheButtonsComeBackWhenItHasReturned) {
@@ -178,8 +175,14 @@ TEST_F(RecordsWindowTest, StopEndsTheDownloadAndTheButtonsComeBackWhenItHasRetur
                    [&](QWidget* poster) { returned += poster == &w; });
   Snapshot at_stop;
   bool stopped = false;
+  int returned_at_stop = -1;
   act_at_first_progress(
-      w, *session_, [&] { start_button()->click(); }, &at_stop, &stopped);
+      w,
+      [&] {
+        start_button()->click();
+        returned_at_stop = returned;
+      },
+      &at_stop, &stopped);
 
   start_button()->click();
   ASSERT_TRUE(wait_for([&] { return returned == 1; }));
@@ -189,7 +192,7 @@ TEST_F(RecordsWindowTest, StopEndsTheDownloadAndTheButtonsComeBackWhenItHasRetur
   EXPECT_EQ(at_stop.caption, "停止");
   EXPECT_FALSE(at_stop.start_enabled);
   EXPECT_FALSE(at_stop.exit_enabled);
-  EXPECT_TRUE(at_stop.sequence_running);
+  EXPECT_EQ(returned_at_stop, 0);
   // Returned: "召测数据" and "退出" are back.
   EXPECT_EQ(w.state(), frm_data::State::Idle);
   EXPECT_EQ(start_button()->text(), "召测数据");
@@ -218,15 +221,21 @@ TEST_F(RecordsWindowTest, ClosingTheWindowStopsTheDownloadAndClosesWhenItHasRetu
                    [&](QWidget*) { ++returned; });
   Snapshot at_close;
   bool closed = false;
+  int returned_at_close = -1;
   // "返回主界面" while the download runs: the window stays until it has returned.
   act_at_first_progress(
-      w, *session_, [&] { button("Command1(3)")->click(); }, &at_close, &closed);
+      w,
+      [&] {
+        button("Command1(3)")->click();
+        returned_at_close = returned;
+      },
+      &at_close, &closed);
   start_button()->click();
   ASSERT_TRUE(wait_for([&] { return window_.isNull(); }));
   ASSERT_TRUE(closed);
   EXPECT_TRUE(at_close.visible);
   EXPECT_EQ(at_close.state, frm_data::State::Stopping);
-  EXPECT_TRUE(at_close.sequence_running);
+  EXPECT_EQ(returned_at_close, 0);
   EXPECT_EQ(returned, 1);
   EXPECT_FALSE(session_->busy());
   EXPECT_LT(instrument_->request_count(), 600);
@@ -241,7 +250,7 @@ TEST_F(RecordsWindowTest, ShutDownDuringADownloadClosesTheWindowAtOnce) {
   Snapshot at_shutdown;
   bool shut = false;
   act_at_first_progress(
-      w, *session_, [&] { session_->shutdown(); }, &at_shutdown, &shut);
+      w, [&] { session_->shutdown(); }, &at_shutdown, &shut);
   start_button()->click();
   ASSERT_TRUE(wait_for([&] { return window_.isNull(); }));
   ASSERT_TRUE(shut);
