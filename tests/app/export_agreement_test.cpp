@@ -11,6 +11,7 @@
 #include "link/request_cycle.h"
 #include "main_window_fixture.h"
 #include "pqlink/patrol_verb.h"
+#include "support/xls_read_back.h"
 
 namespace pq::test {
 namespace {
@@ -26,23 +27,6 @@ LiveInstrument fixed_values() {
 }
 
 const QDateTime kPollTime(QDate(2024, 3, 5), QTime(14, 7, 9));
-
-// Every sheet of the workbook: its name and its rows as [type, value] pairs.
-QJsonArray read_back(const QString& path) {
-  QProcess python;
-  python.start("/usr/bin/python3",
-               {"-c",
-                "import sys, json, xlrd\n"
-                "b = xlrd.open_workbook(sys.argv[1])\n"
-                "print(json.dumps([{'name': s.name, 'rows': [[[c.ctype, str(c.value)] for c in "
-                "s.row(r)] for r in range(s.nrows)]} for s in b.sheets()]))",
-                path});
-  if (!python.waitForFinished(60000) || python.exitCode() != 0) {
-    ADD_FAILURE() << python.readAllStandardError().toStdString();
-    return {};
-  }
-  return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
-}
 
 TEST_F(MainWindowTest, WindowExportAndPqlinkPatrolWriteTheSameWorkbook) {
   constexpr int kPolls = 3;
@@ -76,8 +60,8 @@ TEST_F(MainWindowTest, WindowExportAndPqlinkPatrolWriteTheSameWorkbook) {
       0)
       << err_text.toStdString();
 
-  const QJsonArray window_book = read_back(export_path_);
-  const QJsonArray tool_book = read_back(tool_path);
+  const QJsonArray window_book = read_back_with_xlrd(export_path_);
+  const QJsonArray tool_book = read_back_with_xlrd(tool_path);
   ASSERT_EQ(window_book.size(), 1);
   EXPECT_EQ(tool_book, window_book);
   const QJsonObject sheet = window_book[0].toObject();

@@ -31,6 +31,7 @@
 #include "platform/grid/spreadsheet_grid.h"
 #include "pqlink/harmonics_verb.h"
 #include "support/sequence_harness.h"
+#include "support/xls_read_back.h"
 
 namespace pq::test {
 namespace {
@@ -73,22 +74,6 @@ QStringList message_texts(bool close) {
     if (close) box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
   }
   return texts;
-}
-
-QJsonArray read_with_xlrd(const QString& path) {
-  QProcess python;
-  python.start("/usr/bin/python3",
-               {"-c",
-                "import sys, json, xlrd\n"
-                "b = xlrd.open_workbook(sys.argv[1])\n"
-                "print(json.dumps([{'name': s.name, 'rows': [[[c.ctype, str(c.value)] for c in "
-                "s.row(r)] for r in range(s.nrows)]} for s in b.sheets()]))",
-                path});
-  if (!python.waitForFinished(60000) || python.exitCode() != 0) {
-    ADD_FAILURE() << python.readAllStandardError().toStdString();
-    return {};
-  }
-  return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
 }
 
 class HarmonicsWindowTest : public ::testing::Test {
@@ -309,8 +294,8 @@ TEST_F(HarmonicsWindowTest, WindowExportAndPqlinkHarmonicsWriteTheSameWorkbook) 
   ASSERT_EQ(verb_harmonics(cycle, {"--export", tool_path}, out, err, false), 0)
       << err_text.toStdString();
 
-  const QJsonArray window_book = read_with_xlrd(export_path_);
-  const QJsonArray tool_book = read_with_xlrd(tool_path);
+  const QJsonArray window_book = read_back_with_xlrd(export_path_);
+  const QJsonArray tool_book = read_back_with_xlrd(tool_path);
   ASSERT_EQ(window_book.size(), 1);
   ASSERT_EQ(tool_book, window_book);
   // Spot checks of what xlrd reads: texts, the last row.

@@ -10,26 +10,11 @@
 #include "link/link_core.h"
 #include "link/request_cycle.h"
 #include "pqlink/records_verb.h"
+#include "support/xls_read_back.h"
 #include "window_fixture.h"
 
 namespace pq::records::test {
 namespace {
-
-QJsonArray read_back(const QString& path) {
-  QProcess python;
-  python.start("/usr/bin/python3",
-               {"-c",
-                "import sys, json, xlrd\n"
-                "b = xlrd.open_workbook(sys.argv[1])\n"
-                "print(json.dumps([{'name': s.name, 'rows': [[[c.ctype, repr(c.value)] for c in "
-                "s.row(r)] for r in range(s.nrows)]} for s in b.sheets()]))",
-                path});
-  if (!python.waitForFinished(120000) || python.exitCode() != 0) {
-    ADD_FAILURE() << python.readAllStandardError().toStdString();
-    return {};
-  }
-  return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
-}
 
 struct AgreementCase {
   sim::RecordLayout layout;
@@ -70,8 +55,9 @@ TEST_P(WindowAndPqlinkAgree, OnTheExportedRecordList) {
   ASSERT_EQ(verb_records(link, {"--export", tool_path}, out, err, false, template_path()), 0)
       << err_text.toStdString();
 
-  const QJsonArray window_book = read_back(export_log_->path);
-  const QJsonArray tool_book = read_back(tool_path);
+  const QJsonArray window_book =
+      pq::test::read_back_with_xlrd(export_log_->path, pq::test::XlrdValue::Repr);
+  const QJsonArray tool_book = pq::test::read_back_with_xlrd(tool_path, pq::test::XlrdValue::Repr);
   ASSERT_EQ(window_book.size(), 1);
   ASSERT_EQ(tool_book.size(), window_book.size());
   const QJsonObject window_sheet = window_book[0].toObject();

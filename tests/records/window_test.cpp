@@ -22,27 +22,11 @@
 #include "platform/vts_file.h"
 #include "records/detail_panel.h"
 #include "records/record_chart.h"
+#include "support/xls_read_back.h"
 #include "window_fixture.h"
 
 namespace pq::records::test {
 namespace {
-
-// Every sheet of an .XLS: its name and rows of [type, value] pairs, by xlrd.
-QJsonArray read_back(const QString& path) {
-  QProcess python;
-  python.start("/usr/bin/python3",
-               {"-c",
-                "import sys, json, xlrd\n"
-                "b = xlrd.open_workbook(sys.argv[1])\n"
-                "print(json.dumps([{'name': s.name, 'rows': [[[c.ctype, c.value] for c in "
-                "s.row(r)] for r in range(s.nrows)]} for s in b.sheets()]))",
-                path});
-  if (!python.waitForFinished(120000) || python.exitCode() != 0) {
-    ADD_FAILURE() << python.readAllStandardError().toStdString();
-    return {};
-  }
-  return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
-}
 
 TEST_F(RecordsWindowTest, StartsAsDesigned) {
   frm_data& w = open(0, sim::RecordLayout::Small);
@@ -342,7 +326,7 @@ TEST_F(RecordsWindowTest, ExportWritesTheListReadBackByXlrdAndTheFolderFollows) 
   ASSERT_TRUE(wait_for([&] { return !w.exporting(); }));
   ASSERT_EQ(export_log_->messages, QStringList{"导出记录成功！"});
   EXPECT_EQ(export_log_->proposed, QStringList{"记录(240305140709)"});
-  QJsonArray book = read_back(export_log_->path);
+  QJsonArray book = pq::test::read_back_with_xlrd(export_log_->path, pq::test::XlrdValue::Json);
   ASSERT_EQ(book.size(), 1);
   EXPECT_EQ(book[0].toObject()["name"].toString(), "记录");
   EXPECT_TRUE(book[0].toObject()["rows"].toArray().isEmpty());
@@ -356,7 +340,7 @@ TEST_F(RecordsWindowTest, ExportWritesTheListReadBackByXlrdAndTheFolderFollows) 
   ASSERT_TRUE(wait_for([&] { return !w.exporting(); }));
   ASSERT_EQ(export_log_->messages.size(), 2);
   EXPECT_TRUE(button("Command1(2)")->isEnabled());
-  book = read_back(export_log_->path);
+  book = pq::test::read_back_with_xlrd(export_log_->path, pq::test::XlrdValue::Json);
   ASSERT_EQ(book.size(), 1);
   const QJsonArray rows = book[0].toObject()["rows"].toArray();
   ASSERT_EQ(rows.size(), 8);
