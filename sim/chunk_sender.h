@@ -1,7 +1,11 @@
 // Sends timed reply pieces in order on one line, each after its delay, and
 // runs an action (such as hanging up) once everything before it has gone.
+// Delays count from when the previous piece was due, not from when it went
+// out, so a late timer does not stretch the reply: like a UART, the line
+// catches up.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <deque>
@@ -35,6 +39,8 @@ class ChunkSender : public QObject {
   Write write_;
   std::deque<Item> queue_;
   QTimer timer_;
+  QElapsedTimer clock_;
+  qint64 last_due_ms_ = 0;  // when the piece sent last was due
 };
 
 }  // namespace pq::sim
