@@ -37,6 +37,7 @@ void PollSequence::poll(RequestCycle& link) {
   view_([](PollView& v) { v.poll_status(kOperationLabel + QStringLiteral("进行中，请等待!")); });
   const ReadResult block = link.TX(kFirstRegister, ValueKind::Float32, kRegisterCount);
   read_outcome_ = block.outcome;
+  exception_code_ = block.exception_code;
   link_error_ = link.last_error();
   if (block.outcome == Outcome::Stopped) return;
   if (!block.good()) {
@@ -45,9 +46,8 @@ void PollSequence::poll(RequestCycle& link) {
     return;
   }
   result_ = Result::Polled;
-  view_([result = make_poll_result(block.values, now_())](PollView& v) {
-    v.poll_succeeded(result);
-  });
+  view_(
+      [result = make_poll_result(block.values, now_())](PollView& v) { v.poll_succeeded(result); });
 }
 
 }  // namespace pq::live

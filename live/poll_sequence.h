@@ -48,6 +48,8 @@ class PollSequence final : public Sequence {
   // sent (the platform's words) or empty.
   Outcome read_outcome() const { return read_outcome_; }
   const QString& link_error() const { return link_error_; }
+  // The instrument's exception code when it refused the read.
+  int exception_code() const { return exception_code_; }
 
  private:
   void poll(RequestCycle& link);
@@ -59,6 +61,7 @@ class PollSequence final : public Sequence {
   Result result_ = Result::Stopped;
   Outcome read_outcome_ = Outcome::Good;
   QString link_error_;
+  int exception_code_ = 0;
 };
 
 }  // namespace pq::live

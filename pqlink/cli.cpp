@@ -130,15 +130,19 @@ QString outcome_text(Outcome outcome) {
   }
 }
 
-// Why the last request failed, with the platform's reason when it never went
-// out and the instrument's exception code when it refused the request.
-QString failure_text(const RequestCycle& link) {
-  if (link.last_outcome() == Outcome::Exception)
+// Why a request failed, with the platform's reason when it never went out
+// and the instrument's exception code when it refused the request.
+QString failure_text(Outcome outcome, int exception_code, const QString& error) {
+  if (outcome == Outcome::Exception)
     return QStringLiteral("exception %1: %2")
-        .arg(link.last_exception_code())
-        .arg(QString::fromLatin1(exception_name(link.last_exception_code())));
-  const QString text = outcome_text(link.last_outcome());
-  return link.last_error().isEmpty() ? text : text + QStringLiteral(": ") + link.last_error();
+        .arg(exception_code)
+        .arg(QString::fromLatin1(exception_name(exception_code)));
+  const QString text = outcome_text(outcome);
+  return error.isEmpty() ? text : text + QStringLiteral(": ") + error;
+}
+
+QString failure_text(const RequestCycle& link) {
+  return failure_text(link.last_outcome(), link.last_exception_code(), link.last_error());
 }
 
 int verb_read(RequestCycle& link, const QStringList& verb, QTextStream& out, QTextStream& err) {
@@ -266,9 +270,9 @@ int verb_poll(RequestCycle& link, const QStringList& verb, QTextStream& out, QTe
     case live::PollSequence::Result::Polled:
       return 0;
     case live::PollSequence::Result::ReadFailed:
-      err << "pqlink: poll failed: " << outcome_text(poll.read_outcome());
-      if (!poll.link_error().isEmpty()) err << ": " << poll.link_error();
-      err << Qt::endl;
+      err << "pqlink: poll failed: "
+          << failure_text(poll.read_outcome(), poll.exception_code(), poll.link_error())
+          << Qt::endl;
       return 1;
     default:
       if (!poll.link_error().isEmpty()) err << "pqlink: (" << poll.link_error() << ")" << Qt::endl;

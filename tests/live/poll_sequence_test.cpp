@@ -1,9 +1,10 @@
 // The live poll run directly against the virtual instrument, no thread: what
 // the view is told, what the user is told, and how many requests went out.
+#include "live/poll_sequence.h"
+
 #include <gtest/gtest.h>
 
 #include "live/live_block.h"
-#include "live/poll_sequence.h"
 #include "support/sequence_harness.h"
 
 namespace pq::test {
@@ -42,17 +43,41 @@ TEST(PollSequence, TellsTheViewAndTheUserWhatHappened) {
   const QString failed = QStringLiteral("召测静态参数:失败!");
   const QString wrong_page = QStringLiteral("页面位置为第3页，请重新定位！");
   const Case cases[] = {
-      {"single poll", Mode::SinglePoll, 0, false, {"status:" + running, "succeeded"}, {}, 3,
+      {"single poll",
+       Mode::SinglePoll,
+       0,
+       false,
+       {"status:" + running, "succeeded"},
+       {},
+       3,
        Result::Polled},
       {"page elsewhere", Mode::SinglePoll, 3, false, {}, {wrong_page}, 2, Result::PageRefused},
       // Three attempts at the block, then the failure text.
-      {"block lost", Mode::SinglePoll, 0, true, {"status:" + running, "failed:" + failed}, {}, 5,
+      {"block lost",
+       Mode::SinglePoll,
+       0,
+       true,
+       {"status:" + running, "failed:" + failed},
+       {},
+       5,
        Result::ReadFailed},
       {"patrol start", Mode::PatrolStart, 0, false, {"armed"}, {}, 2, Result::Armed},
-      {"patrol refused", Mode::PatrolStart, 3, false, {"refused"}, {wrong_page}, 2,
+      {"patrol refused",
+       Mode::PatrolStart,
+       3,
+       false,
+       {"refused"},
+       {wrong_page},
+       2,
        Result::PageRefused},
-      {"patrol tick: no lock", Mode::PatrolTick, 3, false, {"status:" + running, "succeeded"}, {},
-       1, Result::Polled},
+      {"patrol tick: no lock",
+       Mode::PatrolTick,
+       3,
+       false,
+       {"status:" + running, "succeeded"},
+       {},
+       1,
+       Result::Polled},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -99,6 +124,21 @@ TEST(PollSequence, TellsTheViewAndTheUserWhatHappened) {
       EXPECT_EQ(r.chart_label, "08:30:05");
     }
   }
+}
+
+TEST(PollSequence, ABlockReadTheInstrumentRefusesFailsAtOnceWithItsCode) {
+  SequenceHarness harness;
+  // Lock, page check, then the block read is the third request.
+  harness.instrument->update_faults([](sim::FaultSettings& f) { f.exception_every = 3; });
+  RecordingView view;
+  live::PollSequence poll(ViewChannel<live::PollView>(view), Mode::SinglePoll);
+  harness.run(poll);
+  EXPECT_EQ(view.calls,
+            (QStringList{"status:召测静态参数:进行中，请等待!", "failed:召测静态参数:失败!"}));
+  EXPECT_EQ(harness.requests(), 3);  // no second attempt at a refusal
+  EXPECT_EQ(poll.result(), Result::ReadFailed);
+  EXPECT_EQ(poll.read_outcome(), Outcome::Exception);
+  EXPECT_NE(poll.exception_code(), 0);
 }
 
 TEST(PollSequence, AStopDuringThePageCheckEndsSilently) {
