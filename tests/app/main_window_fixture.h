@@ -23,6 +23,7 @@
 #include "link/codec.h"
 #include "link/fake_peer.h"
 #include "platform/export/export_flow.h"
+#include "support/message_boxes.h"
 #include "widgets/frm_press.h"
 
 namespace pq::test {
@@ -87,14 +88,7 @@ inline bool wait_for(const std::function<bool()>& done, int ms = 30000) {
 
 // Texts of the message boxes open now; closes them when asked.
 inline QStringList message_texts(bool close = true) {
-  QStringList texts;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    auto* box = qobject_cast<QMessageBox*>(w);
-    if (!box || !box->isVisible()) continue;
-    texts << box->text();
-    if (close) box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
-  }
-  return texts;
+  return close ? close_open_boxes() : open_box_texts();
 }
 
 inline bool wait_for_message(const QString& text, int ms = 30000) {

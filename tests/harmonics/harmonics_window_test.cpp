@@ -30,6 +30,7 @@
 #include "platform/export/export_flow.h"
 #include "platform/grid/spreadsheet_grid.h"
 #include "pqlink/harmonics_verb.h"
+#include "support/message_boxes.h"
 #include "support/sequence_harness.h"
 #include "support/xls_read_back.h"
 
@@ -65,16 +66,7 @@ class ChosenFileUi : public ExportUi {
 };
 
 // Texts of the message boxes open now, closed with OK when asked.
-QStringList message_texts(bool close) {
-  QStringList texts;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    auto* box = qobject_cast<QMessageBox*>(w);
-    if (!box || !box->isVisible()) continue;
-    texts << box->text();
-    if (close) box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
-  }
-  return texts;
-}
+QStringList message_texts(bool close) { return close ? close_open_boxes() : open_box_texts(); }
 
 class HarmonicsWindowTest : public ::testing::Test {
  protected:

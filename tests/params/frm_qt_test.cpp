@@ -22,20 +22,14 @@
 
 #include "app/session.h"
 #include "sim/sim_peer.h"
+#include "support/message_boxes.h"
 
 namespace pq::params {
 namespace {
 
 // Texts of the message boxes open now; answered with `button` when given.
 QStringList message_texts(QMessageBox::StandardButton button = QMessageBox::NoButton) {
-  QStringList texts;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    auto* box = qobject_cast<QMessageBox*>(w);
-    if (!box || !box->isVisible()) continue;
-    texts << box->text();
-    if (button != QMessageBox::NoButton && box->button(button)) box->button(button)->click();
-  }
-  return texts;
+  return test::open_box_texts(button);
 }
 
 class ParamWindowTest : public ::testing::Test {

@@ -21,6 +21,7 @@
 #include "platform/grid/spreadsheet_grid.h"
 #include "records/frm_data.h"
 #include "sim/sim_peer.h"
+#include "support/message_boxes.h"
 
 namespace pq::records::test {
 
@@ -54,14 +55,7 @@ class ScriptedExportUi : public ExportUi {
 
 // Texts of the message boxes open now; answers them with `button` when asked.
 inline QStringList open_messages(QMessageBox::StandardButton button = QMessageBox::NoButton) {
-  QStringList texts;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    auto* box = qobject_cast<QMessageBox*>(w);
-    if (!box || !box->isVisible()) continue;
-    texts << box->text();
-    if (button != QMessageBox::NoButton && box->button(button)) box->button(button)->click();
-  }
-  return texts;
+  return pq::test::open_box_texts(button);
 }
 
 inline bool wait_for(const std::function<bool()>& done, int ms = 60000) {
