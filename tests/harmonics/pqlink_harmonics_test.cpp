@@ -8,24 +8,14 @@
 #include <QTemporaryDir>
 
 #include "sim/sim_process.h"
+#include "support/program_run.h"
 
 namespace {
 
-struct Outcome {
-  int code = -1;
-  QString out;
-  QString err;
-};
+using Outcome = pq::test::ProgramRun;
 
 Outcome pqlink(const QStringList& args) {
-  QProcess p;
-  p.start(qEnvironmentVariable("PQ_BIN_DIR") + "/pqlink", args);
-  p.waitForFinished(120000);
-  Outcome r;
-  r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = QString::fromUtf8(p.readAllStandardOutput());
-  r.err = QString::fromUtf8(p.readAllStandardError());
-  return r;
+  return pq::test::run_program(QStringLiteral("pqlink"), args, 120000);
 }
 
 TEST(PqlinkHarmonics, WritesTheTableAsCsvXlsAndXlsx) {

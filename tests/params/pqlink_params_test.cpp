@@ -8,25 +8,16 @@
 #include <QTemporaryDir>
 
 #include "sim/sim_process.h"
+#include "support/program_run.h"
 
 namespace {
 
-struct Outcome {
-  int code = -1;
-  QString out;
-  QString err;
-};
+using Outcome = pq::test::ProgramRun;
 
 Outcome pqlink(quint16 port, const QStringList& verb) {
-  QProcess p;
-  p.start(qEnvironmentVariable("PQ_BIN_DIR") + "/pqlink",
-          QStringList{"--tcp", QStringLiteral("127.0.0.1:%1").arg(port)} + verb);
-  p.waitForFinished(120000);
-  Outcome r;
-  r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = QString::fromUtf8(p.readAllStandardOutput());
-  r.err = QString::fromUtf8(p.readAllStandardError());
-  return r;
+  return pq::test::run_program(
+      QStringLiteral("pqlink"),
+      QStringList{"--tcp", QStringLiteral("127.0.0.1:%1").arg(port)} + verb, 120000);
 }
 
 QStringList lines_of(const QString& path) {

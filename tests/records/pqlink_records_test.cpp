@@ -12,24 +12,14 @@
 #include <cmath>
 
 #include "sim/sim_process.h"
+#include "support/program_run.h"
 
 namespace {
 
-struct Result {
-  int code = -1;
-  QString out;
-  QString err;
-};
+using Result = pq::test::ProgramRun;
 
 Result pqlink(const QStringList& args) {
-  QProcess p;
-  p.start(qEnvironmentVariable("PQ_BIN_DIR") + "/pqlink", args);
-  p.waitForFinished(240000);
-  Result r;
-  r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = QString::fromUtf8(p.readAllStandardOutput());
-  r.err = QString::fromUtf8(p.readAllStandardError());
-  return r;
+  return pq::test::run_program(QStringLiteral("pqlink"), args, 240000);
 }
 
 // The first sheet as {name, rows: [[cell or null, ...]]}, read by Python.
