@@ -100,9 +100,11 @@ void LinkService::finished_on_link_thread(quint64 ticket) {
       this,
       [this, ticket] {
         emit sequence_finished(ticket);
-        // A sequence posted since then has already said "busy": the idle
-        // news is stale and would re-enable controls while it runs.
-        if (!busy_.load()) emit busy_changed(false);
+        // A sequence posted since then (even one that has already ended on
+        // the link thread, its results still on their way) makes this idle
+        // news stale: it would re-enable controls before those results
+        // arrive. That sequence's own news follows its results.
+        if (last_ticket_ == ticket && !busy_.load()) emit busy_changed(false);
       },
       Qt::QueuedConnection);
 }

@@ -74,7 +74,7 @@ class LinkService : public QObject {
   std::atomic<bool> busy_{false};
   std::atomic<bool> stop_{false};
   std::atomic<quint64> running_ticket_{0};
-  quint64 last_ticket_ = 0;
+  quint64 last_ticket_ = 0;  // GUI thread only
   bool shut_down_ = false;
 };
 

@@ -1,5 +1,7 @@
 // The link thread: one sequence at a time, refused posts, questions answered
 // by the GUI thread while the sequence waits, stop flag, shut-down, keep-alive.
+#include "link/link_service.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -10,7 +12,6 @@
 
 #include "link/blocking_prompter.h"
 #include "link/fake_peer.h"
-#include "link/link_service.h"
 #include "link/request_cycle.h"
 #include "link/scripted_tcp_peer.h"
 
@@ -45,7 +46,8 @@ struct GuiAnswers {
   std::vector<Prompt> shown;
   PromptAnswer answer = PromptAnswer::Retry;
   bool hold = false;  // leave the question open
-  BlockingPrompter prompter{&context, [this](const Prompt& p, std::function<void(PromptAnswer)> reply) {
+  BlockingPrompter prompter{&context,
+                            [this](const Prompt& p, std::function<void(PromptAnswer)> reply) {
                               shown.push_back(p);
                               if (!hold) reply(answer);
                             }};
@@ -112,9 +114,11 @@ TEST(LinkService, StopFlagEndsTheSequenceBetweenRequests) {
   ASSERT_TRUE(wait_until([&] { return done.load() && !service.busy(); }));
   const std::size_t sent = peer->written().size();
   // The stop belonged to that sequence: the next one runs unstopped.
-  peer->set_default([](const QByteArray& f) { return test::FakePeer::whole(test::write_reply(f[0], 0)); });
+  peer->set_default(
+      [](const QByteArray& f) { return test::FakePeer::whole(test::write_reply(f[0], 0)); });
   std::atomic<bool> wrote{false};
-  ASSERT_TRUE(service.post(sequence([&](SequenceContext& c) { wrote = RequestCycle(c.link()).TX_set(1, 0, 0, 0); })));
+  ASSERT_TRUE(service.post(
+      sequence([&](SequenceContext& c) { wrote = RequestCycle(c.link()).TX_set(1, 0, 0, 0); })));
   ASSERT_TRUE(wait_until([&] { return !service.busy() && wrote.load(); }));
   EXPECT_EQ(peer->written().size(), sent + 1);
 }
@@ -174,6 +178,29 @@ TEST(LinkService, IdleNewsOfAFinishedSequenceDoesNotOutliveTheNextPost) {
   ASSERT_TRUE(wait_until([&] { return !service.busy() && !busy.last().at(0).toBool(); }));
 }
 
+// The next sequence may even have ended on the link thread before the first
+// one's news arrives: idle is announced once, after the second one's news.
+TEST(LinkService, IdleNewsComesOnlyWithTheLastSequencesNews) {
+  GuiAnswers gui;
+  LinkService service(gui.prompter);
+  QSignalSpy busy(&service, &LinkService::busy_changed);
+  QSignalSpy finished(&service, &LinkService::sequence_finished);
+  auto run_unseen = [&] {
+    // Post and wait for the end on the link thread, the GUI thread seeing nothing.
+    EXPECT_TRUE(service.post(sequence([](SequenceContext&) {})));
+    QDeadlineTimer deadline(5000);
+    while (service.busy() && !deadline.hasExpired()) QThread::msleep(1);
+    EXPECT_FALSE(service.busy());
+  };
+  run_unseen();
+  run_unseen();
+  ASSERT_TRUE(wait_until([&] { return finished.count() == 2; }));
+  QCoreApplication::processEvents();
+  QList<bool> news;
+  for (const QList<QVariant>& signal : busy) news << signal.at(0).toBool();
+  EXPECT_EQ(news, (QList<bool>{true, true, false}));
+}
+
 TEST(LinkService, ShutDownReleasesAWaitingQuestionAndJoinsTheThread) {
   GuiAnswers gui;
   gui.hold = true;  // nobody answers
@@ -225,7 +252,8 @@ TEST(LinkService, KeepAliveReadsWhileConnectedAndIdleAndIsSkippedWhileBusy) {
   EXPECT_EQ(converter.script().written().size(), seen_at_start.load());
   release = true;
   ASSERT_TRUE(wait_until([&] { return !service.busy(); }));
-  ASSERT_TRUE(wait_until([&] { return converter.script().written().size() > seen_at_start.load(); }));
+  ASSERT_TRUE(
+      wait_until([&] { return converter.script().written().size() > seen_at_start.load(); }));
 }
 
 }  // namespace
