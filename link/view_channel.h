@@ -8,6 +8,11 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 namespace pq {
@@ -19,32 +24,64 @@ class ViewChannel {
   explicit ViewChannel(View& view) : view_(&view) {}
   // Calls are queued to the GUI thread and run only while `owner` (the window
   // that holds `view`) exists. Made on the GUI thread.
-  ViewChannel(QObject* owner, View& view) : owner_(owner), view_(&view), queued_(true) {}
+  ViewChannel(QObject* owner, View& view)
+      : owner_(owner), view_(&view), backlog_(std::make_shared<Backlog>()) {}
 
   // Runs `call(view)`; `call` must own copies of what it hands over.
   template <typename Call>
   void operator()(Call call) const {
-    if (!queued_) {
+    if (!backlog_) {
       call(*view_);
       return;
     }
+    // Counted until the queued call has run or was thrown away unrun (the
+    // window gone, the application quitting): the token dies with the call.
+    {
+      std::lock_guard lock(backlog_->mutex);
+      ++backlog_->calls;
+    }
+    std::shared_ptr<void> token(nullptr, [backlog = backlog_](void*) {
+      {
+        std::lock_guard lock(backlog->mutex);
+        --backlog->calls;
+      }
+      backlog->drained.notify_all();
+    });
     // The application object outlives every window and the link thread, so
     // the queued call always has a live receiver; the guard is read only on
     // the GUI thread, where the window is destroyed.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [owner = owner_, view = view_, call = std::move(call)]() mutable {
+        [owner = owner_, view = view_, call = std::move(call), token = std::move(token)]() mutable {
           if (owner) call(*view);
         },
         Qt::QueuedConnection);
   }
 
-  bool queued() const { return queued_; }
+  // Waits on the sequence's thread until fewer than `calls` queued calls are
+  // waiting for the GUI thread, or `give_up()` (asked every few milliseconds:
+  // a stop, the shut-down) says so. A sequence that hands over bulky results
+  // faster than the window takes them in keeps the window's queue, and each of
+  // the GUI thread's turns, short. Returns at once on a direct channel.
+  void wait_for_room(int calls, const std::function<bool()>& give_up) const {
+    if (!backlog_) return;
+    std::unique_lock lock(backlog_->mutex);
+    while (backlog_->calls >= calls && !give_up())
+      backlog_->drained.wait_for(lock, std::chrono::milliseconds(5));
+  }
+
+  bool queued() const { return backlog_ != nullptr; }
 
  private:
+  struct Backlog {
+    std::mutex mutex;
+    std::condition_variable drained;
+    int calls = 0;  // queued, not yet run or thrown away
+  };
+
   QPointer<QObject> owner_;
   View* view_;
-  bool queued_ = false;
+  std::shared_ptr<Backlog> backlog_;  // null on a direct channel
 };
 
 }  // namespace pq
