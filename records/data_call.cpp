@@ -63,6 +63,9 @@ QString header_refusal(const PageHeader& header) {
   return {};
 }
 
+// Calls to the window that may wait in its queue: two blocks with their progress.
+constexpr int kCallsAheadOfWindow = 4;
+
 }  // namespace
 
 // One run of the download: the state of data_call.
@@ -146,6 +149,12 @@ class DataCallSequence::Run {
     RecordBlock block = decode_block(layout_, reply, count, done_ + 1);
     done_ += count;
     owner_.rows_ = done_;
+    // Read faster than the window writes them (an instrument on a fast line),
+    // blocks would pile up in the window's queue and be written several in
+    // one go, holding up its screen; the next read waits for the window instead.
+    owner_.view_.wait_for_room(kCallsAheadOfWindow, [this] {
+      return !owner_.running_.load() || context_.stop_requested();
+    });
     owner_.view_([block = std::move(block)](DownloadView& v) { v.rows_decoded(block); });
     owner_.view_([done = done_, total = total_](DownloadView& v) { v.progress(done, total); });
   }

@@ -35,6 +35,8 @@ const QString kStop = QStringLiteral("停止");
 // The records window waits three times as long for a reply as the others:
 // 3000 ms against the usual 1000 (tests shorten both alike).
 constexpr int kReplyTimerFactor = 3;
+// How often the list scrolls to the last row written while a download runs.
+constexpr int kScrollIntervalMs = 40;
 
 QString indexed(const char* name, int index) {
   return QStringLiteral("%1(%2)").arg(QString::fromLatin1(name)).arg(index);
@@ -57,6 +59,11 @@ frm_data::frm_data(app::Session& session, QWidget* parent)
   setAttribute(Qt::WA_DeleteOnClose);
 
   build_ui();
+
+  scroll_timer_ = new QTimer(this);
+  scroll_timer_->setSingleShot(true);
+  scroll_timer_->setInterval(kScrollIntervalMs);
+  connect(scroll_timer_, &QTimer::timeout, this, &frm_data::scroll_to_last_row);
 
   export_ = new ListExport(this);
   connect(export_, &ListExport::finished, this, [this] {
@@ -199,6 +206,7 @@ void frm_data::start_download() {
   // is started from the template before any row arrives.
   QString note;
   list_->set_workbook(start_record_list(template_path_, &note));
+  chart_->clear_gathered();
   if (!note.isEmpty()) qWarning("pqdesk: record list template: %s", qPrintable(note));
   update_controls();
 }
@@ -236,17 +244,15 @@ void frm_data::rows_decoded(const RecordBlock& block) {
   SheetCells cells(list_->model()->workbook(), kListSheet);
   write_record_rows(cells, block);
   list_->model()->mark_range_changed(block.first_row, 1, block.last_row(), kListColumns);
+  chart_->gather_rows(list_->workbook(), kListSheet, block.first_row, block.last_row());
   last_row_ = block.last_row();
-  // Selecting and scrolling once per turn of the event loop keeps up with
-  // blocks arriving faster than the screen is drawn.
-  if (!scroll_pending_) {
-    scroll_pending_ = true;
-    QTimer::singleShot(0, this, &frm_data::scroll_to_last_row);
-  }
+  // A scroll redraws the whole list, dearer than writing a block: the list
+  // follows the download a few times a second, not block by block.
+  if (!scroll_timer_->isActive()) scroll_timer_->start();
 }
 
 void frm_data::scroll_to_last_row() {
-  scroll_pending_ = false;
+  scroll_timer_->stop();
   if (last_row_ < 1) return;
   list_->select_cell(last_row_, 1);
   list_->show_active_cell();
@@ -261,13 +267,16 @@ void frm_data::download_finished(const DownloadSummary& summary) {
   SheetCells cells(list_->model()->workbook(), kListSheet);
   finish_record_list(cells, summary.rows);
   list_->model()->mark_changed(1, 1);
-  if (scroll_pending_) scroll_to_last_row();
+  if (scroll_timer_->isActive()) scroll_to_last_row();
   chart_->re_chart(list_->workbook(), kListSheet);
   download_ended();
   emit list_completed(summary.rows);
 }
 
-void frm_data::download_aborted() { download_ended(); }
+void frm_data::download_aborted() {
+  chart_->clear_gathered();
+  download_ended();
+}
 
 void frm_data::download_ended() {
   progress_->hide();

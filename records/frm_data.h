@@ -22,6 +22,7 @@
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 class QToolButton;
 
 namespace pq {
@@ -101,7 +102,6 @@ class frm_data : public QWidget, private DownloadView {
   bool close_pending_ = false;
   std::shared_ptr<DataCallSequence> download_;
   int last_row_ = 0;  // list row of the last record written
-  bool scroll_pending_ = false;
 
   RecordChart* chart_ = nullptr;
   SpreadsheetGrid* list_ = nullptr;
@@ -112,6 +112,7 @@ class frm_data : public QWidget, private DownloadView {
   QToolButton* return_button_ = nullptr;  // Command1(3)
   QPushButton* exit_button_ = nullptr;    // Command2
   ListExport* export_ = nullptr;
+  QTimer* scroll_timer_ = nullptr;  // the list follows the download
 };
 
 // The opener of "召测数据记录": opens the window maximized when it is closed,
