@@ -10,7 +10,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "platform/chart/chart_view.h"
 #include "platform/number_format.h"
@@ -119,26 +121,41 @@ void RecordChart::select_series(int fallback) {
 }
 
 void RecordChart::re_chart(const Workbook& list, int sheet) {
-  chart_->clear_shown_series();
-  int slot = 0;
-  for (int i = 0; i < 3; ++i)
-    if (check2_[i]->isChecked()) chart_->add_shown_series(slot++, i);
-  const bool none = slot == 0;
-  if (none) {
-    chart_->add_shown_series(0, 0);
-    check2_[0]->setChecked(true);
-  }
-  // The selection is applied with the new points: one redraw, not two.
   const int points = std::max(list.row_count(sheet), 0);
-  chart_->set_point_count(points);
-  for (int p = 0; p < points; ++p) {
-    for (int s = 0; s < 3; ++s)
-      chart_->set_point_value(s, p,
-                              static_cast<float>(list.number(sheet, p + 1, kChartColumns[s])));
-    chart_->set_point_label(p, QString::number(p + 1));
+  std::vector<std::vector<float>> values;
+  QStringList labels;
+  if (gathered_labels_.size() == points) {
+    values.assign(std::make_move_iterator(gathered_.begin()),
+                  std::make_move_iterator(gathered_.end()));
+    labels = std::move(gathered_labels_);
+    clear_gathered();
+  } else {
+    values.assign(3, std::vector<float>(points));
+    labels.reserve(points);
+    for (int p = 0; p < points; ++p) {
+      for (int s = 0; s < 3; ++s)
+        values[s][p] = static_cast<float>(list.number(sheet, p + 1, kChartColumns[s]));
+      labels.append(QString::number(p + 1));
+    }
   }
-  chart_->apply_shown_series();
-  if (none) emit message(QStringLiteral("至少应选择一条曲线！"));
+  chart_->set_points(std::move(values), std::move(labels));
+  // The selection is applied with the new points: one redraw, not two.
+  select_series(0);
+}
+
+void RecordChart::gather_rows(const Workbook& list, int sheet, int first_row, int last_row) {
+  if (first_row != gathered_labels_.size() + 1) clear_gathered();
+  if (first_row != 1 && gathered_labels_.isEmpty()) return;
+  for (int row = first_row; row <= last_row; ++row) {
+    for (int s = 0; s < 3; ++s)
+      gathered_[s].push_back(static_cast<float>(list.number(sheet, row, kChartColumns[s])));
+    gathered_labels_.append(QString::number(row));
+  }
+}
+
+void RecordChart::clear_gathered() {
+  for (auto& series : gathered_) series = {};
+  gathered_labels_.clear();
 }
 
 int RecordChart::readout() {

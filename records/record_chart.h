@@ -4,8 +4,10 @@
 // that record.
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 #include <array>
+#include <vector>
 
 #include "platform/workbook.h"
 
@@ -30,8 +32,17 @@ class RecordChart : public QWidget {
   explicit RecordChart(QWidget* parent = nullptr);
 
   // Fills the chart from the list's active-sheet rows 1 to its row count and
-  // redraws it; the shown series follow the boxes first.
+  // redraws it; the shown series follow the boxes first. Points gathered for
+  // exactly those rows are taken as they are, not read again.
   void re_chart(const Workbook& list, int sheet);
+
+  // While a download fills the list: the chart's points of rows `first_row`
+  // to `last_row`, just written, gathered for the re_chart that follows the
+  // download. Rows must follow on from those gathered before (a gap drops
+  // them); a new download starts with clear_gathered(). Costs a few reads per
+  // row as the rows come, instead of one long read of the whole list at the end.
+  void gather_rows(const Workbook& list, int sheet, int first_row, int last_row);
+  void clear_gathered();
 
   // The readout for a pointer at point-axis value `x`: the record's values and
   // number, or cleared values when x lies outside 1 to the point count.
@@ -60,6 +71,10 @@ class RecordChart : public QWidget {
   void select_series(int fallback);
   int readout();
   void place_zoom_button();
+
+  // Points of list rows 1 .. gathered_labels_.size(), per series.
+  std::array<std::vector<float>, 3> gathered_{};
+  QStringList gathered_labels_;
 
   ChartView* chart_ = nullptr;
   QWidget* frame2_ = nullptr;

@@ -81,6 +81,14 @@ void ChartView::set_point_count(int count) {
 
 int ChartView::point_count() const { return point_count_; }
 
+void ChartView::set_points(std::vector<std::vector<float>> values, QStringList labels) {
+  point_count_ = static_cast<int>(labels.size());
+  labels_ = std::move(labels);
+  values.resize(values_.size());
+  for (auto& series : values) series.resize(point_count_, 0.0f);
+  values_ = std::move(values);
+}
+
 bool ChartView::set_point_value(int series, int point, float value) {
   if (series < 0 || series >= series_count() || point < 0 || point >= point_count_) return false;
   values_[series][point] = value;

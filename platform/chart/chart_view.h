@@ -52,6 +52,11 @@ class ChartView : public QWidget {
   bool set_series_color(int series, const QColor& color);
   QColor series_color(int series) const;
 
+  // Every point at once: values[series][point] and a label per point. The
+  // labels give the point count; series missing or short are filled with 0,
+  // series beyond the series count are ignored.
+  void set_points(std::vector<std::vector<float>> values, QStringList labels);
+
   // One value per series (missing ones count 0) and the point's label, after
   // the last point. With a window length above 0 the oldest points scroll out
   // once there are more than that many.

@@ -100,6 +100,46 @@ TEST_F(RecordChartTest, RedrawTakesEveryRowOfTheListAndTheTickedCurves) {
   EXPECT_EQ(c->point_label(3), "4");
 }
 
+// The rows a download gathered as it wrote them stand in for reading the
+// whole list, only when they are exactly the list's rows.
+TEST_F(RecordChartTest, GatheredRowsGiveTheSameChartAsTheList) {
+  const Workbook list = list_of(10);
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> gathered;  // row ranges, in order
+  };
+  const Case cases[] = {
+      {"every row, block by block", {{1, 4}, {5, 10}}},
+      {"a gap", {{1, 4}, {6, 10}}},
+      {"the first rows only", {{1, 4}}},
+      {"not from row 1", {{3, 10}}},
+      {"more rows than the list", {{1, 12}}},
+  };
+  const Workbook longer = list_of(12);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    chart_.clear_gathered();
+    for (auto [first, last] : c.gathered) chart_.gather_rows(longer, 1, first, last);
+    chart_.re_chart(list, 1);
+    ChartView* view = chart_.chart();
+    ASSERT_EQ(view->point_count(), 10);
+    for (int p = 0; p < 10; ++p) {
+      for (int s = 0; s < 3; ++s)
+        EXPECT_FLOAT_EQ(view->point_value(s, p), static_cast<float>(list.number(1, p + 1, s + 2)));
+      EXPECT_EQ(view->point_label(p), QString::number(p + 1));
+    }
+  }
+
+  // Gathered rows serve one redraw: the next list is read for itself.
+  chart_.clear_gathered();
+  chart_.gather_rows(list, 1, 1, 10);
+  chart_.re_chart(list, 1);
+  Workbook other = list_of(10);
+  other.set_number(1, 5, 2, -7.5);
+  chart_.re_chart(other, 1);
+  EXPECT_FLOAT_EQ(chart_.chart()->point_value(0, 4), -7.5f);
+}
+
 TEST_F(RecordChartTest, CurveBoxesChooseTheCurvesInSeriesOrder) {
   QSignalSpy messages(&chart_, &RecordChart::message);
   chart_.curve_box(2)->click();
