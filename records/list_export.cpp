@@ -20,8 +20,10 @@ struct ListExport::Job {
 
 namespace {
 
-// The copy goes on in slices of about this long, one per turn of the event loop.
-constexpr int kSliceMs = 8;
+// The copy goes on in slices of about this long, one per turn of the event
+// loop. A turn may run two slices back to back (the next one is queued before
+// the loop looks at anything else), so two must fit in a frame.
+constexpr int kSliceMs = 6;
 constexpr long long kCellsPerCheck = 8192;
 
 // The flow's dialogs, called on the export thread and shown on the GUI thread.
@@ -87,7 +89,8 @@ bool ListExport::start(const Workbook& list, Setup setup) {
   job_ = job;
   running_ = true;
   snapshot_ = std::make_unique<WorkbookSnapshot>(list);
-  copy_slice();
+  // The first slice, too, runs on a turn of its own, not after the click's work.
+  QTimer::singleShot(0, this, &ListExport::copy_slice);
   return true;
 }
 
