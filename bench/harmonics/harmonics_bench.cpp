@@ -178,11 +178,3 @@ void BM_WindowRedrawBothCharts(benchmark::State& state) {
 BENCHMARK(BM_WindowRedrawBothCharts)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -99,12 +99,3 @@ void BM_ChartAppendAndRedraw(benchmark::State& state) {
 BENCHMARK(BM_ChartAppendAndRedraw)->Arg(1000)->Arg(65536)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
