@@ -20,7 +20,7 @@
 #include "app/message_box.h"
 #include "live/live_block.h"
 #include "live/patrol_rhythm.h"
-#include "platform/export/export_flow.h"
+#include "platform/dialogs/export_dialogs.h"
 #include "platform/number_format.h"
 #include "widgets/control_names.h"
 #include "widgets/frm_press.h"

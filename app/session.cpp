@@ -5,7 +5,7 @@
 
 #include "app/gui_prompter.h"
 #include "app/port_box.h"
-#include "platform/export/export_flow.h"
+#include "platform/dialogs/export_dialogs.h"
 #include "widgets/frm_press.h"
 
 namespace pq::app {

@@ -17,7 +17,7 @@
 #include "harmonics/harmonic_table.h"
 #include "link/view_channel.h"
 #include "platform/chart/chart_view.h"
-#include "platform/export/export_flow.h"
+#include "platform/dialogs/export_dialogs.h"
 #include "platform/grid/spreadsheet_grid.h"
 #include "widgets/control_names.h"
 #include "widgets/window_fonts.h"

@@ -1,84 +1,16 @@
 #include "platform/export/export_flow.h"
 
-#include <QCoreApplication>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
-#include <memory>
 
-#include "platform/dialogs/message_box.h"
-#include "platform/grid/spreadsheet_grid.h"
 #include "platform/xls/xls_writer.h"
 
 namespace pq {
-
-namespace {
-
-struct FilterEntry {
-  const char* filter;
-  const char* suffix;
-  FileType type;
-};
-
-// The first one is the default, as the program always offered "*.XLS".
-constexpr FilterEntry kFilters[] = {
-    {"*.XLS", "XLS", FileType::Excel97},
-    {"Excel 2007+ (*.xlsx)", "xlsx", FileType::Xlsx},
-    {"CSV UTF-8 (*.csv)", "csv", FileType::Csv},
-};
-
-}  // namespace
-
-std::optional<SaveChoice> QtExportUi::choose_file(const QString& folder,
-                                                  const QString& proposed_name) {
-  QFileDialog dialog(parent_);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  // The export asks itself, so that a "no" can bring the dialog back.
-  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-  QStringList filters;
-  for (const FilterEntry& entry : kFilters) filters << QString::fromUtf8(entry.filter);
-  dialog.setNameFilters(filters);
-  dialog.selectNameFilter(filters.front());
-  dialog.setDefaultSuffix(QString::fromLatin1(kFilters[0].suffix));
-  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                   [&dialog, filters](const QString& filter) {
-                     const qsizetype index = filters.indexOf(filter);
-                     if (index >= 0)
-                       dialog.setDefaultSuffix(QString::fromLatin1(kFilters[index].suffix));
-                   });
-  if (!folder.isEmpty()) dialog.setDirectory(folder);
-  dialog.selectFile(proposed_name);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  SaveChoice choice;
-  choice.path = dialog.selectedFiles().front();
-  const qsizetype index = filters.indexOf(dialog.selectedNameFilter());
-  choice.filter_type = kFilters[index >= 0 ? index : 0].type;
-  return choice;
-}
-
-// The boxes carry names as the program's other message boxes do, so that
-// automation and accessibility tools find them by name and text.
-bool QtExportUi::confirm_overwrite(const QString& path) {
-  const QString text = QStringLiteral("%1 已存在。\n要替换它吗？").arg(QFileInfo(path).fileName());
-  std::unique_ptr<QMessageBox> box(make_message_box(
-      parent_, {text, QMessageBox::Yes | QMessageBox::No, QStringLiteral("另存为"),
-                QMessageBox::Question, QStringLiteral("question"), QMessageBox::No}));
-  return box->exec() == QMessageBox::Yes;
-}
-
-void QtExportUi::show_message(const QString& text) {
-  MessageBoxSpec spec;
-  spec.text = text;
-  std::unique_ptr<QMessageBox> box(make_message_box(parent_, spec));
-  box->exec();
-}
 
 QString too_many_rows_for_xls_message(int rows) {
   return QStringLiteral("共%1行，超过Excel 97-2003 (*.XLS)文件的%2行上限，请选择%3格式另存。")
       .arg(rows)
       .arg(kXlsMaxRows)
-      .arg(QString::fromUtf8(kFilters[1].filter));
+      .arg(QString::fromUtf8(kExportFilters[1].filter));
 }
 
 QString proposed_export_name(const QString& prefix, const QDateTime& when) {
@@ -123,11 +55,6 @@ bool export_workbook(const Workbook& workbook, const ExportRequest& request, QSt
   ui.show_message(request.success_message);
   if (request.follow_folder && request.folder_after_message) export_folder = chosen_folder;
   return true;
-}
-
-bool export_grid(const SpreadsheetGrid& grid, const ExportRequest& request, QString& export_folder,
-                 ExportUi& ui, const QDateTime& now) {
-  return export_workbook(grid.workbook(), request, export_folder, ui, now);
 }
 
 }  // namespace pq

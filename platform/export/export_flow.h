@@ -15,11 +15,7 @@
 #include "platform/workbook.h"
 #include "platform/workbook_io.h"
 
-class QWidget;
-
 namespace pq {
-
-class SpreadsheetGrid;
 
 struct ExportRequest {
   QString prefix;           // "数据", "记录", "谐波数据"
@@ -49,20 +45,17 @@ class ExportUi {
   virtual void show_message(const QString& text) = 0;
 };
 
-// The real dialogs: a save dialog with the filters "*.XLS" (default),
-// "*.xlsx" and "*.csv", default suffix "XLS", and message boxes as the
-// program's own: the message without an icon, named "message", the overwrite
-// question named "question", each with its text as accessible name.
-class QtExportUi : public ExportUi {
- public:
-  explicit QtExportUi(QWidget* parent) : parent_(parent) {}
-  std::optional<SaveChoice> choose_file(const QString& folder,
-                                        const QString& proposed_name) override;
-  bool confirm_overwrite(const QString& path) override;
-  void show_message(const QString& text) override;
-
- private:
-  QWidget* parent_;
+// The save dialog's filters, in order; the first one is the default, as the
+// program always offered "*.XLS".
+struct ExportFilter {
+  const char* filter;
+  const char* suffix;  // the default suffix while the filter is chosen
+  FileType type;
+};
+inline constexpr ExportFilter kExportFilters[] = {
+    {"*.XLS", "XLS", FileType::Excel97},
+    {"Excel 2007+ (*.xlsx)", "xlsx", FileType::Xlsx},
+    {"CSV UTF-8 (*.csv)", "csv", FileType::Csv},
 };
 
 // Why a workbook of `rows` rows is not written as .xls.
@@ -79,7 +72,5 @@ FileType export_type_for(const SaveChoice& choice);
 // the dialog opens and what follows the chosen file.
 bool export_workbook(const Workbook& workbook, const ExportRequest& request, QString& export_folder,
                      ExportUi& ui, const QDateTime& now = QDateTime::currentDateTime());
-bool export_grid(const SpreadsheetGrid& grid, const ExportRequest& request, QString& export_folder,
-                 ExportUi& ui, const QDateTime& now = QDateTime::currentDateTime());
 
 }  // namespace pq

@@ -1,6 +1,8 @@
 // The real dialogs of the export, driven as a user would: the save dialog's
 // folder, proposed name, filters and default suffix; the overwrite question;
 // the success message.
+#include "platform/dialogs/export_dialogs.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,8 +13,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
-
-#include "platform/export/export_flow.h"
 
 namespace {
 

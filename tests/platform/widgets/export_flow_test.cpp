@@ -1,8 +1,6 @@
 // The export of a table with a scripted dialog standing in for the user:
 // cancel, success with the file read back by independent readers, the
 // overwrite question, failed writes, the export folder and the proposed name.
-#include "platform/export/export_flow.h"
-
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -17,6 +15,7 @@
 #include <csignal>
 #include <deque>
 
+#include "platform/dialogs/export_dialogs.h"
 #include "platform/grid/spreadsheet_grid.h"
 
 namespace {
