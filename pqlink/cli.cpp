@@ -13,11 +13,12 @@
 #include "live/live_block.h"
 #include "live/poll_result.h"
 #include "live/poll_sequence.h"
-#include "pqlink/headless.h"
 #include "pqlink/harmonics_verb.h"
+#include "pqlink/headless.h"
 #include "pqlink/params_verb.h"
 #include "pqlink/patrol_verb.h"
 #include "pqlink/records_verb.h"
+#include "records/data_call.h"
 
 namespace pq {
 namespace {
@@ -34,7 +35,8 @@ constexpr const char* kUsage =
     "  harmonics --export FILE                 harmonics and waveform to .XLS, .xlsx or .csv\n"
     "  params read FILE | write FILE [--keep-going] | diff FILE   the parameter table\n"
     "  records --export FILE [--retries N]     every logged record, as the records window "
-    "exports\n";
+    "exports\n"
+    "--timeout: the reply timer, 1000 ms; 3000 ms for records, as in the records window\n";
 
 struct Options {
   QString serial_device;
@@ -42,7 +44,7 @@ struct Options {
   QString tcp_host;
   quint16 tcp_port = 0;
   int address = 1;
-  int timeout_ms = 1000;
+  int timeout_ms = 0;  // the reply timer; 0: the verb's own (reply_timeout_for)
   bool trace = false;
   QStringList verb;  // verb and its arguments
 };
@@ -68,6 +70,15 @@ int parse_in_range(const QString& text, const char* what, std::int64_t low, std:
     throw UsageError(
         QStringLiteral("%1 must be %2 to %3: %4").arg(what).arg(low).arg(high).arg(text));
   return static_cast<int>(value);
+}
+
+// The reply timer of a verb run without --timeout: the one of the window that
+// runs the same work.
+int reply_timeout_for(const Options& options) {
+  if (options.timeout_ms > 0) return options.timeout_ms;
+  if (options.verb.value(0) == QLatin1String("records"))
+    return records::DownloadOptions().cycle.reply_timeout_ms;
+  return CycleOptions().reply_timeout_ms;
 }
 
 Options parse(const QStringList& args) {
@@ -293,6 +304,7 @@ int run_pqlink(const QStringList& args, QTextStream& out, QTextStream& err) {
     return 2;
   }
 
+  const int timeout_ms = reply_timeout_for(options);
   LinkCore core;
   LinkSettings settings;
   settings.address = options.address;
@@ -311,8 +323,7 @@ int run_pqlink(const QStringList& args, QTextStream& out, QTextStream& err) {
   if (!options.tcp_host.isEmpty()) {
     core.set_network_mode(true);
     QString error;
-    if (!core.tcp().connect_and_wait(options.tcp_host, options.tcp_port, options.timeout_ms * 3,
-                                     &error)) {
+    if (!core.tcp().connect_and_wait(options.tcp_host, options.tcp_port, timeout_ms * 3, &error)) {
       err << "pqlink: cannot connect to " << options.tcp_host << ':' << options.tcp_port << ": "
           << error << Qt::endl;
       return 1;
@@ -323,7 +334,7 @@ int run_pqlink(const QStringList& args, QTextStream& out, QTextStream& err) {
   }
 
   CycleOptions cycle_options;
-  cycle_options.reply_timeout_ms = options.timeout_ms;
+  cycle_options.reply_timeout_ms = timeout_ms;
   RequestCycle link(core, cycle_options);
   try {
     const QString& verb = options.verb[0];
