@@ -6,26 +6,15 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
-#include <fstream>
-#include <string>
 
+#include "bench/support/process_memory.h"
 #include "platform/workbook.h"
 #include "platform/xls/xls_writer.h"
 
 namespace {
 
-// Current and peak resident set, in MB, from /proc/self/status.
-double status_mb(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const std::string prefix = std::string(key) + ":";
-  while (std::getline(in, line))
-    if (line.rfind(prefix, 0) == 0) return std::stod(line.substr(prefix.size())) / 1024.0;
-  return 0;
-}
-
-// Drops the peak-RSS mark to the current RSS so VmHWM measures what follows.
-void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using pq::bench::reset_peak;
+using pq::bench::status_mb;
 
 const pq::Workbook& record_list() {
   static const pq::Workbook wb = [] {

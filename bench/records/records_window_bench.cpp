@@ -13,11 +13,10 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <fstream>
 #include <functional>
-#include <string>
 
 #include "app/session.h"
+#include "bench/support/process_memory.h"
 #include "platform/chart/chart_view.h"
 #include "platform/export/export_flow.h"
 #include "platform/grid/spreadsheet_grid.h"
@@ -29,19 +28,12 @@
 
 namespace {
 
+using pq::bench::status_mb;
+
 using namespace pq;
 using namespace pq::records;
 
 constexpr int kRecords = 65536;
-
-double status_mb(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const std::string prefix = std::string(key) + ":";
-  while (std::getline(in, line))
-    if (line.rfind(prefix, 0) == 0) return std::stod(line.substr(prefix.size())) / 1024.0;
-  return 0;
-}
 
 // The longest gap between ticks of a 1 ms timer on the GUI thread while it runs.
 class StallMeter {
