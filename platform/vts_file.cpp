@@ -84,10 +84,14 @@ class Writer {
 // Reads little-endian values, failing (and staying failed) past the end.
 class Reader {
  public:
-  Reader(const char* data, qsizetype size) : p_(data), end_(data + size) {}
+  // `base`: where `data` starts in the file, for the offset in messages.
+  Reader(const char* data, qsizetype size, qint64 base = 0)
+      : begin_(data), p_(data), end_(data + size), base_(base) {}
 
   bool ok() const { return ok_; }
   qsizetype remaining() const { return end_ - p_; }
+  // File offset of the next byte to read (after a failed read: where it began).
+  qint64 offset() const { return base_ + (p_ - begin_); }
 
   template <typename T>
   T get() {
@@ -133,8 +137,10 @@ class Reader {
   void fail() { ok_ = false; }
 
  private:
+  const char* begin_;
   const char* p_;
   const char* end_;
+  qint64 base_;
   bool ok_ = true;
 };
 
@@ -169,19 +175,33 @@ void write_sheet(const Workbook& wb, int sheet, Writer& w) {
   });
 }
 
-// Reads one sheet section into sheet number `sheet` of wb; false when corrupt.
-bool read_sheet(Reader& r, Workbook& wb, int sheet) {
+// What is wrong in a file's content, and where.
+struct Problem {
+  qint64 at = 0;
+  QString what;
+};
+
+// Reads one sheet section into sheet number `sheet` of wb; on corrupt content
+// returns what is wrong and where (the reader's offset when it was found).
+std::optional<Problem> read_sheet(Reader& r, Workbook& wb, int sheet) {
+  auto problem = [&](qint64 at, const char* what) {
+    return Problem{at, r.ok() ? QString::fromUtf8(what) : QStringLiteral("数据不完整")};
+  };
   wb.set_sheet_name(sheet, r.get_string());
+  qint64 at = r.offset();
   const qint32 rows = r.get<qint32>();
-  if (rows < -1 || rows > Workbook::kMaxRows) return false;
+  if (!r.ok() || rows < -1 || rows > Workbook::kMaxRows) return problem(at, "行数超出范围");
   wb.set_row_count(sheet, rows);
 
+  at = r.offset();
   const quint32 formats = r.get<quint32>();
-  if (!r.ok() || formats < 1 || formats > Workbook::kMaxFormats) return false;
+  if (!r.ok() || formats < 1 || formats > Workbook::kMaxFormats)
+    return problem(at, "格式数超出范围");
   std::vector<int> format_ids{0};  // file id -> our id
   for (quint32 id = 1; id < formats && r.ok(); ++id) {
+    at = r.offset();
     const int ours = wb.intern_format(sheet, r.get_string());
-    if (ours < 0) return false;
+    if (ours < 0) return problem(at, "格式有误");
     format_ids.push_back(ours);
   }
 
@@ -189,8 +209,10 @@ bool read_sheet(Reader& r, Workbook& wb, int sheet) {
   int column = 0;
   qint64 row = 0;
   for (quint64 i = 0; i < cells && r.ok(); ++i) {
+    at = r.offset();
     const quint8 flags = r.get<quint8>();
-    if (flags & ~(0x3 | kNewColumn | kHasFormat) || (flags & 0x3) == 3) return false;
+    if (flags & ~(0x3 | kNewColumn | kHasFormat) || (flags & 0x3) == 3)
+      return problem(at, "单元格标志有误");
     if (flags & kNewColumn) {
       column = r.get<quint16>();
       row = 0;
@@ -198,11 +220,11 @@ bool read_sheet(Reader& r, Workbook& wb, int sheet) {
     row += qint64(r.get_varint()) + 1;
     if (!r.ok() ||
         !Workbook::is_valid_cell(static_cast<int>(std::min<qint64>(row, INT32_MAX)), column))
-      return false;
+      return problem(at, "单元格位置超出范围");
     const int cell_row = static_cast<int>(row);
     if (flags & kHasFormat) {
       const quint32 id = r.get_varint();
-      if (id >= format_ids.size()) return false;
+      if (!r.ok() || id >= format_ids.size()) return problem(at, "格式编号超出格式表");
       wb.set_format_id(sheet, cell_row, column, format_ids[id]);
     }
     switch (static_cast<CellKind>(flags & 0x3)) {
@@ -216,7 +238,41 @@ bool read_sheet(Reader& r, Workbook& wb, int sheet) {
         break;
     }
   }
-  return r.ok();
+  if (!r.ok()) return problem(r.offset(), "");
+  return std::nullopt;
+}
+
+// The workbook of a payload that passed its checksum, or what is wrong in it.
+std::optional<Problem> read_payload(const char* payload, qsizetype size, Workbook* loaded) {
+  Reader r(payload, size, kHeaderSize);
+  quint32 sheets = 0;
+  quint32 sheets_read = 0;
+  while (r.remaining() > 0) {
+    const qint64 at = r.offset();
+    const QByteArray tag = r.get_bytes(4);
+    const quint64 length = r.get<quint64>();
+    if (!r.ok()) return Problem{at, QStringLiteral("段头不完整")};
+    if (length > static_cast<quint64>(r.remaining()))
+      return Problem{at, QStringLiteral("段长度超出文件")};
+    const qsizetype start = size - r.remaining();
+    Reader section(payload + start, static_cast<qsizetype>(length), kHeaderSize + start);
+    r.take(length);
+    if (tag == "BOOK") {
+      sheets = section.get<quint32>();
+      if (!section.ok() || sheets < 1 || sheets_read > 0)
+        return Problem{at, QStringLiteral("工作簿段有误")};
+      loaded->set_sheet_count(1);
+    } else if (tag == "SHET") {
+      if (sheets_read >= sheets) return Problem{at, QStringLiteral("工作表多于工作簿段所记")};
+      ++sheets_read;
+      if (sheets_read > 1) loaded->add_sheet(QString());
+      if (auto problem = read_sheet(section, *loaded, static_cast<int>(sheets_read)))
+        return problem;
+    }
+  }
+  if (sheets == 0) return Problem{r.offset(), QStringLiteral("没有工作簿段")};
+  if (sheets_read != sheets) return Problem{r.offset(), QStringLiteral("工作表少于工作簿段所记")};
+  return std::nullopt;
 }
 
 }  // namespace
@@ -231,72 +287,63 @@ bool load_vts(const QString& path, Workbook* out, QString* error) {
     set_error(error, QStringLiteral("无法打开文件 %1：%2").arg(path, file.errorString()));
     return false;
   }
-  const QString corrupt = QStringLiteral("工作簿文件 %1 已损坏（%2）");
   const qint64 size = file.size();
-  const QByteArray header = file.read(kHeaderSize);
-  if (header.size() < 8 || std::memcmp(header.constData(), kMagic, 8) != 0) {
-    set_error(error, QStringLiteral("%1 不是本程序的工作簿文件").arg(path));
+  if (size > kMaxFileSize) {
+    const QByteArray start = file.read(8);
+    set_error(error, start == QByteArray(kMagic, 8)
+                         ? QStringLiteral("工作簿文件 %1 已损坏（长度不符）").arg(path)
+                         : QStringLiteral("%1 不是本程序的工作簿文件").arg(path));
     return false;
   }
-  if (header.size() < kHeaderSize ||
-      crc32(header.constData(), 28) != qFromLittleEndian<quint32>(header.constData() + 28)) {
-    set_error(error, corrupt.arg(path, QStringLiteral("文件头不完整")));
+  const QByteArray bytes = file.readAll();
+  if (bytes.size() != size) {
+    set_error(
+        error,
+        QStringLiteral("工作簿文件 %1 已损坏（读取不完整：%2）").arg(path, file.errorString()));
     return false;
   }
-  const quint32 version = qFromLittleEndian<quint32>(header.constData() + 8);
-  if (version != kVersion) {
-    set_error(error, QStringLiteral("工作簿文件 %1 的格式版本 %2 无法读取").arg(path).arg(version));
-    return false;
-  }
-  const quint64 payload_size = qFromLittleEndian<quint64>(header.constData() + 16);
-  if (size > kMaxFileSize || payload_size != static_cast<quint64>(size - kHeaderSize)) {
-    set_error(error, corrupt.arg(path, QStringLiteral("长度不符")));
-    return false;
-  }
-  const QByteArray payload = file.read(static_cast<qint64>(payload_size));
-  if (payload.size() != static_cast<qsizetype>(payload_size)) {
-    set_error(error, corrupt.arg(path, QStringLiteral("读取不完整：%1").arg(file.errorString())));
-    return false;
-  }
-  if (crc32(payload.constData(), payload.size()) !=
-      qFromLittleEndian<quint32>(header.constData() + 24)) {
-    set_error(error, corrupt.arg(path, QStringLiteral("校验和不符")));
-    return false;
-  }
+  return read_vts(bytes, path, out, error);
+}
 
-  Workbook loaded;
-  Reader r(payload.constData(), payload.size());
-  quint32 sheets = 0;
-  quint32 sheets_read = 0;
-  while (r.ok() && r.remaining() > 0) {
-    const QByteArray tag = r.get_bytes(4);
-    const quint64 length = r.get<quint64>();
-    if (!r.ok() || length > static_cast<quint64>(r.remaining())) break;
-    const qsizetype start = payload.size() - r.remaining();
-    Reader section(payload.constData() + start, static_cast<qsizetype>(length));
-    r.take(length);
-    if (tag == "BOOK") {
-      sheets = section.get<quint32>();
-      if (!section.ok() || sheets < 1 || sheets_read > 0)
-        r.fail();
-      else
-        loaded.set_sheet_count(1);
-    } else if (tag == "SHET") {
-      if (sheets_read >= sheets) r.fail();
-      ++sheets_read;
-      if (sheets_read > 1) loaded.add_sheet(QString());
-      if (r.ok() && !read_sheet(section, loaded, static_cast<int>(sheets_read))) r.fail();
-    }
+bool read_vts(const QByteArray& bytes, const QString& name, Workbook* out, QString* error) {
+  const QString corrupt = QStringLiteral("工作簿文件 %1 已损坏（%2）");
+  if (bytes.size() < 8 || std::memcmp(bytes.constData(), kMagic, 8) != 0) {
+    set_error(error, QStringLiteral("%1 不是本程序的工作簿文件").arg(name));
+    return false;
   }
-  if (!r.ok() || sheets == 0 || sheets_read != sheets) {
-    set_error(error, corrupt.arg(path, QStringLiteral("内容不完整")));
+  const char* header = bytes.constData();
+  if (bytes.size() < kHeaderSize || crc32(header, 28) != qFromLittleEndian<quint32>(header + 28)) {
+    set_error(error, corrupt.arg(name, QStringLiteral("文件头不完整")));
+    return false;
+  }
+  const quint32 version = qFromLittleEndian<quint32>(header + 8);
+  if (version != kVersion) {
+    set_error(error, QStringLiteral("工作簿文件 %1 的格式版本 %2 无法读取").arg(name).arg(version));
+    return false;
+  }
+  const quint64 payload_size = qFromLittleEndian<quint64>(header + 16);
+  if (bytes.size() > kMaxFileSize ||
+      payload_size != static_cast<quint64>(bytes.size() - kHeaderSize)) {
+    set_error(error, corrupt.arg(name, QStringLiteral("长度不符")));
+    return false;
+  }
+  const char* payload = header + kHeaderSize;
+  const qsizetype size = bytes.size() - kHeaderSize;
+  if (crc32(payload, size) != qFromLittleEndian<quint32>(header + 24)) {
+    set_error(error, corrupt.arg(name, QStringLiteral("校验和不符")));
+    return false;
+  }
+  Workbook loaded;
+  if (const auto problem = read_payload(payload, size, &loaded)) {
+    set_error(error, corrupt.arg(
+                         name, QStringLiteral("第%1字节处%2").arg(problem->at).arg(problem->what)));
     return false;
   }
   *out = std::move(loaded);
   return true;
 }
 
-bool save_vts(const Workbook& workbook, const QString& path, QString* error) {
+QByteArray vts_bytes(const Workbook& workbook) {
   QByteArray payload;
   Writer w(&payload);
   qsizetype at = w.begin_section("BOOK");
@@ -307,23 +354,27 @@ bool save_vts(const Workbook& workbook, const QString& path, QString* error) {
     write_sheet(workbook, sheet, w);
     w.end_section(at);
   }
-
-  if (payload.size() + kHeaderSize > kMaxFileSize) {  // would not load again
-    set_error(error, QStringLiteral("无法写入文件 %1：工作簿过大").arg(path));
-    return false;
-  }
-  QByteArray header;
-  Writer h(&header);
-  header.append(kMagic, 8);
+  QByteArray file;
+  file.reserve(kHeaderSize + payload.size());
+  Writer h(&file);
+  file.append(kMagic, 8);
   h.put(kVersion);
   h.put(quint32{0});
   h.put(static_cast<quint64>(payload.size()));
   h.put(crc32(payload.constData(), payload.size()));
-  h.put(crc32(header.constData(), header.size()));
+  h.put(crc32(file.constData(), file.size()));
+  file.append(payload);
+  return file;
+}
 
+bool save_vts(const Workbook& workbook, const QString& path, QString* error) {
+  const QByteArray bytes = vts_bytes(workbook);
+  if (bytes.size() > kMaxFileSize) {  // would not load again
+    set_error(error, QStringLiteral("无法写入文件 %1：工作簿过大").arg(path));
+    return false;
+  }
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(header) != header.size() ||
-      file.write(payload) != payload.size() || !file.commit()) {
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
     set_error(error, QStringLiteral("无法写入文件 %1：%2").arg(path, file.errorString()));
     return false;
   }

@@ -33,6 +33,13 @@ namespace pq {
 // and leaves *out as it was.
 bool load_vts(const QString& path, Workbook* out, QString* error);
 
+// The same from the file's bytes; `name` names the file in the message.
+// Corrupt content is described with the byte offset where it was found.
+bool read_vts(const QByteArray& bytes, const QString& name, Workbook* out, QString* error);
+
+// The file's bytes for a workbook.
+QByteArray vts_bytes(const Workbook& workbook);
+
 // Writes the workbook as a .vts file, atomically: on failure the existing
 // file, if any, is unchanged.
 bool save_vts(const Workbook& workbook, const QString& path, QString* error);

@@ -242,6 +242,47 @@ TEST_F(VtsFile, StructurallyWrongContentIsRejected) {
   expect_load_fails_cleanly(path("v2.vts"), "newer version");
 }
 
+// A file that passes its checksums but holds wrong content is refused in one
+// line that names the file, the byte where the fault was found and what it is.
+TEST_F(VtsFile, WrongContentIsReportedWithItsByteOffset) {
+  const QByteArray book1 = section("BOOK", le(quint32{1}));
+  const qsizetype sheet_at = 32 + book1.size();
+  const qsizetype cell_at = sheet_at + 12 + 4 + 1 + 4 + 4 + 8;  // past name, rows, formats, count
+  const struct {
+    const char* what;
+    QByteArray payload;
+    qsizetype at;
+    const char* reason;
+  } cases[] = {
+      {"column 257", book1 + sheet_with_cells(1, QByteArray("\x06\x01\x01\x00", 4) + le(1.5)),
+       cell_at, "单元格位置超出范围"},
+      {"kind 3", book1 + sheet_with_cells(1, QByteArray("\x07\x01\x00\x00", 4) + le(1.5)), cell_at,
+       "单元格标志有误"},
+      {"format id beyond the table",
+       book1 + sheet_with_cells(1, QByteArray("\x0e\x01\x00\x00\x02", 5) + le(1.5), 2,
+                                le(quint32{4}) + "0.00"),
+       cell_at + 8, "格式编号超出格式表"},
+      {"section longer than the file", book1 + QByteArray("SHET", 4) + le(quint64{1} << 40),
+       sheet_at, "段长度超出文件"},
+      {"more cells than stored",
+       book1 + sheet_with_cells(2, QByteArray("\x06\x01\x00\x00", 4) + le(1.5)), cell_at + 12,
+       "数据不完整"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(write_file(path("bad.vts"), with_header(c.payload)));
+    Workbook target = sample_workbook();
+    QString error;
+    EXPECT_FALSE(pq::load_vts(path("bad.vts"), &target, &error)) << c.what;
+    EXPECT_EQ(error.toStdString(), QStringLiteral("工作簿文件 %1 已损坏（第%2字节处%3）")
+                                       .arg(path("bad.vts"))
+                                       .arg(c.at)
+                                       .arg(QString::fromUtf8(c.reason))
+                                       .toStdString())
+        << c.what;
+    EXPECT_EQ(target.raw_text(1, 10, 1), "三相电能分析仪") << c.what;
+  }
+}
+
 TEST_F(VtsFile, FailedSaveLeavesExistingFilesAndNoLitter) {
   ASSERT_TRUE(write_file(path("plain"), "a regular file"));
   QDir(dir_.path()).mkdir("existing.vts");
