@@ -18,6 +18,14 @@ QString printable(QString text) {
   return text;
 }
 
+// A piece of a line quoted in a message: printable and short.
+QString quoted(const QString& text) {
+  constexpr int kLongest = 40;
+  QString shown = printable(text);
+  if (shown.size() > kLongest) shown = shown.left(kLongest) + QStringLiteral("...");
+  return shown;
+}
+
 }  // namespace
 
 QString wire_name(WireKind wire) {
@@ -70,31 +78,35 @@ std::optional<Config> parse_config(const QByteArray& bytes, QString* error) {
     if (content.isEmpty()) continue;
     const QStringList parts = content.split(spaces);
     if (parts.size() != 3)
-      return fail(line, QStringLiteral("expected \"register kind value\": %1").arg(content));
+      return fail(line,
+                  QStringLiteral("expected \"register kind value\": %1").arg(quoted(content)));
     bool ok = false;
     const int reg = parts[0].toInt(&ok, 10);
-    if (!ok) return fail(line, QStringLiteral("register is not a number: %1").arg(parts[0]));
+    if (!ok)
+      return fail(line, QStringLiteral("register is not a number: %1").arg(quoted(parts[0])));
     const ValueSlot* slot = slot_for_register(reg);
     if (!slot)
       return fail(line, QStringLiteral("no parameter value starts at register %1").arg(reg));
     if (parts[1] != wire_name(slot->wire))
-      return fail(line, QStringLiteral("register %1 holds an %2 (%3), not %4")
+      return fail(line, QStringLiteral("register %1 holds %2 (%3), not %4")
                             .arg(reg)
-                            .arg(wire_name(slot->wire), slot->caption, parts[1]));
+                            .arg(slot->wire == WireKind::Int32 ? QStringLiteral("an int32")
+                                                               : QStringLiteral("a float32"),
+                                 slot->caption, quoted(parts[1])));
     if (!seen.insert(reg).second)
       return fail(line, QStringLiteral("register %1 given twice").arg(reg));
     double value = 0;
     if (slot->wire == WireKind::Int32) {
       const qlonglong whole = parts[2].toLongLong(&ok, 10);
       if (!ok || whole < INT32_MIN || whole > INT32_MAX)
-        return fail(line, QStringLiteral("value is not an int32: %1").arg(parts[2]));
+        return fail(line, QStringLiteral("value is not an int32: %1").arg(quoted(parts[2])));
       value = double(whole);
     } else {
       value = parts[2].toDouble(&ok);
-      if (!ok) return fail(line, QStringLiteral("value is not a number: %1").arg(parts[2]));
+      if (!ok) return fail(line, QStringLiteral("value is not a number: %1").arg(quoted(parts[2])));
       const WireValue checked = checked_value(value, WireKind::Float32);
       if (!checked.ok())
-        return fail(line, QStringLiteral("value %1 is %2").arg(parts[2], checked.refusal));
+        return fail(line, QStringLiteral("value %1 is %2").arg(quoted(parts[2]), checked.refusal));
     }
     config.values.push_back({slot, value});
   }

@@ -94,13 +94,20 @@ TEST(ParamsVerb, ReadWriteToASecondInstrumentThenNoDifference) {
 TEST(ParamsVerb, MalformedLinesAreRefusedBeforeAnythingIsSent) {
   const std::pair<const char*, const char*> cases[] = {
       {"64 int32 1\n66 float32 abc\n", "line 2"},
-      {"64 int32 1\n\n# fine\n66 int32 1\n", "line 4: register 66 holds an float32"},
+      {"64 int32 1\n\n# fine\n66 int32 1\n", "line 4: register 66 holds a float32"},
+      {"64 int32 1\n66 int16 1\n", "line 2: register 66 holds a float32 (电压倍率：), not int16"},
       {"65 int32 1\n", "line 1: no parameter value starts at register 65"},
       {"64 int32 1.5\n", "line 1: value is not an int32"},
       {"64 int32 1\n64 int32 0\n", "line 2: register 64 given twice"},
       {"66 float32 1e39\n", "line 1: value 1e39 is outside the float32 range"},
       {"66 float32\n", "line 1: expected"},
       {"64 int32 4294967296\n", "line 1: value is not an int32"},
+      // What the line holds is quoted printable and short, whatever it is.
+      {"64 int32 1\n\x01\x7f\x02 two three\n", "line 2: register is not a number: ???"},
+      {"PK\x03\x04\x14\x01\x06\x01!\x01\xff\xfe 0123456789012345678901234567890123456789",
+       "line 1: expected \"register kind value\": PK??????"
+       "!?\xef\xbf\xbd\xef\xbf\xbd "
+       "012345678901234567890123456...\n"},
   };
   QTemporaryDir dir;
   for (const auto& [content, message] : cases) {
@@ -115,7 +122,10 @@ TEST(ParamsVerb, MalformedLinesAreRefusedBeforeAnythingIsSent) {
       b.params({"write", file});
       ADD_FAILURE() << "accepted";
     } catch (const ParamsUsageError& e) {
-      EXPECT_TRUE(e.message.contains(message)) << e.message.toStdString();
+      // One line, ending where the expected text ends when that ends the line.
+      EXPECT_TRUE((e.message + QLatin1Char('\n')).contains(QString::fromUtf8(message)))
+          << e.message.toStdString();
+      EXPECT_FALSE(e.message.contains(QLatin1Char('\n'))) << e.message.toStdString();
     }
     EXPECT_EQ(b.peer->request_count(), 0);
   }
