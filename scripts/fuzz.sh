@@ -49,7 +49,7 @@ for t in "${targets[@]}"; do
     echo "   FINDING: see $out/logs/$t.log and $out/findings/$t/"
     status=1
   fi
-  grep -E "^#[0-9]+ +(DONE|pulse|NEW|REDUCE)" "$out/logs/$t.log" | tail -n 1 || true
+  grep -E "^#[0-9]+[[:space:]]+(DONE|pulse|NEW|REDUCE)" "$out/logs/$t.log" | tail -n 1 || true
   echo "   corpus: $(find "$out/corpus/$t" -type f | wc -l) inputs"
 done
 exit $status

@@ -15,7 +15,8 @@ struct FaultSettings {
   int split_pause_ms = 20;       // ...with this pause between them
   int delay_ms = 0;              // extra wait before the reply starts
   int exception_every = 0;       // a 5-byte exception reply instead of every n-th answer
-  int garbage_bytes = 0;         // this many noise bytes before every reply
+  int garbage_bytes = 0;         // this many noise bytes before every reply...
+  int garbage_every = 0;         // ...or before every n-th reply only
   int page_position = 0;         // register 1's low byte reports this page (0: the true one)
   bool ignore_lock = false;      // page-word writes are lost: no reply, no effect
   std::set<int> bad_records;     // 1-based record numbers stored with a wrong checksum

@@ -61,6 +61,7 @@ QString usage_text() {
       "  --delay MS            start every reply MS later\n"
       "  --exception-every N   answer every N-th request with a 5-byte exception (code 4)\n"
       "  --garbage N           N noise bytes before every reply\n"
+      "  --garbage-every N     ...before the reply to every N-th request only\n"
       "  --page-position N     register 1's low byte reports page N in every reply\n"
       "                        that holds it, so no lock ever shows page 0\n"
       "  --ignore-lock         page-word writes get no reply and no effect\n"
@@ -101,6 +102,7 @@ std::optional<SimOptions> parse_options(const QStringList& arguments, QString* e
       {"--delay", {0, 600000, [&](int v) { f.delay_ms = v; }}},
       {"--exception-every", {1, 1000000, [&](int v) { f.exception_every = v; }}},
       {"--garbage", {1, 1000, [&](int v) { f.garbage_bytes = v; }}},
+      {"--garbage-every", {1, 1000000, [&](int v) { f.garbage_every = v; }}},
       {"--page-position", {1, 255, [&](int v) { f.page_position = v; }}},
       {"--close-after", {1, 1000000, [&](int v) { f.close_after = v; }}},
       {"--parity-every", {1, 1000000, [&](int v) { f.parity_every = v; }}},

@@ -96,6 +96,11 @@ ServerReply RtuServer::on_frame(const QByteArray& frame) {
     reply = exception_body(frame, ModbusError::DeviceFailure);
   } else {
     reply = answer(frame);
+    if (answer_log_) {
+      QByteArray sent = reply;
+      append_crc(sent);
+      answer_log_(n, frame, sent);
+    }
     const bool read_reply = u8(reply, 1) == kReadFunction;
     const int first = u16(frame, 2);
     if (f.page_position != 0 && read_reply && first <= 1 && first + u16(frame, 4) > 1)
@@ -115,7 +120,7 @@ ServerReply RtuServer::on_frame(const QByteArray& frame) {
     reply[at] = static_cast<char>(reply[at] ^ 0x10);
     shape.parity_byte = at + std::max(0, f.garbage_bytes);
   }
-  if (f.garbage_bytes > 0) {
+  if (f.garbage_bytes > 0 && (f.garbage_every == 0 || hits(f.garbage_every, n))) {
     QByteArray noise;
     std::uniform_int_distribution<int> byte(0, 255);
     for (int i = 0; i < f.garbage_bytes; ++i) noise.append(static_cast<char>(byte(noise_)));

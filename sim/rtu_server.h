@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -39,6 +40,13 @@ class RtuServer {
   ServerReply on_frame(const QByteArray& frame);
 
   long long request_count() const { return requests_; }
+
+  // What the instrument answered request n (from 1) with, before any fault
+  // switch touched the reply: a test's record of what it really sent. Not
+  // called for a request the switches drop or answer with an exception.
+  using AnswerLog =
+      std::function<void(long long n, const QByteArray& request, const QByteArray& answer)>;
+  void set_answer_log(AnswerLog log) { answer_log_ = std::move(log); }
   const ServerConfig& config() const { return config_; }
 
  private:
@@ -51,6 +59,7 @@ class RtuServer {
   ServerConfig config_;
   std::mt19937 noise_;
   long long requests_ = 0;
+  AnswerLog answer_log_;
 };
 
 }  // namespace pq::sim

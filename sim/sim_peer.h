@@ -42,6 +42,12 @@ class SimPeer : public FramePeer {
 
   long long request_count() const;
 
+  // See RtuServer::set_answer_log; called on the link's thread.
+  void set_answer_log(RtuServer::AnswerLog log) {
+    std::lock_guard lock(mutex_);
+    server_->set_answer_log(std::move(log));
+  }
+
  private:
   mutable std::mutex mutex_;
   FaultSwitches faults_;

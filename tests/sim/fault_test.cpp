@@ -112,6 +112,15 @@ TEST(FaultSwitches, EachSwitchShowsOnTheWire) {
          ASSERT_EQ(got.size(), 7 + kIdentityReply);
          EXPECT_EQ(got.mid(7), identity_reply());
        }},
+      {"garbage before every second reply only",
+       {"--garbage", "3", "--garbage-every", "2"},
+       [](LineClient& line) {
+         EXPECT_EQ(line.transact(kIdentityRead, kIdentityReply), identity_reply());
+         const QByteArray second = line.transact(kIdentityRead, 3 + kIdentityReply);
+         ASSERT_EQ(second.size(), 3 + kIdentityReply);
+         EXPECT_EQ(second.mid(3), identity_reply());
+         EXPECT_EQ(line.transact(kIdentityRead, kIdentityReply), identity_reply());
+       }},
       {"page position not 0",
        {"--page-position", "3"},
        [](LineClient& line) {
