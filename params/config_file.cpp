@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <set>
 
 namespace pq::params {
@@ -34,7 +35,10 @@ QString wire_name(WireKind wire) {
 
 QString config_value_text(double value, WireKind wire) {
   if (wire == WireKind::Int32) return QString::number(static_cast<qlonglong>(value));
-  return QString::number(static_cast<double>(static_cast<float>(value)), 'g', 9);
+  const float f = static_cast<float>(value);
+  // QString::number drops the sign of -0, a value of its own on the wire.
+  if (f == 0.0f && std::signbit(f)) return QStringLiteral("-0");
+  return QString::number(static_cast<double>(f), 'g', 9);
 }
 
 QByteArray format_config(const QString& identity, const std::vector<ReadValue>& values) {

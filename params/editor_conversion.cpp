@@ -124,7 +124,10 @@ ControlUpdate limit_update(std::optional<double> value) {
 WireValue checked_value(double number, WireKind wire) {
   if (!std::isfinite(number)) return refused(QStringLiteral("not a finite number"));
   if (wire == WireKind::Float32) {
-    if (std::fabs(number) > double(FLT_MAX))
+    // Below 2^128 - 2^103 a number rounds to a finite float32 (FLT_MAX at
+    // most): the nine digits a params file holds of FLT_MAX lie above it.
+    constexpr double kFloat32Limit = 0x1.ffffffp127;
+    if (std::fabs(number) >= kFloat32Limit)
       return refused(QStringLiteral("outside the float32 range"));
     return {number, {}};
   }

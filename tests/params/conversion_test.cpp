@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "params/config_file.h"
 #include "params/editor_conversion.h"
 #include "params/presets.h"
 
@@ -194,3 +195,49 @@ TEST(IdentityLine, FieldsBehindTheirLabelsUntrimmed) {
 
 }  // namespace
 }  // namespace pq::params
+
+// A params file written from values read back gives the same values on the
+// wire, every float32 (the sign of zero too) and every int32.
+TEST(ConfigFile, WrittenValuesReadBackToTheSameWireValue) {
+  using pq::params::WireKind;
+  const pq::params::ValueSlot* float_slot = pq::params::slot_for_register(66);
+  const pq::params::ValueSlot* int_slot = pq::params::slot_for_register(64);
+  ASSERT_TRUE(float_slot && float_slot->wire == WireKind::Float32);
+  ASSERT_TRUE(int_slot && int_slot->wire == WireKind::Int32);
+  const struct {
+    const pq::params::ValueSlot* slot;
+    double value;
+  } cases[] = {
+      {float_slot, -0.0},
+      {float_slot, 0.0},
+      {float_slot, 49.51},
+      {float_slot, std::numeric_limits<float>::denorm_min()},
+      {float_slot, -std::numeric_limits<float>::max()},
+      {float_slot, 0.1},
+      {int_slot, std::numeric_limits<std::int32_t>::min()},
+      {int_slot, std::numeric_limits<std::int32_t>::max()},
+      {int_slot, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const QByteArray text =
+        pq::params::format_config(QStringLiteral("PQA-30"), {{c.slot, c.value}});
+    QString error;
+    const auto config = pq::params::parse_config(text, &error);
+    ASSERT_TRUE(config) << error.toStdString();
+    ASSERT_EQ(config->values.size(), 1u);
+    EXPECT_TRUE(pq::params::same_wire_value(config->values[0].value, c.value, c.slot->wire))
+        << text.toStdString();
+  }
+}
+
+// A float32 number is refused only when it would not round to a finite float32.
+TEST(CheckedValue, Float32RangeIsWhatRoundsToAFiniteFloat) {
+  using pq::params::WireKind;
+  const double max = std::numeric_limits<float>::max();
+  const double half_ulp = std::ldexp(1.0, 103);
+  EXPECT_TRUE(pq::params::checked_value(3.40282347e+38, WireKind::Float32).ok());
+  EXPECT_TRUE(pq::params::checked_value(-(max + half_ulp / 2), WireKind::Float32).ok());
+  EXPECT_FALSE(pq::params::checked_value(max + half_ulp, WireKind::Float32).ok());
+  EXPECT_FALSE(pq::params::checked_value(-1e39, WireKind::Float32).ok());
+}
