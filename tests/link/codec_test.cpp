@@ -1,10 +1,10 @@
+#include "link/codec.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTextStream>
 #include <cmath>
-
-#include "link/codec.h"
 
 using namespace pq;
 
@@ -30,7 +30,7 @@ TEST(Codec, WriteFrameValueEncoding) {
     const char* bytes;
   };
   const Case cases[] = {
-      {1, 2.5f, "00 00 00 02"},   // half to even
+      {1, 2.5f, "00 00 00 02"},  // half to even
       {1, 3.5f, "00 00 00 04"},
       {1, -2.5f, "FF FF FF FE"},
       {1, -1.0f, "FF FF FF FF"},
@@ -123,6 +123,7 @@ TEST(Codec, AgreesWithAnIndependentModbusImplementation) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   QTextStream in(&file);
   int checked = 0;
+  int int32_writes = 0;
   while (!in.atEnd()) {
     const QStringList f = in.readLine().split(' ', Qt::SkipEmptyParts);
     if (f.isEmpty()) continue;
@@ -132,17 +133,13 @@ TEST(Codec, AgreesWithAnIndependentModbusImplementation) {
       EXPECT_EQ(build_block_read_frame(unit, f[2].toInt(), f[3].toInt()), expected);
       EXPECT_EQ(build_read_frame(unit, f[2].toInt(), f[3].toInt()), expected);
     } else if (f[0] == "write_int") {
-      // Every int32 that a float32 holds exactly travels unchanged through kind 1.
+      // Every int32 travels unchanged through kind 1: a double holds it exactly.
       const qint64 v = f[3].toLongLong();
-      const float as_float = static_cast<float>(v);
-      if (static_cast<qint64>(as_float) == v) {
-        EXPECT_EQ(build_write_frame(unit, 1, f[2].toInt() >> 8, f[2].toInt() & 0xFF, as_float), expected);
-      } else {
-        // The float32 path loses low bits: check the frame body and CRC rule instead.
-        QByteArray body = expected.left(7) + long_to_bytes(std::int32_t(v));
-        append_crc(body);
-        EXPECT_EQ(body, expected);
-      }
+      ASSERT_EQ(v, qint64(std::int32_t(v))) << "not an int32: " << f[3].toStdString();
+      EXPECT_EQ(build_write_frame(unit, 1, f[2].toInt() >> 8, f[2].toInt() & 0xFF, double(v)),
+                expected)
+          << "value " << v;
+      ++int32_writes;
     } else if (f[0] == "write_float") {
       const float v = f[3].toFloat();
       EXPECT_EQ(build_write_frame(unit, 4, f[2].toInt() >> 8, f[2].toInt() & 0xFF, v), expected);
@@ -155,6 +152,7 @@ TEST(Codec, AgreesWithAnIndependentModbusImplementation) {
     ++checked;
   }
   EXPECT_EQ(checked, 120);
+  EXPECT_EQ(int32_writes, 30);
 }
 
 }  // namespace
