@@ -12,26 +12,19 @@
 
 #include "link/socat_pair.h"
 #include "sim/sim_process.h"
+#include "support/program_run.h"
 
 namespace {
 
 struct Outcome {
-  int code = -1;
+  int code = -1;  // -1 when pqlink crashed or did not end in time
   QStringList out;
   QString err;
 };
 
-QString bin(const char* name) { return qEnvironmentVariable("PQ_BIN_DIR") + "/" + name; }
-
 Outcome pqlink(const QStringList& args) {
-  QProcess p;
-  p.start(bin("pqlink"), args);
-  p.waitForFinished(60000);
-  Outcome r;
-  r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-  r.err = QString::fromUtf8(p.readAllStandardError());
-  return r;
+  const pq::test::ProgramRun run = pq::test::run_program(QStringLiteral("pqlink"), args, 60000);
+  return {run.code, run.out.split('\n', Qt::SkipEmptyParts), run.err};
 }
 
 TEST(Pqlink, ReadsAndWritesAStandardModbusSlave) {
