@@ -51,6 +51,7 @@ class LinkWorker : public QObject {
   // skipped. The keep-alive does not claim the link: a sequence posted while
   // it reads is accepted and runs right after it on this thread.
   void keep_alive() {
+    service_.keep_alive_ticks_.fetch_add(1);
     if (!link_.network_mode() || !link_.tcp().is_connected()) return;
     if (service_.busy_.load()) return;
     RequestCycle cycle(link_);

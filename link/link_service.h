@@ -48,6 +48,9 @@ class LinkService : public QObject {
 
   // The keep-alive read while the network connection is up (30 s by default).
   void set_keep_alive_interval(int ms);
+  // Keep-alive ticks the link thread has handled since the start, whether
+  // they read or were skipped.
+  int keep_alive_ticks() const { return keep_alive_ticks_.load(); }
 
   // Stops the running sequence (a request gives up its wait within a few
   // tens of milliseconds) and the thread; also done by the destructor.
@@ -74,6 +77,7 @@ class LinkService : public QObject {
   std::atomic<bool> busy_{false};
   std::atomic<bool> stop_{false};
   std::atomic<quint64> running_ticket_{0};
+  std::atomic<int> keep_alive_ticks_{0};
   quint64 last_ticket_ = 0;  // GUI thread only
   bool shut_down_ = false;
 };

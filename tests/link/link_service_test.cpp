@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QThread>
 #include <atomic>
@@ -241,19 +242,42 @@ TEST(LinkService, KeepAliveReadsWhileConnectedAndIdleAndIsSkippedWhileBusy) {
     ASSERT_TRUE(wait_until([&] { return ran.load() && !service.busy(); }));
     QThread::msleep(7);
   }
-  std::atomic<bool> release{false};
+  // A sequence holds the link, reading, until five keep-alive periods have
+  // passed by the clock (however loaded the machine): no tick is handled
+  // meanwhile (none is even counted), so no keep-alive frame goes out.
+  const QByteArray keep_alive_frame = build_read_frame(1, 4096, 2);
   std::atomic<std::size_t> seen_at_start{0};
-  ASSERT_TRUE(service.post(sequence([&](SequenceContext&) {
+  std::atomic<std::size_t> seen_at_end{0};
+  std::atomic<int> ticks_at_start{-1};
+  std::atomic<int> ticks_at_end{-1};
+  std::atomic<int> reads{0};
+  ASSERT_TRUE(service.post(sequence([&](SequenceContext& c) {
+    ticks_at_start = service.keep_alive_ticks();
     seen_at_start = converter.script().written().size();
-    while (!release) QThread::msleep(1);
+    QElapsedTimer held;
+    held.start();
+    RequestCycle cycle(c.link());
+    while (held.elapsed() < 5 * 30 || reads < 5) {
+      if (cycle.TX(256, ValueKind::Int16, 2).good()) ++reads;
+    }
+    ticks_at_end = service.keep_alive_ticks();
+    seen_at_end = converter.script().written().size();
   })));
-  ASSERT_TRUE(wait_until([&] { return seen_at_start.load() > 0; }));
-  QThread::msleep(150);
-  EXPECT_EQ(converter.script().written().size(), seen_at_start.load());
-  release = true;
   ASSERT_TRUE(wait_until([&] { return !service.busy(); }));
-  ASSERT_TRUE(
-      wait_until([&] { return converter.script().written().size() > seen_at_start.load(); }));
+  EXPECT_EQ(ticks_at_end.load(), ticks_at_start.load());
+  const std::vector<QByteArray> written = converter.script().written();
+  ASSERT_GE(written.size(), seen_at_end.load());
+  EXPECT_GE(seen_at_end - seen_at_start, std::size_t(reads.load()));
+  for (std::size_t k = seen_at_start; k < seen_at_end; ++k)
+    EXPECT_NE(written[k], keep_alive_frame) << "frame " << k << " went out during the sequence";
+  // The timer ran all along: its next tick is handled once the link is free,
+  // and reads.
+  ASSERT_TRUE(wait_until([&] { return service.keep_alive_ticks() > ticks_at_end.load(); }))
+      << "ticks " << ticks_at_start << " " << ticks_at_end << " " << service.keep_alive_ticks()
+      << " reads " << reads << " frames " << seen_at_start << " " << seen_at_end << " "
+      << converter.script().written().size();
+  ASSERT_TRUE(wait_until([&] { return converter.script().written().size() > seen_at_end.load(); }));
+  EXPECT_EQ(converter.script().written().back(), keep_alive_frame);
 }
 
 }  // namespace
