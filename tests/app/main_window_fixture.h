@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <memory>
 
@@ -89,6 +90,17 @@ inline bool wait_for(const std::function<bool()>& done, int ms = 30000) {
 // Texts of the message boxes open now; closes them when asked.
 inline QStringList message_texts(bool close = true) {
   return close ? close_open_boxes() : open_box_texts();
+}
+
+// Handles events until a timer armed now for `ms` has come due. Every timer
+// armed before it with a shorter interval (a patrol tick re-armed at 1 ms, a
+// single-shot poll) has been handled by then, and what it posted has begun:
+// a link that is idle afterwards with its request count unchanged stays so.
+inline bool run_timers_due_within(int ms = 50) {
+  QObject guard;
+  bool due = false;
+  QTimer::singleShot(ms, Qt::PreciseTimer, &guard, [&due] { due = true; });
+  return QTest::qWaitFor([&] { return due; }, 30000);
 }
 
 inline bool wait_for_message(const QString& text, int ms = 30000) {

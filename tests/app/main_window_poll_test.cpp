@@ -199,9 +199,9 @@ TEST_F(MainWindowTest, PatrolPollsUntilStoppedAndLocksTheOtherControls) {
   ASSERT_TRUE(wait_for([&] { return idle(); }));
   const int rows = w.log_row();
   const long long requests = sim->request_count();
-  // The patrol's timer is the only source of polls: stopped, with the link
-  // idle and the queued news delivered, nothing more can happen.
-  QCoreApplication::processEvents();
+  // Stopped: once every timer the patrol could have armed (its interval is
+  // 1 ms) has come due, the link is still idle and no request went out.
+  ASSERT_TRUE(run_timers_due_within());
   EXPECT_FALSE(w.patrol_timer()->isActive());
   EXPECT_FALSE(w.link().busy());
   EXPECT_EQ(w.log_row(), rows);
@@ -258,7 +258,9 @@ TEST_F(MainWindowTest, PatrolDelayRules) {
       EXPECT_EQ(button("Command1(0)")->text(), "召测数据");
       // Nothing was posted: the link is idle at once and stays so.
       EXPECT_FALSE(w.link().busy());
-      QCoreApplication::processEvents();
+      ASSERT_TRUE(run_timers_due_within());
+      EXPECT_FALSE(w.link().busy());
+      EXPECT_FALSE(w.patrol_timer()->isActive());
       EXPECT_EQ(sim->request_count(), before);
       continue;
     }
@@ -363,7 +365,7 @@ TEST_F(MainWindowTest, QuitDuringAPatrolStopsTheLinkFirst) {
   EXPECT_TRUE(QFile::exists(dir_.filePath("para.vts")));
   // The link thread has ended: whatever is still queued sends nothing.
   const auto sent = peer->written().size();
-  QCoreApplication::processEvents();
+  ASSERT_TRUE(run_timers_due_within());
   EXPECT_FALSE(w.patrol_timer()->isActive());
   EXPECT_EQ(peer->written().size(), sent);
 }
