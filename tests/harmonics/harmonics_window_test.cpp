@@ -155,25 +155,54 @@ TEST_F(HarmonicsWindowTest, OpensWithTheDesignSheetAndZeroedCharts) {
 }
 
 TEST_F(HarmonicsWindowTest, AcquisitionFillsTableAndChartsWithTheSameRounding) {
+  // Known values in the first harmonic orders and the first sample block of
+  // each channel; the rest comes from the instrument.
+  const auto orders = [](std::initializer_list<float> first) {
+    QByteArray data = float_data(first);
+    while (data.size() < 4 * harmonics::kOrders) data += float_data({0.5f});
+    return data;
+  };
+  peer_->answer(harmonics::kVoltageTableFirst, orders({100.0f, 2.346f, 0.004f, 1234567.5f}));
+  peer_->answer(harmonics::kCurrentTableFirst, orders({7.5f, 0.126f}));
+  peer_->answer(harmonics::kCoefficientFirst, float_data({0.5f, 0.25f}));
+  peer_->answer(harmonics::kZeroPointFirst, int16_data({2048, 100}));
+  QByteArray voltage_block, current_block;
+  for (int j = 0; j < harmonics::kBlockRegisters; ++j) {
+    voltage_block += int16_data({j % 2 == 0 ? 2148 : 1948});
+    current_block += int16_data({j % 2 == 0 ? 104 : 95});
+  }
+  peer_->answer(harmonics::kSamplesFirst, voltage_block);
+  peer_->answer(harmonics::kSamplesFirst + harmonics::kSamplesPerChannel, current_block);
   acquire();
-  const sim::HarmonicArea area =
-      instrument_->with_model([](sim::RegisterModel& m) { return m.harmonic_area(); });
   EXPECT_FALSE(control<QProgressBar>("PBar1")->isVisible());
   EXPECT_TRUE(control<QAbstractButton>("Command2")->isEnabled());
 
+  const struct {
+    int row, column;
+    const char* text;
+  } cells[] = {
+      {3, 2, "01:100.00"},   {3, 3, "02:2.35"},   {3, 4, "03:0.00"},    {3, 5, "04:1234567.50"},
+      {11, 3, "50:0.50"},    {13, 2, "01:7.50"},  {13, 3, "02:0.13"},   {23, 2, "001:50.00"},
+      {23, 3, "002:-50.00"}, {23, 5, "001:1.00"}, {23, 6, "002:-1.25"}, {56, 2, "100:-50.00"},
+  };
+  for (const auto& c : cells)
+    EXPECT_EQ(table()->text(c.row, c.column), QString::fromUtf8(c.text))
+        << c.row << "," << c.column;
+
+  // The plotted value is the number the cell shows.
   for (int k = 0; k < 50; ++k) {
     const QString voltage = table()->text(k / 6 + 3, k % 6 + 2);
     const QString current = table()->text(k / 6 + 13, k % 6 + 2);
-    EXPECT_EQ(voltage, harmonics::harmonic_text(k, area.profile.voltage_percent[k]));
-    // The plotted value is the number the cell shows.
+    ASSERT_TRUE(voltage.startsWith(QStringLiteral("%1:").arg(k + 1, 2, 10, QChar('0'))))
+        << voltage.toStdString();
     EXPECT_EQ(bars()->point_value(0, k), voltage.section(':', 1).toFloat()) << k;
     EXPECT_EQ(bars()->point_value(1, k), current.section(':', 1).toFloat()) << k;
   }
   for (int n = 0; n < 1000; ++n) {
     const QString voltage = table()->text(n / 3 + 23, n % 3 + 2);
     const QString current = table()->text(n / 3 + 23, n % 3 + 5);
-    ASSERT_EQ(voltage, harmonics::sample_text(n, area.physical(0, n)));
-    ASSERT_EQ(current, harmonics::sample_text(n, area.physical(1, n)));
+    ASSERT_TRUE(voltage.startsWith(QStringLiteral("%1:").arg(n + 1, 3, 10, QChar('0'))))
+        << voltage.toStdString();
     ASSERT_EQ(waveform()->point_value(0, n), voltage.section(':', 1).toFloat()) << n;
     ASSERT_EQ(waveform()->point_value(1, n), current.section(':', 1).toFloat()) << n;
   }
