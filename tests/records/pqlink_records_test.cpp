@@ -120,6 +120,25 @@ TEST_P(PqlinkRecords, ASmallLogAsXlsAndCsvAndTheEstimateOnlyOnASerialLine) {
 INSTANTIATE_TEST_SUITE_P(Lines, PqlinkRecords, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Tcp" : "Pty"; });
 
+// Without --timeout, records waits 3000 ms for each reply, as the records
+// window does: replies 1.5 s late still make a download; told 1000 ms, the
+// first late reply fails it.
+TEST(PqlinkRecordsTimer, ThreeSecondsUnlessToldOtherwise) {
+  pq::sim::test::SimProcess sim;
+  ASSERT_TRUE(sim.start({"--tcp", "0", "--records", "1", "--delay", "1500"}));
+  const QStringList line = {"--tcp", QString("127.0.0.1:%1").arg(sim.port())};
+  QTemporaryDir dir;
+  const QString csv = dir.filePath("records.csv");
+
+  const Result told = pqlink(line + QStringList{"--timeout", "1000", "records", "--export", csv});
+  EXPECT_EQ(told.code, 1) << told.err.toStdString();
+  EXPECT_FALSE(QFile::exists(csv));
+
+  const Result r = pqlink(line + QStringList{"records", "--export", csv});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out.trimmed(), "records 1, written " + csv);
+}
+
 TEST(PqlinkRecordsRefusals, TooManyRowsForXlsAndBadArguments) {
   pq::sim::test::SimProcess sim;
   ASSERT_TRUE(sim.start({"--tcp", "0", "--records", "70000"}));
