@@ -6,12 +6,21 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QThread>
 #include <atomic>
 #include <thread>
 
 #include "link/fake_peer.h"
 #include "link/request_cycle.h"
+#include "link/serial_line_settings.h"
+#include "link/serial_transport.h"
 #include "link/socat_pair.h"
+#include "support/program_run.h"
 
 using namespace pq;
 using pq::test::FakePeer;
@@ -165,3 +174,65 @@ TEST_F(SerialCycleTest, ExceptionReplyEndsTheRequestWithoutWaitingForTheTimer) {
 }
 
 }  // namespace
+
+// The port's lock file, seen from another program (pqlink) on the same
+// pseudo-terminal: a port another program holds is refused with a reason,
+// one it left behind by dying is taken over, and ours keeps others out while
+// it is open and is theirs again once it has been let go after idling.
+TEST_F(SerialCycleTest, PortLockFileKeepsOtherProgramsOutOnlyWhileThePortIsInUse) {
+  const QString device = pair.link_end();
+  const QString lock_path = serial_lock_file_path(device);
+  ASSERT_FALSE(lock_path.isEmpty());
+  // Reads of register 256 are answered, others not.
+  responder->script().set_default([](const QByteArray& frame) {
+    if (frame.size() != 8 || quint8(frame[2]) != 1 || quint8(frame[3]) != 0)
+      return FakePeer::silence();
+    return FakePeer::whole(test::read_reply(1, QByteArray(2 * quint8(frame[5]), '\0')));
+  });
+  const auto pqlink = [&](const QStringList& verb) {
+    return test::run_program(QStringLiteral("pqlink"),
+                             QStringList{"--serial", device, "--baud", "115200"} + verb, 60000);
+  };
+  const auto lock_owner = [&] {
+    qint64 pid = 0;
+    QString host, app;
+    return QLockFile(lock_path).getLockInfo(&pid, &host, &app) ? pid : 0;
+  };
+
+  // pqlink waits for a reply that never comes, holding the port.
+  QProcess other;
+  other.start(qEnvironmentVariable("PQ_BIN_DIR") + "/pqlink",
+              {"--serial", device, "--timeout", "60000", "read", "999", "2", "2"});
+  ASSERT_TRUE(other.waitForStarted(10000));
+  QDeadlineTimer deadline(30000);
+  while (lock_owner() != other.processId() && !deadline.hasExpired()) QThread::msleep(5);
+  ASSERT_EQ(lock_owner(), other.processId());
+  RequestCycle link = cycle(kPatient);
+  EXPECT_FALSE(link.TX(256, ValueKind::Int16, 2).good());
+  EXPECT_EQ(link.last_outcome(), Outcome::NotSent);
+  EXPECT_EQ(link.last_error(), "cannot open " + device + ": the port is in use by another program");
+  // Killed, it leaves its lock file behind: a lock whose owner is gone binds nobody.
+  other.kill();
+  ASSERT_TRUE(other.waitForFinished(10000));
+  ASSERT_TRUE(link.TX(256, ValueKind::Int16, 2).good()) << link.last_error().toStdString();
+  core.release_line();
+  EXPECT_FALSE(QFile::exists(lock_path));
+
+  // Our port in use: pqlink is refused; idle, it is let go and pqlink reads.
+  SerialTransport ours([device](int) { return device; }, 50);
+  QString error;
+  ASSERT_TRUE(ours.prepare(LinkSettings{1, 1, 115200}, &error)) << error.toStdString();
+  EXPECT_EQ(lock_owner(), QCoreApplication::applicationPid());
+  const test::ProgramRun refused = pqlink({"read", "256", "2", "2"});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(refused.err.trimmed(), "pqlink: read failed: request not sent: cannot open " + device +
+                                       ": the port is in use by another program");
+  ours.finish(false);
+  deadline.setRemainingTime(30000);
+  while (ours.is_open() && !deadline.hasExpired()) QThread::msleep(5);
+  ASSERT_FALSE(ours.is_open());
+  EXPECT_FALSE(QFile::exists(lock_path));
+  const test::ProgramRun read = pqlink({"read", "256", "2", "2"});
+  EXPECT_EQ(read.code, 0) << read.err.toStdString();
+  EXPECT_EQ(read.out, "0\n0\n");
+}
