@@ -254,7 +254,9 @@ TEST(FaultSwitches, DelayAndSplitShapeTheTimedPieces) {
   EXPECT_GE(chunks.front().delay_ms, 8 * 10 * 1000 / 9600 + 110);
 }
 
-// The link thread reads while another thread flips faults: no torn settings, no races.
+// The link thread reads while another thread flips faults: every request is
+// handled. That no settings tear and nothing races is shown by this test run
+// under ThreadSanitizer (scripts/tsan.sh), where a race fails it.
 TEST(FaultSwitches, FlippingFromAnotherThreadIsSafe) {
   auto peer = std::make_shared<SimPeer>();
   std::atomic<bool> stop{false};
