@@ -20,7 +20,6 @@ namespace {
 
 const QString kConnect = QStringLiteral("连接");
 const QString kDisconnect = QStringLiteral("断开");
-const QString kDefaultHost = QStringLiteral("192.168.1.254");
 
 QString indexed(const char* name, int index) {
   return QStringLiteral("%1(%2)").arg(QString::fromLatin1(name)).arg(index);
@@ -73,8 +72,8 @@ ConnectionPanel::ConnectionPanel(Session& session, QWidget* parent)
   mode_options_[1] = named(new QRadioButton(QStringLiteral("网口"), strip), indexed("Option1", 1),
                            QStringLiteral("网口"));
   mode_options_[0]->setChecked(true);
+  // Shown, unlike in the design: without them the network mode is out of reach.
   for (QRadioButton* option : mode_options_) {
-    option->hide();
     connect(option, &QRadioButton::clicked, this, &ConnectionPanel::on_mode_selected);
     row->addWidget(option);
   }
@@ -122,12 +121,13 @@ ConnectionPanel::ConnectionPanel(Session& session, QWidget* parent)
   auto* network = new QHBoxLayout(network_panel_);
   network->setContentsMargins(0, 0, 0, 0);
   network->addWidget(make_label(indexed("Label2", 4), QStringLiteral("IP："), network_panel_));
-  host_box_ = named(new QLineEdit(kDefaultHost, network_panel_), indexed("Text2", 0),
+  const NetworkChoice defaults;
+  host_box_ = named(new QLineEdit(defaults.host, network_panel_), indexed("Text2", 0),
                     QStringLiteral("IP："));
   network->addWidget(host_box_);
   network->addWidget(make_label(indexed("Label2", 5), QStringLiteral("Port："), network_panel_));
-  tcp_port_box_ = named(new QLineEdit(QStringLiteral("30000"), network_panel_),
-                        indexed("Text2", 1), QStringLiteral("Port："));
+  tcp_port_box_ = named(new QLineEdit(defaults.port, network_panel_), indexed("Text2", 1),
+                        QStringLiteral("Port："));
   network->addWidget(tcp_port_box_);
   for (int index : {8, 9}) {
     const QString caption = index == 9 ? QStringLiteral(" 设置..") : QStringLiteral("联机");
@@ -150,6 +150,10 @@ ConnectionPanel::ConnectionPanel(Session& session, QWidget* parent)
     connect(box, &QComboBox::activated, this, [this, i] { on_box_changed(i); });
     connect(box->lineEdit(), &QLineEdit::editingFinished, this, [this, i] { on_box_changed(i); });
   }
+
+  for (QLineEdit* edit : {host_box_, tcp_port_box_})
+    connect(edit, &QLineEdit::textChanged, this,
+            [this] { session_.set_network_address(host_box_->text(), tcp_port_box_->text()); });
 
   connect(&session_, &Session::tcp_connected, this, &ConnectionPanel::set_connected);
   connect(&session_, &Session::tcp_closed, this, &ConnectionPanel::set_disconnected);
@@ -184,6 +188,15 @@ void ConnectionPanel::load() {
   }
   take_port_from_box();
   push_settings();
+
+  // The network choice of the last run; connecting is left to "连接".
+  const NetworkChoice network = settings.network;  // a copy: the boxes write back as they change
+  host_box_->setText(network.host);
+  tcp_port_box_->setText(network.port);
+  if (network.network_mode) {
+    mode_options_[1]->setChecked(true);
+    on_mode_selected();
+  }
 }
 
 void ConnectionPanel::attach_connect_button(QPushButton* button) {
@@ -236,7 +249,6 @@ void ConnectionPanel::on_connect_button() {
   }
   session_.link().close_tcp();
   set_disconnected();
-  for (QRadioButton* option : mode_options_) option->setEnabled(true);
 }
 
 void ConnectionPanel::set_connected() {
@@ -246,9 +258,12 @@ void ConnectionPanel::set_connected() {
   emit link_state_changed();
 }
 
+// However the connection ends ("断开", the peer, an error): the mode options
+// are free again.
 void ConnectionPanel::set_disconnected() {
   tcp_connected_ = false;
   if (connect_button_) set_caption(connect_button_, kConnect);
+  for (QRadioButton* option : mode_options_) option->setEnabled(true);
   emit link_state_changed();
 }
 

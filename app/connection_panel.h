@@ -1,7 +1,8 @@
 // The main window's connection panel, the strip along its top: "仪表设置",
-// the address, port and baud-rate boxes, and the hidden network choice with
-// its address, port and connect button. What the boxes say goes to the
-// session at once (the link's settings, the position saved at exit).
+// the address, port and baud-rate boxes, and the network choice ("串口" or
+// "网口") with the converter's address, port and connect button. What the
+// boxes say goes to the session at once (the link's settings, the position,
+// mode, host and port saved at exit).
 #pragma once
 
 #include <QWidget>

@@ -128,7 +128,13 @@ void Session::set_link_settings(const SettingsEntries& entries, int port_positio
 
 void Session::set_network_mode(bool on) {
   network_mode_ = on;
+  settings_.network.network_mode = on;
   link_->set_network_mode(on);
+}
+
+void Session::set_network_address(const QString& host, const QString& port) {
+  settings_.network.host = host;
+  settings_.network.port = port;
 }
 
 // ---------------------------------------------------------------- settings

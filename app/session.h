@@ -79,6 +79,9 @@ class Session : public QObject {
   void set_link_settings(const SettingsEntries& entries, int port_position);
   bool network_mode() const { return network_mode_; }
   void set_network_mode(bool on);
+  // The converter's host and port as the connection panel has them (kept in
+  // the settings file with the mode).
+  void set_network_address(const QString& host, const QString& port);
   const std::vector<SerialPortEntry>& ports() const { return ports_found_; }
 
   // ---- settings kept in the settings file

@@ -23,18 +23,20 @@ SessionSettings load_session_settings(const QString& path, QString* error) {
   settings.entries = read_entries(book);
   settings.port_position = settings.entries[1];
   settings.export_folder = read_export_folder(book);
+  settings.network = read_network_choice(book);
   settings.book = std::move(book);
   return settings;
 }
 
-bool save_session_settings(const SessionSettings& settings, const QString& path,
-                           bool keep_damaged, QString* error) {
+bool save_session_settings(const SessionSettings& settings, const QString& path, bool keep_damaged,
+                           QString* error) {
   Workbook book = settings.book;
   SettingsToSave values;
   values.device_title = settings.device_title;
   values.entries = settings.entries;
   values.port_position = settings.port_position;
   values.export_folder = settings.export_folder;
+  values.network = settings.network;
   write_settings(book, values);
   // Rather keep the damaged file than lose what it holds.
   if (keep_damaged && !keep_damaged_copy(path, error)) return false;

@@ -10,11 +10,12 @@
 namespace pq::app {
 
 struct SessionSettings {
-  bool found = false;        // the file was there and was read
+  bool found = false;         // the file was there and was read
   SettingsEntries entries{};  // address, port, baud and three unused entries
-  int port_position = -1;    // the port box's entry, -1 for none
+  int port_position = -1;     // the port box's entry, -1 for none
   QString device_title;
   QString export_folder;
+  NetworkChoice network;
   Workbook book;  // the file as loaded: cells the program does not own are written back unchanged
 };
 
@@ -26,7 +27,7 @@ SessionSettings load_session_settings(const QString& path, QString* error);
 // Writes the settings file atomically. With `keep_damaged`, the file that
 // could not be read is first copied aside (see keep_damaged_copy); when that
 // fails nothing is written. False with *error when nothing was written.
-bool save_session_settings(const SessionSettings& settings, const QString& path,
-                           bool keep_damaged, QString* error);
+bool save_session_settings(const SessionSettings& settings, const QString& path, bool keep_damaged,
+                           QString* error);
 
 }  // namespace pq::app

@@ -33,12 +33,24 @@ SettingsEntries read_entries(const Workbook& book) {
 
 QString read_export_folder(const Workbook& book) { return book.text(1, kRowExportFolder, 1); }
 
+NetworkChoice read_network_choice(const Workbook& book) {
+  NetworkChoice choice;
+  choice.network_mode = book.text(1, kRowNetworkMode, 1).trimmed() == QLatin1String("1");
+  if (const QString host = book.text(1, kRowNetworkHost, 1); !host.isEmpty()) choice.host = host;
+  if (const QString port = book.text(1, kRowNetworkPort, 1); !port.isEmpty()) choice.port = port;
+  return choice;
+}
+
 void write_settings(Workbook& book, const SettingsToSave& settings) {
   book.set_text(1, kRowDeviceTitle, 1, settings.device_title);
   for (int i = 0; i < 3; ++i)
     book.set_text(1, kRowFirstEntry + i, 1, QString::number(settings.entries[i]));
   book.set_text(1, kRowPortPosition, 1, QString::number(settings.port_position));
   book.set_text(1, kRowExportFolder, 1, settings.export_folder);
+  book.set_text(1, kRowNetworkMode, 1,
+                settings.network.network_mode ? QStringLiteral("1") : QStringLiteral("0"));
+  book.set_text(1, kRowNetworkHost, 1, settings.network.host);
+  book.set_text(1, kRowNetworkPort, 1, settings.network.port);
 }
 
 QString damaged_copy_path(const QString& settings_path) {

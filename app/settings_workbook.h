@@ -3,6 +3,9 @@
 //   row 10 the device title (written only), rows 20-25 the six link-settings
 //   entries (address, port-list position, baud, three without meaning),
 //   row 30 the export folder.
+// Rows 40-42 hold the network choice (mode "1" for the network, host, port),
+// which only this program reads: the rows above keep their meaning, and a file
+// written here still opens as before elsewhere.
 // Every other cell is kept as loaded and written back unchanged.
 #pragma once
 
@@ -17,6 +20,9 @@ inline constexpr int kRowDeviceTitle = 10;
 inline constexpr int kRowFirstEntry = 20;  // entries 0-5 in rows 20-25
 inline constexpr int kRowPortPosition = 21;
 inline constexpr int kRowExportFolder = 30;
+inline constexpr int kRowNetworkMode = 40;
+inline constexpr int kRowNetworkHost = 41;
+inline constexpr int kRowNetworkPort = 42;
 
 using SettingsEntries = std::array<int, 6>;
 
@@ -30,14 +36,25 @@ QString default_export_folder();
 SettingsEntries read_entries(const Workbook& book);
 QString read_export_folder(const Workbook& book);
 
+// The network mode's choice: the mode, the converter's host and port as typed.
+struct NetworkChoice {
+  bool network_mode = false;
+  QString host = QStringLiteral("192.168.1.254");  // the converter's factory address
+  QString port = QStringLiteral("30000");
+  bool operator==(const NetworkChoice&) const = default;
+};
+// Rows 40-42; an empty host or port row gives the default.
+NetworkChoice read_network_choice(const Workbook& book);
+
 struct SettingsToSave {
   QString device_title;
   SettingsEntries entries{};
   int port_position = -1;  // selected entry of the port box, -1 for none
   QString export_folder;
+  NetworkChoice network;
 };
 
-// Rows 10, 20-22 and 30; row 21 takes the port position, not the port number.
+// Rows 10, 20-22, 30 and 40-42; row 21 takes the port position, not the port number.
 void write_settings(Workbook& book, const SettingsToSave& settings);
 
 // "para.vts.damaged" beside `settings_path`.

@@ -401,8 +401,9 @@ TEST_F(MainWindowTest, ControlsCarryTheirNamesCaptionsAndVisibility) {
                               {"Command1(10)", "清除", true},
                               {"Command4", "100%", true},
                               {"btnconect", "连接", false},
-                              {"Option1(0)", "串口", false},
-                              {"Option1(1)", "网口", false},
+                              // shown: the user's way to the network mode
+                              {"Option1(0)", "串口", true},
+                              {"Option1(1)", "网口", true},
                               {"Check1", "巡检数据", true},
                               {"Check2(0)", "U:", true},
                               {"Check2(1)", "I:", true},

@@ -1,10 +1,15 @@
-// The dormant network mode: the mode options, "连接"/"断开" and the socket's
-// events, against a TCP server on the loopback address.
+// The network mode: the mode options, "连接"/"断开" and the socket's events,
+// against a TCP server on the loopback address and against pqsim over TCP;
+// the mode, host and port kept in the settings file across runs.
+#include <QFile>
+#include <QLabel>
 #include <QRadioButton>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include "main_window_fixture.h"
+#include "platform/vts_file.h"
+#include "sim/sim_process.h"
 
 namespace pq::test {
 namespace {
@@ -19,6 +24,10 @@ class NetworkModeTest : public MainWindowTest {
   void expect_requests_enabled(bool on) {
     for (const char* name : {"Command1(0)", "Command1(3)", "Command1(5)"})
       EXPECT_EQ(button(name)->isEnabled(), on) << name;
+  }
+  void expect_mode_options_enabled(bool on) {
+    for (const char* name : {"Option1(0)", "Option1(1)"})
+      EXPECT_EQ(control<QRadioButton>(name)->isEnabled(), on) << name;
   }
 };
 
@@ -38,14 +47,15 @@ TEST_F(NetworkModeTest, ConnectEnablesRequestsAndAPeerCloseDisablesThem) {
   QTcpSocket* peer = server.nextPendingConnection();
   ASSERT_TRUE(wait_for([&] { return connect_button->text() == "断开"; }));
   expect_requests_enabled(true);
-  EXPECT_FALSE(control<QRadioButton>("Option1(0)")->isEnabled());
+  expect_mode_options_enabled(false);
 
+  // Closed by the peer: disconnected, the mode options free again.
   peer->close();
   ASSERT_TRUE(wait_for([&] { return connect_button->text() == "连接"; }));
   expect_requests_enabled(false);
+  expect_mode_options_enabled(true);
 
   // Back to serial mode: the requests are open again, the button hides.
-  control<QRadioButton>("Option1(0)")->setEnabled(true);
   control<QRadioButton>("Option1(0)")->click();
   EXPECT_FALSE(w.network_mode());
   EXPECT_FALSE(connect_button->isVisible());
@@ -57,15 +67,136 @@ TEST_F(NetworkModeTest, ASocketErrorIsShownWithItsOwnText) {
   ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
   const quint16 closed_port = probe.serverPort();
   probe.close();
+  // What a socket says about that port, asked here without the window.
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, closed_port);
+  ASSERT_FALSE(socket.waitForConnected(30000));
+  const QString description = socket.errorString();
+  ASSERT_FALSE(description.isEmpty());
+
   open(LiveInstrument().make());
   switch_to_network(closed_port);
   button("btnconect")->click();
   ASSERT_TRUE(wait_for([] { return !message_texts(false).isEmpty(); }));
-  const QStringList shown = message_texts(true);
-  ASSERT_EQ(shown.size(), 1);
-  EXPECT_FALSE(shown[0].isEmpty());
+  EXPECT_EQ(message_texts(true), QStringList{description});
   EXPECT_EQ(button("btnconect")->text(), "连接");
   expect_requests_enabled(false);
+  expect_mode_options_enabled(true);
+}
+
+TEST_F(NetworkModeTest, DisconnectReturnsTheModeOptions) {
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+  open(LiveInstrument().make());
+  switch_to_network(server.serverPort());
+  button("btnconect")->click();
+  ASSERT_TRUE(server.waitForNewConnection(30000));
+  ASSERT_TRUE(wait_for([&] { return button("btnconect")->text() == "断开"; }));
+  expect_mode_options_enabled(false);
+  button("btnconect")->click();
+  EXPECT_EQ(button("btnconect")->text(), "连接");
+  expect_requests_enabled(false);
+  expect_mode_options_enabled(true);
+}
+
+// The user's way to a serial-to-network converter: the mode options are on
+// screen where the design puts them, a poll goes to pqsim over TCP, and the
+// mode, host and port come back at the next start; the designed rows of the
+// settings file hold what they always held.
+TEST_F(NetworkModeTest, ModeHostAndPortSurviveARestartBothWays) {
+  const QString log = dir_.filePath("writes.log");
+  pq::sim::test::SimProcess sim;
+  ASSERT_TRUE(sim.start({"--tcp", "0", "--write-log", log}));
+  const auto pqsim_writes = [&log] {
+    QFile f(log);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().count('\n') : 0;
+  };
+  auto serial_peer = LiveInstrument().make();
+  const auto start = [&] {
+    app::MainOptions o = options(serial_peer);
+    o.cycle.reply_timeout_ms = 3000;  // a reply over TCP from another process
+    return &open_with(std::move(o));
+  };
+  const auto quit = [&] {
+    button("Command1(4)")->click();
+    window_.reset();
+    session_.reset();
+  };
+  const auto designed_rows = [&] {
+    Workbook book;
+    QString error;
+    EXPECT_TRUE(load_vts(dir_.filePath("para.vts"), &book, &error)) << error.toStdString();
+    QStringList rows;
+    for (int row : {10, 20, 21, 22, 23, 24, 25, 30}) rows << book.text(1, row, 1);
+    return std::make_pair(rows, book);
+  };
+
+  // Serial to network.
+  app::frm_main* w = start();
+  auto* serial = control<QRadioButton>("Option1(0)");
+  auto* network = control<QRadioButton>("Option1(1)");
+  EXPECT_TRUE(serial->isVisible());
+  EXPECT_TRUE(network->isVisible());
+  EXPECT_TRUE(serial->isChecked());
+  EXPECT_FALSE(w->findChild<QLabel*>("Label2(1)")->isVisible());  // "相序" stays hidden
+  EXPECT_LT(serial->geometry().x(), network->geometry().x());
+  EXPECT_LT(network->mapTo(w, QPoint()).x(),
+            control<QComboBox>("Combo1(0)")->mapTo(w, QPoint()).x());
+  quit();
+  const auto [serial_rows, serial_book] = designed_rows();
+  EXPECT_EQ(serial_book.text(1, 40, 1), "0");
+
+  w = start();
+  switch_to_network(sim.port());
+  button("btnconect")->click();
+  ASSERT_TRUE(wait_for([&] { return button("btnconect")->text() == "断开"; }));
+  single_poll();
+  EXPECT_EQ(w->log_row(), 2);
+  EXPECT_EQ(pqsim_writes(), 1);  // the poll's page lock went to pqsim
+  const auto serial_frames = serial_peer->written().size();
+  button("btnconect")->click();
+  quit();
+  const auto [network_rows, network_book] = designed_rows();
+  EXPECT_EQ(network_rows, serial_rows);
+  EXPECT_EQ(network_book.text(1, 40, 1), "1");
+  EXPECT_EQ(network_book.text(1, 41, 1), "127.0.0.1");
+  EXPECT_EQ(network_book.text(1, 42, 1), QString::number(sim.port()));
+
+  // The next start is in network mode with the converter's address, not yet
+  // connected: "连接" connects to pqsim again.
+  w = start();
+  EXPECT_TRUE(w->network_mode());
+  EXPECT_TRUE(control<QRadioButton>("Option1(1)")->isChecked());
+  EXPECT_EQ(control<QLineEdit>("Text2(0)")->text(), "127.0.0.1");
+  EXPECT_EQ(control<QLineEdit>("Text2(1)")->text(), QString::number(sim.port()));
+  EXPECT_TRUE(button("btnconect")->isVisible());
+  EXPECT_EQ(button("btnconect")->text(), "连接");
+  expect_requests_enabled(false);
+  button("btnconect")->click();
+  ASSERT_TRUE(wait_for([&] { return button("btnconect")->text() == "断开"; }));
+  single_poll();
+  EXPECT_EQ(pqsim_writes(), 2);
+
+  // Network to serial: the poll goes to the serial line, and so does the next start.
+  button("btnconect")->click();
+  control<QRadioButton>("Option1(0)")->click();
+  EXPECT_FALSE(w->network_mode());
+  single_poll();
+  EXPECT_EQ(pqsim_writes(), 2);
+  EXPECT_GT(serial_peer->written().size(), serial_frames);
+  quit();
+  const auto [back_rows, back_book] = designed_rows();
+  EXPECT_EQ(back_rows, serial_rows);
+  EXPECT_EQ(back_book.text(1, 40, 1), "0");
+  EXPECT_EQ(back_book.text(1, 41, 1), "127.0.0.1");  // the converter's address is kept
+
+  w = start();
+  EXPECT_FALSE(w->network_mode());
+  EXPECT_TRUE(control<QRadioButton>("Option1(0)")->isChecked());
+  EXPECT_FALSE(button("btnconect")->isVisible());
+  EXPECT_EQ(control<QLineEdit>("Text2(1)")->text(), QString::number(sim.port()));
+  expect_requests_enabled(true);
+  EXPECT_EQ(sim.stop(), 0);
 }
 
 }  // namespace
