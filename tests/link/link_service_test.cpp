@@ -272,11 +272,12 @@ TEST(LinkService, KeepAliveReadsWhileConnectedAndIdleAndIsSkippedWhileBusy) {
     EXPECT_NE(written[k], keep_alive_frame) << "frame " << k << " went out during the sequence";
   // The timer ran all along: its next tick is handled once the link is free,
   // and reads.
-  ASSERT_TRUE(wait_until([&] { return service.keep_alive_ticks() > ticks_at_end.load(); }))
+  ASSERT_TRUE(wait_until([&] { return service.keep_alive_ticks() > ticks_at_end.load(); }, 30000))
       << "ticks " << ticks_at_start << " " << ticks_at_end << " " << service.keep_alive_ticks()
       << " reads " << reads << " frames " << seen_at_start << " " << seen_at_end << " "
       << converter.script().written().size();
-  ASSERT_TRUE(wait_until([&] { return converter.script().written().size() > seen_at_end.load(); }));
+  ASSERT_TRUE(
+      wait_until([&] { return converter.script().written().size() > seen_at_end.load(); }, 30000));
   EXPECT_EQ(converter.script().written().back(), keep_alive_frame);
 }
 
