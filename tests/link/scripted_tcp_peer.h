@@ -61,7 +61,8 @@ class ScriptedTcpPeer {
         pending.remove(0, need);
         for (const ReplyChunk& c : peer_.on_bytes(frame)) {
           if (c.delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(c.delay_ms));
-          const ssize_t sent = ::send(conn_fd_, c.bytes.constData(), size_t(c.bytes.size()), MSG_NOSIGNAL);
+          const ssize_t sent =
+              ::send(conn_fd_, c.bytes.constData(), size_t(c.bytes.size()), MSG_NOSIGNAL);
           if (sent > 0) bytes_sent_ += sent;
         }
       }
@@ -70,7 +71,7 @@ class ScriptedTcpPeer {
 
   FakePeer peer_;
   int listen_fd_ = -1;
-  int conn_fd_ = -1;
+  std::atomic<int> conn_fd_{-1};  // set by the serving thread, read by the destructor
   quint16 port_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<long long> bytes_sent_{0};
