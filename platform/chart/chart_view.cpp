@@ -38,6 +38,7 @@ ChartView::ChartView(QWidget* parent)
   layout->addWidget(plot_);
 
   ticker_ = QSharedPointer<PointLabelTicker>::create(plot_->xAxis);
+  ticker_->set_labels([this] { return point_count(); }, [this](int p) { return point_label(p); });
   plot_->xAxis->setTicker(ticker_);
   plot_->xAxis->setRange(0.5, 1.5);
   plot_->setMouseTracking(true);
@@ -51,6 +52,10 @@ ChartView::ChartView(QWidget* parent)
 
   connect(plot_->selectionRect(), &QCPSelectionRect::accepted, this,
           [this](const QRect&, QMouseEvent*) { zoomed_ = true; });
+  // A zoom, a drag or a new size shows another stretch or another number of
+  // pixel columns: the lines are sampled again once the picture is laid out,
+  // before they are drawn.
+  connect(plot_, &QCustomPlot::afterLayout, this, &ChartView::sample_lines);
   connect(plot_, &QCustomPlot::mousePress, this, &ChartView::on_press);
   connect(plot_, &QCustomPlot::mouseMove, this, &ChartView::on_move);
   connect(plot_, &QCustomPlot::mouseRelease, this, &ChartView::on_release);
@@ -63,51 +68,42 @@ ChartView::~ChartView() = default;
 void ChartView::set_series_count(int count) {
   count = std::max(count, 0);
   const int old = series_count();
-  values_.resize(count, std::vector<float>(point_count_, 0.0f));
+  points_.set_series_count(count);
   series_colors_.resize(count);
   for (int s = old; s < count; ++s) series_colors_[s] = default_color(s);
   while (series_labels_.size() < count) series_labels_.append(QString());
   while (series_labels_.size() > count) series_labels_.removeLast();
 }
 
-int ChartView::series_count() const { return static_cast<int>(values_.size()); }
+int ChartView::series_count() const { return points_.series_count(); }
 
-void ChartView::set_point_count(int count) {
-  point_count_ = std::max(count, 0);
-  for (auto& series : values_) series.resize(point_count_, 0.0f);
-  while (labels_.size() < point_count_) labels_.append(QString());
-  while (labels_.size() > point_count_) labels_.removeLast();
-}
+void ChartView::set_point_count(int count) { points_.set_point_count(count); }
 
-int ChartView::point_count() const { return point_count_; }
+int ChartView::point_count() const { return points_.point_count(); }
 
 void ChartView::set_points(std::vector<std::vector<float>> values, QStringList labels) {
-  point_count_ = static_cast<int>(labels.size());
-  labels_ = std::move(labels);
-  values.resize(values_.size());
-  for (auto& series : values) series.resize(point_count_, 0.0f);
-  values_ = std::move(values);
+  points_.assign(std::move(values), labels);
 }
 
 bool ChartView::set_point_value(int series, int point, float value) {
-  if (series < 0 || series >= series_count() || point < 0 || point >= point_count_) return false;
-  values_[series][point] = value;
+  if (series < 0 || series >= series_count() || point < 0 || point >= point_count()) return false;
+  points_.set_value(series, point, value);
   return true;
 }
 
 float ChartView::point_value(int series, int point) const {
-  if (series < 0 || series >= series_count() || point < 0 || point >= point_count_) return 0;
-  return values_[series][point];
+  if (series < 0 || series >= series_count() || point < 0 || point >= point_count()) return 0;
+  return points_.value(series, point);
 }
 
 bool ChartView::set_point_label(int point, const QString& label) {
-  if (point < 0 || point >= point_count_) return false;
-  labels_[point] = label;
+  if (point < 0 || point >= point_count()) return false;
+  points_.set_label(point, label);
   return true;
 }
 
 QString ChartView::point_label(int point) const {
-  return point >= 0 && point < point_count_ ? labels_.at(point) : QString();
+  return point >= 0 && point < point_count() ? points_.label(point) : QString();
 }
 
 bool ChartView::set_series_label(int series, const QString& label) {
@@ -131,16 +127,9 @@ QColor ChartView::series_color(int series) const {
 }
 
 void ChartView::append_point(const std::vector<float>& values, const QString& label) {
-  for (int s = 0; s < series_count(); ++s)
-    values_[s].push_back(s < static_cast<int>(values.size()) ? values[s] : 0.0f);
-  labels_.append(label);
-  ++point_count_;
-  if (window_length_ > 0 && point_count_ > window_length_) {
-    const int drop = point_count_ - window_length_;
-    for (auto& series : values_) series.erase(series.begin(), series.begin() + drop);
-    labels_.erase(labels_.begin(), labels_.begin() + drop);
-    point_count_ = window_length_;
-  }
+  points_.append(values, label);
+  if (window_length_ > 0 && point_count() > window_length_)
+    points_.drop_oldest(point_count() - window_length_);
 }
 
 void ChartView::set_window_length(int points) { window_length_ = std::max(points, 0); }
@@ -261,15 +250,17 @@ void ChartView::build_plottables() {
   QCPBarsGroup* bars_group = bar_series > 1 ? bars_group_ : nullptr;
 
   bool any_label = false;
+  lines_.clear();
+  samples_stale_ = true;
+  const int points = point_count();
   for (int series : shown) {
     const int axis = axis_of_series(series);
-    const std::vector<float>& values = values_[series];
     const QColor color = series_colors_[series];
     QCPAbstractPlottable* plottable = nullptr;
     if (plot_method(axis) == PlotMethod::Bar) {
       auto* bars = new QCPBars(plot_->xAxis, value_axes_[axis]);
-      QVector<QCPBarsData> data(static_cast<int>(values.size()));
-      for (int p = 0; p < static_cast<int>(values.size()); ++p) data[p] = {p + 1.0, values[p]};
+      QVector<QCPBarsData> data(points);
+      for (int p = 0; p < points; ++p) data[p] = {p + 1.0, points_.value(series, p)};
       bars->data()->set(data, true);
       bars->setWidth(0.8 / std::max(1, bar_series));
       bars->setPen(QPen(color));
@@ -278,10 +269,8 @@ void ChartView::build_plottables() {
       plottable = bars;
     } else {
       auto* graph = plot_->addGraph(plot_->xAxis, value_axes_[axis]);
-      QVector<QCPGraphData> data(static_cast<int>(values.size()));
-      for (int p = 0; p < static_cast<int>(values.size()); ++p) data[p] = {p + 1.0, values[p]};
-      graph->data()->set(data, true);
       graph->setPen(QPen(color));
+      lines_.push_back({series, graph});
       plottable = graph;
     }
     plottable->setName(series_labels_.at(series));
@@ -293,8 +282,33 @@ void ChartView::build_plottables() {
   plot_->legend->setVisible(any_label);
 }
 
+int ChartView::sample_columns() const {
+  const int width = plot_->axisRect() ? plot_->axisRect()->width() : 0;
+  return std::max(width, 100);
+}
+
+void ChartView::sample_lines() {
+  const QCPRange range = plot_->xAxis->range();
+  const SampleKey key{range.lower, range.upper, sample_columns()};
+  if (!samples_stale_ && key == sampled_for_) return;
+  samples_stale_ = false;
+  sampled_for_ = key;
+  std::vector<PointStore::Sample> samples;
+  for (const SampledLine& line : lines_) {
+    if (line.series >= series_count()) continue;  // series dropped since the redraw
+    points_.sample(line.series, range.lower, range.upper, key.columns, samples);
+    QVector<QCPGraphData> data(static_cast<int>(samples.size()));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+      data[static_cast<int>(i)] = {samples[i].x, samples[i].value};
+    line.graph->data()->set(data, true);
+  }
+}
+
 void ChartView::fit_all() {
-  plot_->xAxis->setRange(0.5, std::max(point_count_, 1) + 0.5);
+  plot_->xAxis->setRange(0.5, std::max(point_count(), 1) + 0.5);
+  // Each column's lowest and highest are among the samples: the value axes
+  // fit the whole data.
+  sample_lines();
   for (QCPAxis* axis : value_axes_) {
     if (axis->plottables().isEmpty()) continue;
     axis->rescale(true);
@@ -305,7 +319,6 @@ void ChartView::fit_all() {
 }
 
 void ChartView::redraw() {
-  ticker_->set_labels(labels_);
   plot_->clearPlottables();
   prepare_value_axes(value_axis_count());
   build_plottables();

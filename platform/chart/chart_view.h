@@ -5,6 +5,11 @@
 // Setters change the data only; redraw() rebuilds the picture from it. The
 // user zooms by dragging a rectangle with the left button; undo_zoom() shows
 // everything again. While not zoomed, every redraw fits the whole data.
+//
+// A line is drawn as its pixels can show it: every point where a pixel
+// column of the stretch shown holds at most two, else each column's lowest
+// and highest value; zooming in shows every point of the stretch. A redraw
+// thus costs about the same for a week of points as for a minute of them.
 #pragma once
 
 #include <QColor>
@@ -15,8 +20,11 @@
 #include <QWidget>
 #include <vector>
 
+#include "platform/chart/point_store.h"
+
 class QCPAxis;
 class QCPBarsGroup;
+class QCPGraph;
 class QCPRange;
 class QCustomPlot;
 class QMouseEvent;
@@ -127,6 +135,9 @@ class ChartView : public QWidget {
   void prepare_value_axes(int count);
   void build_plottables();
   void fit_all();
+  // Gives each line the samples of the stretch shown now, unless it has them.
+  void sample_lines();
+  int sample_columns() const;
   void on_press(QMouseEvent* event);
   void on_move(QMouseEvent* event);
   void on_release(QMouseEvent* event);
@@ -136,12 +147,24 @@ class ChartView : public QWidget {
   std::vector<QCPAxis*> value_axes_;
   QCPBarsGroup* bars_group_ = nullptr;
 
-  std::vector<std::vector<float>> values_;  // [series][point]
-  QStringList labels_;
+  PointStore points_;
   QStringList series_labels_;
   std::vector<QColor> series_colors_;
-  int point_count_ = 0;
   int window_length_ = 0;
+
+  // The lines drawn (series, graph) and what their samples were taken for.
+  struct SampledLine {
+    int series;
+    QCPGraph* graph;
+  };
+  std::vector<SampledLine> lines_;
+  struct SampleKey {
+    double lower = 0, upper = 0;
+    int columns = 0;
+    bool operator==(const SampleKey&) const = default;
+  };
+  SampleKey sampled_for_;
+  bool samples_stale_ = true;
 
   std::vector<int> pending_shown_;  // slot -> series, -1 = empty slot
   std::vector<int> shown_;

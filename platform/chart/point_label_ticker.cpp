@@ -9,9 +9,9 @@ int PointLabelTicker::fitting_tick_count() const {
   const QFontMetrics metrics(axis_->tickLabelFont());
   int widest = metrics.horizontalAdvance(QStringLiteral("00000"));
   // Labels of one chart are alike (times, record numbers): a few stand for all.
-  for (qsizetype i : {qsizetype(0), labels_.size() / 2, labels_.size() - 1})
-    if (i >= 0 && i < labels_.size())
-      widest = std::max(widest, metrics.horizontalAdvance(labels_.at(i)));
+  const int points = count();
+  for (int i : {0, points / 2, points - 1})
+    if (i >= 0 && i < points) widest = std::max(widest, metrics.horizontalAdvance(label(i)));
   const int room = axis_->axisRect() ? axis_->axisRect()->width() : 400;
   return std::max(1, room / (widest + metrics.averageCharWidth() * 3));
 }
@@ -33,14 +33,16 @@ int PointLabelTicker::getSubTickCount(double) { return 0; }
 
 QString PointLabelTicker::getTickLabel(double tick, const QLocale&, QChar, int) {
   const long long point = std::llround(tick);
-  if (point >= 1 && point <= labels_.size() && !labels_.at(point - 1).isEmpty())
-    return labels_.at(point - 1);
+  if (point >= 1 && point <= count()) {
+    QString text = label(static_cast<int>(point - 1));
+    if (!text.isEmpty()) return text;
+  }
   return QString::number(point);
 }
 
 QVector<double> PointLabelTicker::createTickVector(double tick_step, const QCPRange& range) {
   QVector<double> ticks;
-  const double last_point = std::max<double>(1, labels_.size());
+  const double last_point = std::max<double>(1, count());
   const double first = std::max(1.0, std::ceil(range.lower / tick_step) * tick_step);
   const double last = std::min(last_point, std::floor(range.upper));
   for (double tick = first; tick <= last && ticks.size() < 1000; tick += tick_step)

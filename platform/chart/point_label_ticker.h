@@ -1,11 +1,13 @@
 // Ticks of the point axis: points sit at x = 1, 2, ..., each tick carries its
-// point's label. Only as many ticks as fit are drawn (every k-th point), so a
-// chart of 65536 points does not lay out 65536 texts.
+// point's label. Only as many ticks as fit are drawn (every k-th point), and
+// only their labels are asked for, so a chart of a week of points neither
+// lays out nor copies a label per point.
 #pragma once
 
 #include <qcustomplot.h>
 
-#include <QStringList>
+#include <QString>
+#include <functional>
 
 namespace pq {
 
@@ -14,9 +16,12 @@ class PointLabelTicker : public QCPAxisTicker {
   // The axis the ticks stand on: its width and font decide how many fit.
   explicit PointLabelTicker(QCPAxis* axis) : axis_(axis) {}
 
-  // Labels of points 0, 1, ...; an empty label shows the point's x (1, 2, ...).
-  void set_labels(const QStringList& labels) { labels_ = labels; }
-  const QStringList& labels() const { return labels_; }
+  // The number of points and the label of point 0, 1, ...; an empty label
+  // shows the point's x (1, 2, ...).
+  void set_labels(std::function<int()> count, std::function<QString(int)> label) {
+    count_ = std::move(count);
+    label_ = std::move(label);
+  }
 
  protected:
   double getTickStep(const QCPRange& range) override;
@@ -29,7 +34,11 @@ class PointLabelTicker : public QCPAxisTicker {
   int fitting_tick_count() const;
 
   QCPAxis* axis_;
-  QStringList labels_;
+  int count() const { return count_ ? count_() : 0; }
+  QString label(int point) const { return label_ ? label_(point) : QString(); }
+
+  std::function<int()> count_;
+  std::function<QString(int)> label_;
 };
 
 }  // namespace pq

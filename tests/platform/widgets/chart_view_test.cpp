@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTime>
+#include <cmath>
+#include <map>
 
 namespace {
 
@@ -322,9 +324,137 @@ TEST_F(ChartViewTest, LongSeriesGetAsManyTickLabelsAsFitSideBySide) {
     ASSERT_FALSE(labels.isEmpty());
     EXPECT_EQ(labels.front(), chart.point_label(int(ticks.front()) - 1));
   }
+  // Drawn from the first point to the last, as many samples as pixels show.
   auto* graph = qobject_cast<QCPGraph*>(plot()->plottable(0));
   ASSERT_NE(graph, nullptr);
-  EXPECT_EQ(graph->data()->size(), 65536);
+  ASSERT_FALSE(graph->data()->isEmpty());
+  EXPECT_DOUBLE_EQ(graph->data()->constBegin()->key, 1.0);
+  EXPECT_DOUBLE_EQ((graph->data()->constEnd() - 1)->key, 65536.0);
+  EXPECT_LE(graph->data()->size(), 2 * std::max(plot()->axisRect()->width(), 100));
+}
+
+// A line of many points: a slow swing with spikes now and then, so that
+// columns differ in their lowest and highest.
+float wavy(int p) {
+  const float spike = p % 997 == 0 ? 50.0f : (p % 1499 == 0 ? -40.0f : 0.0f);
+  return 100.0f + 10.0f * std::sin(p * 0.001f) + float((p * 7919) % 13) * 0.1f + spike;
+}
+
+TEST_F(ChartViewTest, ALongLineKeepsEveryPixelColumnsLowestAndHighest) {
+  constexpr int kPoints = 200000;
+  chart.set_series_count(1);
+  for (int p = 0; p < kPoints; ++p) chart.append_point({wavy(p)}, QString());
+  chart.redraw();
+  auto* graph = qobject_cast<QCPGraph*>(plot()->plottable(0));
+  ASSERT_NE(graph, nullptr);
+  const int width = plot()->axisRect()->width();
+  EXPECT_LE(graph->data()->size(), 2 * std::max(width, 100) + 4) << "what the pixels show";
+
+  // Per pixel column of the axis: the points falling there against the
+  // samples drawn there (a pixel of slack either side for the column edges).
+  const int left = plot()->axisRect()->left();
+  std::vector<float> low(width + 2, 1e9f), high(width + 2, -1e9f);
+  for (int p = 0; p < kPoints; ++p) {
+    const int column = int(std::floor(plot()->xAxis->coordToPixel(p + 1.0))) - left;
+    ASSERT_GE(column, -1);
+    ASSERT_LE(column, width);
+    low[column + 1] = std::min(low[column + 1], wavy(p));
+    high[column + 1] = std::max(high[column + 1], wavy(p));
+  }
+  std::vector<float> drawn_low(width + 2, 1e9f), drawn_high(width + 2, -1e9f);
+  for (auto it = graph->data()->constBegin(); it != graph->data()->constEnd(); ++it) {
+    const int column = int(std::floor(plot()->xAxis->coordToPixel(it->key))) - left;
+    for (int c = std::max(column, -1); c <= std::min(column + 2, width); ++c) {
+      drawn_low[c + 1] = std::min<float>(drawn_low[c + 1], it->value);
+      drawn_high[c + 1] = std::max<float>(drawn_high[c + 1], it->value);
+    }
+    // Every sample is a point of the line at its place.
+    const int p = int(std::llround(it->key)) - 1;
+    ASSERT_TRUE(p >= 0 && p < kPoints);
+  }
+  int columns_with_points = 0;
+  for (int c = 0; c < width + 2; ++c) {
+    if (high[c] < low[c]) continue;
+    ++columns_with_points;
+    EXPECT_LE(drawn_low[c], low[c]) << "column " << c;
+    EXPECT_GE(drawn_high[c], high[c]) << "column " << c;
+  }
+  EXPECT_GT(columns_with_points, width / 2);
+  // The spikes set the value axis: the whole data is in sight.
+  EXPECT_TRUE(chart.value_range(0).contains(150.0 + 9.0));
+  EXPECT_TRUE(chart.value_range(0).contains(60.0 - 9.0));
+}
+
+TEST_F(ChartViewTest, ZoomingIntoAnyStretchShowsEveryPointThere) {
+  constexpr int kPoints = 200000;
+  chart.set_series_count(2);
+  for (int p = 0; p < kPoints; ++p)
+    chart.append_point({wavy(p), float(p % 5)}, QTime(0, 0).addSecs(p).toString("hh:mm:ss"));
+  chart.redraw();
+  const QRect area = plot()->axisRect()->rect();
+  // A narrow strip left of the middle, zoomed again until few points remain.
+  for (int i = 0; i < 4 && chart.point_range().size() > 300; ++i)
+    chart.zoom_to(QRect(area.center().x() - 30, area.top(), 8, area.height()));
+  const QCPRange shown = chart.point_range();
+  ASSERT_LT(shown.size(), 300);
+  for (int series : {0, 1}) {
+    auto* graph = qobject_cast<QCPGraph*>(plot()->plottable(series));
+    ASSERT_NE(graph, nullptr);
+    std::map<int, double> drawn;
+    for (auto it = graph->data()->constBegin(); it != graph->data()->constEnd(); ++it)
+      drawn[int(std::llround(it->key))] = it->value;
+    int checked = 0;
+    for (int x = int(std::ceil(shown.lower)); x <= int(std::floor(shown.upper)); ++x, ++checked) {
+      ASSERT_TRUE(drawn.count(x)) << "point at x = " << x;
+      EXPECT_FLOAT_EQ(float(drawn[x]), chart.point_value(series, x - 1));
+    }
+    EXPECT_GT(checked, 2);
+  }
+  // The tick labels there are the points' own.
+  const QVector<double> ticks = plot()->xAxis->tickVector();
+  const QVector<QString> labels = plot()->xAxis->tickVectorLabels();
+  ASSERT_FALSE(ticks.isEmpty());
+  for (int i = 0; i < ticks.size(); ++i)
+    EXPECT_EQ(labels[i], QTime(0, 0).addSecs(int(ticks[i]) - 1).toString("hh:mm:ss"));
+
+  chart.undo_zoom();
+  EXPECT_GE(chart.point_range().upper, kPoints);
+  EXPECT_LE(chart.point_range().lower, 1.0);
+}
+
+TEST_F(ChartViewTest, LabelsOfAWeekScrollingThroughReadBackAsGiven) {
+  // Times of day are kept compactly, any other label as it is: each reads
+  // back as given, also after the oldest points scrolled out many times.
+  chart.set_series_count(2);
+  chart.set_window_length(70000);
+  constexpr int kPoints = 604800;
+  auto label_of = [](int p) {
+    switch (p % 7) {
+      case 3:
+        return QString::number(p);
+      case 5:
+        return p % 2 ? QStringLiteral("24:00:00") : QString();
+      default:
+        return QTime(0, 0).addSecs(p).toString("hh:mm:ss");
+    }
+  };
+  for (int p = 0; p < kPoints; ++p) chart.append_point({float(p), -float(p)}, label_of(p));
+  ASSERT_EQ(chart.point_count(), 70000);
+  for (int i : {0, 1, 2, 3, 4, 5, 6, 40000, 69998, 69999}) {
+    const int p = kPoints - 70000 + i;
+    EXPECT_EQ(chart.point_label(i), label_of(p)) << i;
+    EXPECT_FLOAT_EQ(chart.point_value(0, i), float(p));
+    EXPECT_FLOAT_EQ(chart.point_value(1, i), -float(p));
+  }
+  EXPECT_TRUE(chart.set_point_label(1, "7:00:00"));
+  EXPECT_EQ(chart.point_label(1), "7:00:00");
+  EXPECT_TRUE(chart.set_point_label(1, "23:59:59"));
+  EXPECT_EQ(chart.point_label(1), "23:59:59");
+  // Values set in the middle of a stretch count in its lowest and highest.
+  EXPECT_TRUE(chart.set_point_value(0, 40000, 1e7f));
+  chart.redraw();
+  EXPECT_TRUE(chart.value_range(0).contains(1e7));
+  EXPECT_TRUE(chart.value_range(0).contains(kPoints - 70000));
 }
 
 }  // namespace
