@@ -3,6 +3,7 @@
 #include <QHash>
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "platform/number_format.h"
 
@@ -13,10 +14,50 @@ namespace {
 // Cells live in column chunks of 1024 rows: a double and a 16-bit tag per
 // cell (10 bytes), allocated only where something was written. The tag holds
 // the kind in its low 2 bits and the format id above them. A text cell's
-// double holds the index of its text in the sheet's text store.
+// double holds the index of its text in the sheet's text store, or, for a
+// short text of digits and the signs of numbers, dates and times (a log
+// row's "12-15 14:14:38" or "230.00"), the text itself packed four bits a
+// character: such cells take their 10 bytes and nothing more.
 constexpr int kChunkShift = 10;
 constexpr int kChunkRows = 1 << kChunkShift;
 constexpr std::uint16_t kKindMask = 0x3;
+constexpr std::uint16_t kPackedText = 0x3;  // a text cell whose text is in its double
+
+constexpr char16_t kPackedChars[] = u"0123456789.-: +";
+constexpr int kPackedEnd = 15;  // the nibble after the last character
+constexpr int kPackedMax = 16;  // characters
+
+int packed_code(QChar c) {
+  for (int i = 0; i < kPackedEnd; ++i)
+    if (c.unicode() == kPackedChars[i]) return i;
+  return -1;
+}
+
+// The text packed into the bits of a double, when it fits.
+bool pack_text(const QString& text, double& out) {
+  if (text.size() > kPackedMax) return false;
+  std::uint64_t bits = ~std::uint64_t(0);
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const int code = packed_code(text[i]);
+    if (code < 0) return false;
+    bits &= ~(std::uint64_t(0xF) << (4 * i));
+    bits |= std::uint64_t(code) << (4 * i);
+  }
+  std::memcpy(&out, &bits, sizeof bits);
+  return true;
+}
+
+QString unpack_text(double packed) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &packed, sizeof bits);
+  QString text;
+  for (int i = 0; i < kPackedMax; ++i) {
+    const int code = static_cast<int>((bits >> (4 * i)) & 0xF);
+    if (code == kPackedEnd) break;
+    text.append(QChar(kPackedChars[code]));
+  }
+  return text;
+}
 
 struct Chunk {
   std::array<double, kChunkRows> values{};
@@ -27,7 +68,14 @@ struct Column {
   std::vector<std::unique_ptr<Chunk>> chunks;
 };
 
-CellKind kind_of(std::uint16_t tag) { return static_cast<CellKind>(tag & kKindMask); }
+bool is_packed(std::uint16_t tag) { return (tag & kKindMask) == kPackedText; }
+// A text in the text store (not packed).
+bool is_stored_text(std::uint16_t tag) {
+  return (tag & kKindMask) == static_cast<int>(CellKind::Text);
+}
+CellKind kind_of(std::uint16_t tag) {
+  return is_packed(tag) ? CellKind::Text : static_cast<CellKind>(tag & kKindMask);
+}
 int format_of(std::uint16_t tag) { return tag >> 2; }
 std::uint16_t make_tag(CellKind kind, int format) {
   return static_cast<std::uint16_t>((format << 2) | static_cast<int>(kind));
@@ -101,7 +149,7 @@ class Sheet {
   void empty_slot(Chunk& c, int s) {
     const std::uint16_t t = c.tags[s];
     if (kind_of(t) == CellKind::Empty) return;
-    if (kind_of(t) == CellKind::Text) release_text(c, s);
+    if (is_stored_text(t)) release_text(c, s);
     c.tags[s] = make_tag(CellKind::Empty, format_of(t));
     c.values[s] = 0;
     extent_stale = true;
@@ -273,6 +321,7 @@ QString Workbook::text(int sheet, int row, int col) const {
   const int s = Sheet::slot(row);
   switch (kind_of(c->tags[s])) {
     case CellKind::Text:
+      if (is_packed(c->tags[s])) return unpack_text(c->values[s]);
       return sh.texts[static_cast<std::uint32_t>(c->values[s])];
     case CellKind::Number:
       return sh.parsed_format(format_of(c->tags[s])).format(c->values[s]);
@@ -302,7 +351,12 @@ void Workbook::set_text(int sheet, int row, int col, const QString& text) {
   Chunk& c = sh.chunk_for_write(row, col);
   const int s = Sheet::slot(row);
   const std::uint16_t t = c.tags[s];
-  if (kind_of(t) == CellKind::Text) {
+  double packed;
+  if (pack_text(text, packed)) {
+    if (is_stored_text(t)) sh.release_text(c, s);
+    c.values[s] = packed;
+    c.tags[s] = static_cast<std::uint16_t>((format_of(t) << 2) | kPackedText);
+  } else if (is_stored_text(t)) {
     sh.texts[static_cast<std::uint32_t>(c.values[s])] = text;
   } else {
     std::uint32_t index;
@@ -326,7 +380,7 @@ void Workbook::set_number(int sheet, int row, int col, double value) {
   Chunk& c = sh.chunk_for_write(row, col);
   const int s = Sheet::slot(row);
   const std::uint16_t t = c.tags[s];
-  if (kind_of(t) == CellKind::Text) sh.release_text(c, s);
+  if (is_stored_text(t)) sh.release_text(c, s);
   c.values[s] = value;
   c.tags[s] = make_tag(CellKind::Number, format_of(t));
   sh.note_written(row, col);
@@ -363,7 +417,7 @@ void Workbook::set_format_id(int sheet, int row, int col, int id) {
   if (id == 0 && !sh.chunk(row, col)) return;  // general on an untouched cell
   Chunk& c = sh.chunk_for_write(row, col);
   const int s = Sheet::slot(row);
-  c.tags[s] = make_tag(kind_of(c.tags[s]), id);
+  c.tags[s] = static_cast<std::uint16_t>((id << 2) | (c.tags[s] & kKindMask));
 }
 
 void Workbook::clear_cell(int sheet, int row, int col) { clear_range(sheet, row, col, row, col); }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 namespace {
 
 using pq::CellKind;
@@ -204,6 +206,77 @@ TEST(Workbook, FullRecordListStaysCompact) {
   EXPECT_EQ(wb.used_columns(1), 137);
   EXPECT_DOUBLE_EQ(wb.number(1, 65536, 137), 65536.137);
   const double per_cell = static_cast<double>(wb.memory_bytes()) / (65536.0 * 137);
+  EXPECT_LT(per_cell, 12.0);
+}
+
+TEST(Workbook, EveryTextReadsBackWhateverItsLengthAndCharacters) {
+  // Short texts of digits and number, date and time signs are kept in the
+  // cell itself, others in the text store; a cell moves between the two.
+  const QStringList texts{"12-15 14:14:38",
+                          "230.00",
+                          "-1.50",
+                          "0",
+                          " ",
+                          "+1 2:3",
+                          "1234567890123456",
+                          "12345678901234567",
+                          "1.2E+05",
+                          "电压(V):",
+                          "00:00:00",
+                          "0123456789.-: +",
+                          "9 9",
+                          "t1",
+                          "-"};
+  Workbook wb;
+  wb.set_format(1, 1, 1, "00:");
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < texts.size(); ++i) {
+      // Every text over every other one in the same cell.
+      for (const QString& before : texts) {
+        wb.set_text(1, 1, 1, before);
+        wb.set_text(1, 1, 1, texts[i]);
+        ASSERT_EQ(wb.text(1, 1, 1), texts[i]) << before.toStdString();
+        EXPECT_EQ(wb.raw_text(1, 1, 1), texts[i]);
+        EXPECT_EQ(wb.kind(1, 1, 1), CellKind::Text);
+        EXPECT_EQ(wb.number(1, 1, 1), 0);
+        EXPECT_EQ(wb.format(1, 1, 1), "00:") << "the format stays";
+      }
+      wb.set_text(1, 2 + i, 2, texts[i]);
+      wb.set_format(1, 2 + i, 2, "0.0");
+    }
+  for (int i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(wb.text(1, 2 + i, 2), texts[i]) << "a format set later keeps the text";
+    EXPECT_EQ(wb.format(1, 2 + i, 2), "0.0");
+  }
+  const Workbook copy(wb);
+  wb.set_number(1, 1, 1, 7);
+  EXPECT_EQ(wb.text(1, 1, 1), "07:");
+  wb.clear_range(1, 2, 2, 3, 2);
+  EXPECT_EQ(wb.kind(1, 2, 2), CellKind::Empty);
+  EXPECT_EQ(copy.text(1, 1, 1), texts.back());
+  EXPECT_EQ(copy.text(1, 2, 2), texts[0]);
+  std::vector<std::pair<int, CellKind>> seen;
+  copy.visit_cells(1, [&](int row, int col, CellKind kind, int, double) {
+    if (col == 2) seen.push_back({row, kind});
+  });
+  ASSERT_EQ(seen.size(), std::size_t(texts.size()));
+  for (const auto& [row, kind] : seen) EXPECT_EQ(kind, CellKind::Text) << row;
+}
+
+TEST(Workbook, FullLogTableStaysCompact) {
+  // 65535 log rows: a time and eleven numbers as shown, as texts.
+  Workbook wb;
+  for (int r = 2; r <= 65536; ++r) {
+    wb.set_text(1, r, 1,
+                QString("12-15 %1:%2:%3")
+                    .arg(r / 3600 % 24, 2, 10, QChar('0'))
+                    .arg(r / 60 % 60, 2, 10, QChar('0'))
+                    .arg(r % 60, 2, 10, QChar('0')));
+    for (int c = 2; c <= 12; ++c) wb.set_text(1, r, c, QString::number(r * 0.01 + c, 'f', 2));
+  }
+  EXPECT_EQ(wb.text(1, 65536, 12), "667.36");
+  EXPECT_EQ(wb.text(1, 3601, 1), "12-15 01:00:01");
+  const double per_cell = static_cast<double>(wb.memory_bytes()) / (65535.0 * 12);
   EXPECT_LT(per_cell, 12.0);
 }
 
