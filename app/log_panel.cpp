@@ -17,6 +17,12 @@
 
 namespace pq::app {
 
+namespace {
+
+constexpr int kTrendPoints = 7 * 24 * 3600;
+
+}  // namespace
+
 LogPanel::LogPanel(QWidget* parent) : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -99,7 +105,8 @@ void LogPanel::chart_init() {
   chart_->set_working_axis(1);
   chart_->set_axis_title(QStringLiteral("I"));
   chart_->set_axis_color(QColor(0, 0, 255));
-  chart_->set_window_length(live::kLogLastRow);
+  // The trend keeps a week of polls at one a second; older points scroll out.
+  chart_->set_window_length(kTrendPoints);
   chart_->redraw();
 }
 
