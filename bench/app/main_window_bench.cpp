@@ -1,30 +1,37 @@
 // The main window under load.
 //  - Patrol with delay 0 against pqsim on a pseudo-terminal paced at 115200
 //    baud: polls per second, and their ratio to the wire limit of one poll
-//    (8 bytes out, 113 back, 10 bits a byte).
+//    (8 bytes out, 113 back, 10 bits a byte) and to pqlink's patrol there.
 //  - A repaint of the whole window, and one more poll's display work, with a
 //    full 65536-row log table and a 65536-point trend.
+//  - Patrol with delay 0 against the in-process instrument: polls per second
+//    over the first 1000 polls and between polls 60000 and 61000.
+//  - The trend's redraw with a week of points (604800), and the resident
+//    memory after 604800 polls shown by the window.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "app/frm_main.h"
+#include "app/log_panel.h"
 #include "app/session.h"
+#include "bench/support/process_memory.h"
 #include "live/live_block.h"
 #include "live/log_table.h"
 #include "platform/chart/chart_view.h"
 #include "platform/grid/spreadsheet_grid.h"
 #include "platform/grid/workbook_table_model.h"
+#include "sim/sim_peer.h"
 #include "widgets/window_fonts.h"
 
 namespace {
@@ -78,11 +85,31 @@ void BM_PatrolAgainstPqsim(benchmark::State& state) {
     }
     window.shutdown();
   }
+  // pqlink's patrol on the same port: the time of 2N polls less the time of N
+  // leaves out its start and page check.
+  auto pqlink_seconds = [&](int count) {
+    QProcess pqlink;
+    QElapsedTimer clock;
+    clock.start();
+    pqlink.start(QStringLiteral(PQ_BIN_DIR "/pqlink"),
+                 {"--serial", link, "--baud", "115200", "patrol", "--count", QString::number(count),
+                  "--delay", "0", "--export", dir.filePath("p.csv")});
+    if (!pqlink.waitForFinished(120000) || pqlink.exitCode() != 0) return -1.0;
+    return clock.nsecsElapsed() / 1e9;
+  };
+  const int n = std::max(50, int(polls_per_second * state.range(0) / 2000));
+  const double once = pqlink_seconds(n);
+  const double twice = pqlink_seconds(2 * n);
   sim.terminate();
   sim.waitForFinished(3000);
   state.counters["polls_per_s"] = polls_per_second;
   state.counters["wire_limit_per_s"] = kWireLimit;
   state.counters["ratio_to_wire"] = polls_per_second / kWireLimit;
+  if (once > 0 && twice > once) {
+    const double pqlink_rate = n / (twice - once);
+    state.counters["pqlink_polls_per_s"] = pqlink_rate;
+    state.counters["ratio_to_pqlink"] = polls_per_second / pqlink_rate;
+  }
 }
 BENCHMARK(BM_PatrolAgainstPqsim)
     ->Arg(4000)
@@ -154,6 +181,119 @@ void BM_PollDisplayAtFullLog(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PollDisplayAtFullLog)->Unit(benchmark::kMillisecond);
+
+// Patrol at delay 0 against the in-process instrument: the pace of the first
+// 1000 polls against the pace between polls 60000 and 61000, when the log and
+// the trend are long.
+void BM_PatrolInProcessPace(benchmark::State& state) {
+  QTemporaryDir dir;
+  pq::app::MainOptions options;
+  options.settings_path = dir.filePath("para.vts");
+  options.list_ports = [] { return std::vector<pq::SerialPortEntry>{{3, "/dev/pq-bench"}}; };
+  options.logical_dpi = [] { return 96.0; };
+  options.quit_application = false;
+  options.peer = std::make_shared<pq::sim::SimPeer>();
+  pq::app::Session session(options);
+  pq::app::frm_main window(session, options);
+  window.resize(1600, 900);
+  window.show();
+  window.findChild<QLineEdit*>("Text3")->setText("0");
+  auto* poll = window.findChild<QPushButton*>("Command1(0)");
+  pq::ChartView* trend = window.trend_chart();
+  const int late_from = int(state.range(0));
+  // Seconds at which the trend reached 1, 1001, 2001, ... points, seen from a
+  // 2 ms check; a loaded machine may stop the run at its time limit.
+  constexpr int kStep = 1000;
+  const int marks = late_from / kStep + 2;
+  std::vector<double> at;
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    poll->click();
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+      const int points = trend->point_count();
+      while (int(at.size()) < marks && points >= int(at.size()) * kStep + 1)
+        at.push_back(clock.nsecsElapsed() / 1e9);
+      if (int(at.size()) == marks || clock.elapsed() > 1200000) loop.quit();
+    });
+    check.start(2);
+    loop.exec();
+    poll->click();
+    if (!QTest::qWaitFor([&] { return !window.link().busy(); }, 5000))
+      state.SkipWithError("link stuck");
+    state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+  }
+  window.shutdown();
+  if (at.size() < 3) {
+    state.SkipWithError("the patrol did not reach 2001 polls");
+    return;
+  }
+  const double first = kStep / (at[1] - at[0]);
+  const std::size_t last = at.size() - 1;
+  const double late = kStep / (at[last] - at[last - 1]);
+  state.counters["polls_per_s_first_1000"] = first;
+  state.counters["late_window_from"] = double(last - 1) * kStep;
+  state.counters["polls_per_s_late_1000"] = late;
+  state.counters["late_to_first"] = late / first;
+}
+BENCHMARK(BM_PatrolInProcessPace)
+    ->Arg(60000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+constexpr int kWeekOfPoints = 604800;
+
+// The window after a week of polls at one a second, each shown as the window
+// shows a poll: live panel, log row (the last one overwritten once the log is
+// full) and trend point.
+struct WeekWindow {
+  QTemporaryDir dir;
+  std::unique_ptr<pq::app::Session> session;
+  std::unique_ptr<pq::app::frm_main> window;
+  explicit WeekWindow(bool week_long_trend) {
+    pq::app::MainOptions options;
+    options.settings_path = dir.filePath("para.vts");
+    options.list_ports = [] { return std::vector<pq::SerialPortEntry>{}; };
+    options.logical_dpi = [] { return 96.0; };
+    options.quit_application = false;
+    session = std::make_unique<pq::app::Session>(options);
+    window = std::make_unique<pq::app::frm_main>(*session, options);
+    window->resize(1600, 900);
+    window->show();
+    if (week_long_trend) window->trend_chart()->set_window_length(kWeekOfPoints);
+    auto* panel = window->findChild<pq::app::LogPanel*>();
+    std::vector<double> values(pq::live::kValueCount);
+    const QDateTime start = QDateTime::currentDateTime();
+    for (int poll = 0; poll < kWeekOfPoints; ++poll) {
+      values[0] = 230 + (poll % 7) * 0.1 + (poll % 1013) * 0.001;
+      values[1] = 5 + (poll % 11) * 0.01;
+      values[20] = poll * 0.01;
+      panel->show_poll(pq::live::make_poll_result(values, start.addSecs(poll)));
+      if (poll % 4096 == 0) QApplication::processEvents();
+    }
+    QApplication::processEvents();
+  }
+};
+
+void BM_WeekOfPolls(benchmark::State& state) {
+  std::unique_ptr<WeekWindow> week;
+  for (auto _ : state) week = std::make_unique<WeekWindow>(state.range(0) != 0);
+  state.counters["resident_MB"] = pq::bench::status_mb("VmRSS");
+  state.counters["trend_points"] = week->window->trend_chart()->point_count();
+  state.counters["log_row"] = week->window->log_row();
+  // The whole week redrawn, as each poll has the trend redraw.
+  pq::ChartView* trend = week->window->trend_chart();
+  QElapsedTimer clock;
+  constexpr int kRedraws = 20;
+  clock.start();
+  for (int i = 0; i < kRedraws; ++i) trend->redraw();
+  state.counters["redraw_ms"] = clock.nsecsElapsed() / 1e6 / kRedraws;
+}
+// Arg 1 makes the trend keep the whole week whatever the window's own length.
+BENCHMARK(BM_WeekOfPolls)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
