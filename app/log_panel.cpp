@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/live_panel_layout.h"
 #include "live/live_block.h"
@@ -20,6 +21,9 @@ namespace pq::app {
 namespace {
 
 constexpr int kTrendPoints = 7 * 24 * 3600;
+// Polls back to back have the trend redrawn at most this often: a screen
+// shows no more, and the time goes to the polls.
+constexpr qint64 kRedrawSpacingMs = 40;
 
 }  // namespace
 
@@ -83,8 +87,10 @@ LogPanel::LogPanel(QWidget* parent) : QWidget(parent) {
 
   redraw_timer_ = new QTimer(this);
   redraw_timer_->setSingleShot(true);
-  redraw_timer_->setInterval(0);
-  connect(redraw_timer_, &QTimer::timeout, chart_, &ChartView::redraw);
+  connect(redraw_timer_, &QTimer::timeout, this, [this] {
+    since_redraw_.start();
+    chart_->redraw();
+  });
 
   chart_init();
   log_row_.reset();
@@ -130,8 +136,11 @@ void LogPanel::show_poll(const live::PollResult& result) {
   chart_->append_point({float(result.chart_voltage), float(result.chart_current)},
                        result.chart_label);
   // One redraw for the polls that arrive together, after the queued news
-  // that lets the patrol post its next poll.
-  redraw_timer_->start();
+  // that lets the patrol post its next poll; at once after a pause.
+  if (!redraw_timer_->isActive()) {
+    const qint64 since = since_redraw_.isValid() ? since_redraw_.elapsed() : kRedrawSpacingMs;
+    redraw_timer_->start(static_cast<int>(std::max<qint64>(0, kRedrawSpacingMs - since)));
+  }
   const int row = log_row_.advance();
   live::write_log_row(log_grid_->model()->workbook(), row, result);
   log_grid_->model()->mark_range_changed(row, 1, row, live::kLogColumns);

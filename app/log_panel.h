@@ -2,6 +2,7 @@
 // one row per poll, and the trend chart with its curve boxes and "100%".
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 #include <array>
 
@@ -49,6 +50,7 @@ class LogPanel : public QWidget {
   ChartView* chart_ = nullptr;
   QPushButton* clear_button_ = nullptr;
   QTimer* redraw_timer_ = nullptr;
+  QElapsedTimer since_redraw_;               // since the trend was last redrawn
   std::array<QCheckBox*, 2> curve_boxes_{};  // "U:", "I:"
 };
 

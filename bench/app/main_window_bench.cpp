@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <ctime>
 
 #include "app/frm_main.h"
 #include "app/log_panel.h"
@@ -244,6 +245,49 @@ BENCHMARK(BM_PatrolInProcessPace)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
+// The GUI thread's part of a poll, without the link: the poll shown, the
+// events it queues processed (trend redraw, log table update, painting).
+// Processor time per poll over polls 1 to 1000 and 60000 to 61000, which a
+// machine shared with other work disturbs less than the clock.
+void BM_ShowPollPace(benchmark::State& state) {
+  QTemporaryDir dir;
+  pq::app::MainOptions options;
+  options.settings_path = dir.filePath("para.vts");
+  options.list_ports = [] { return std::vector<pq::SerialPortEntry>{}; };
+  options.logical_dpi = [] { return 96.0; };
+  options.quit_application = false;
+  pq::app::Session session(options);
+  pq::app::frm_main window(session, options);
+  window.resize(1600, 900);
+  window.show();
+  auto* panel = window.findChild<pq::app::LogPanel*>();
+  std::vector<double> values(pq::live::kValueCount);
+  const QDateTime start = QDateTime::currentDateTime();
+  auto cpu_seconds = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+  };
+  const int late_from = int(state.range(0));
+  double first_ms = 0, late_ms = 0;
+  for (auto _ : state) {
+    double mark = 0;
+    for (int poll = 0; poll < late_from + 1000; ++poll) {
+      if (poll == 0 || poll == late_from) mark = cpu_seconds();
+      values[0] = 230 + (poll % 7) * 0.1;
+      values[1] = 5 + (poll % 11) * 0.01;
+      panel->show_poll(pq::live::make_poll_result(values, start.addSecs(poll)));
+      QApplication::processEvents();
+      if (poll == 999) first_ms = (cpu_seconds() - mark) * 1e3 / 1000;
+      if (poll == late_from + 999) late_ms = (cpu_seconds() - mark) * 1e3 / 1000;
+    }
+  }
+  state.counters["cpu_ms_per_poll_first_1000"] = first_ms;
+  state.counters["cpu_ms_per_poll_late_1000"] = late_ms;
+  state.counters["first_to_late"] = first_ms / late_ms;
+}
+BENCHMARK(BM_ShowPollPace)->Arg(60000)->Iterations(1)->Unit(benchmark::kSecond);
+
 constexpr int kWeekOfPoints = 604800;
 
 // The window after a week of polls at one a second, each shown as the window
@@ -286,11 +330,20 @@ void BM_WeekOfPolls(benchmark::State& state) {
   state.counters["log_row"] = week->window->log_row();
   // The whole week redrawn, as each poll has the trend redraw.
   pq::ChartView* trend = week->window->trend_chart();
+  // By the clock and by the processor time of this thread (which a machine
+  // shared with other work disturbs less).
+  auto thread_seconds = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+  };
   QElapsedTimer clock;
   constexpr int kRedraws = 20;
+  const double cpu_start = thread_seconds();
   clock.start();
   for (int i = 0; i < kRedraws; ++i) trend->redraw();
   state.counters["redraw_ms"] = clock.nsecsElapsed() / 1e6 / kRedraws;
+  state.counters["redraw_cpu_ms"] = (thread_seconds() - cpu_start) * 1e3 / kRedraws;
 }
 // Arg 1 makes the trend keep the whole week whatever the window's own length.
 BENCHMARK(BM_WeekOfPolls)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
