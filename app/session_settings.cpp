@@ -1,5 +1,6 @@
 #include "app/session_settings.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "platform/vts_file.h"
@@ -38,6 +39,8 @@ bool save_session_settings(const SessionSettings& settings, const QString& path,
   values.export_folder = settings.export_folder;
   values.network = settings.network;
   write_settings(book, values);
+  // An installed copy's configuration folder may not exist yet.
+  QDir().mkpath(QFileInfo(path).absolutePath());
   // Rather keep the damaged file than lose what it holds.
   if (keep_damaged && !keep_damaged_copy(path, error)) return false;
   return save_vts(book, path, error);

@@ -1,6 +1,5 @@
 #include "app/settings_workbook.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -8,12 +7,11 @@
 #include <cmath>
 
 #include "platform/number_format.h"
+#include "platform/system/program_folders.h"
 
 namespace pq::app {
 
-QString settings_file_path() {
-  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("para.vts"));
-}
+QString settings_file_path() { return settings_path(); }
 
 QString default_export_folder() {
   QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

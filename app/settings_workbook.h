@@ -26,7 +26,8 @@ inline constexpr int kRowNetworkPort = 42;
 
 using SettingsEntries = std::array<int, 6>;
 
-// "para.vts" in the program's folder.
+// "para.vts": beside the program, or in the user's configuration folder for an
+// installed copy (platform/system/program_folders.h).
 QString settings_file_path();
 // The folder save dialogs propose before one is stored: the user's documents.
 QString default_export_folder();

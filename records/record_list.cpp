@@ -1,16 +1,12 @@
 #include "records/record_list.h"
 
-#include <QCoreApplication>
-#include <QDir>
-
 #include "platform/number_format.h"
+#include "platform/system/program_folders.h"
 #include "platform/workbook_io.h"
 
 namespace pq::records {
 
-QString record_template_path() {
-  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data.vts"));
-}
+QString record_template_path() { return data_file_path(QStringLiteral("data.vts")); }
 
 Workbook blank_record_list() {
   Workbook book;

@@ -10,7 +10,8 @@
 
 namespace pq::records {
 
-// "data.vts" beside the program.
+// "data.vts" beside the program, or in the installed data folder
+// (platform/system/program_folders.h).
 QString record_template_path();
 
 // One sheet "记录" and nothing else: the list when there is no template.

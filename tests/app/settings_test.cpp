@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include "app/port_box.h"
+#include "app/session_settings.h"
 #include "main_window_fixture.h"
 #include "platform/vts_file.h"
 
@@ -236,6 +237,21 @@ TEST_F(SettingsTest, UnwritableSettingsFileIsNotReportedAndLeavesNothingHalfWrit
   EXPECT_FALSE(w.isVisible());
   EXPECT_TRUE(message_texts(true).isEmpty());
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"blocker"});
+}
+
+// An installed copy's first save makes its configuration folder.
+TEST(SettingsFile, FirstSaveMakesTheConfigurationFolder) {
+  QTemporaryDir scratch;
+  ASSERT_TRUE(scratch.isValid());
+  const QString path = scratch.filePath("config/pqdesk/para.vts");
+  app::SessionSettings settings = app::load_session_settings(path, nullptr);
+  EXPECT_FALSE(settings.found);
+  settings.entries[0] = 5;
+  QString error;
+  ASSERT_TRUE(app::save_session_settings(settings, path, false, &error)) << error.toStdString();
+  const app::SessionSettings again = app::load_session_settings(path, &error);
+  EXPECT_TRUE(again.found) << error.toStdString();
+  EXPECT_EQ(again.entries[0], 5);
 }
 
 TEST(PortNames, NumberFromTheFourthCharacterOn) {
