@@ -4,7 +4,9 @@
 #include <QWidget>
 
 #include "app/gui_prompter.h"
+#include "app/message_box.h"
 #include "app/port_box.h"
+#include "link/port_access.h"
 #include "platform/dialogs/export_dialogs.h"
 #include "widgets/frm_press.h"
 
@@ -44,6 +46,7 @@ Session::Session(SessionOptions options, QObject* parent)
   connect(link_.get(), &LinkService::tcp_connected, this, &Session::tcp_connected);
   connect(link_.get(), &LinkService::tcp_closed, this, &Session::tcp_closed);
   connect(link_.get(), &LinkService::tcp_error, this, &Session::tcp_error);
+  connect(link_.get(), &LinkService::port_denied, this, &Session::on_port_denied);
   link_->set_keep_alive_interval(options_.keep_alive_ms);
 
   ports_found_ = options_.list_ports();
@@ -64,6 +67,14 @@ Session::~Session() {
   abort_questions();
   running_.clear();
   wait_->close();
+}
+
+// A port the user may not open is explained once per port and run (a patrol
+// would otherwise repeat it with every poll); the requests fail as any
+// request that cannot be sent does.
+void Session::on_port_denied(const QString& device) {
+  if (shutting_down_ || !ports_denied_.insert(device).second) return;
+  open_message(nullptr, port_denied_message(device, current_user_name()));
 }
 
 // ---------------------------------------------------------------- posting

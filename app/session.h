@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "app/session_settings.h"
@@ -124,6 +125,7 @@ class Session : public QObject {
   };
   void on_sequence_finished(quint64 ticket);
   void on_poster_gone(QObject* poster);
+  void on_port_denied(const QString& device);
   void load_settings();
   void save_settings();
   void abort_questions();
@@ -138,6 +140,7 @@ class Session : public QObject {
   SessionSettings settings_;
   QString load_error_;
   bool settings_damaged_ = false;
+  std::set<QString> ports_denied_;  // told already
   bool network_mode_ = false;
   bool shutting_down_ = false;
   std::vector<QPointer<QWidget>> opened_;  // oldest first

@@ -34,8 +34,13 @@ void LinkCore::attach_peer(std::shared_ptr<FramePeer> peer) {
 void LinkCore::rebuild_line() {
   if (peer_)
     serial_ = std::make_unique<InProcessTransport>(peer_);
-  else
-    serial_ = std::make_unique<SerialTransport>(resolver_, idle_close_ms_);
+  else {
+    auto serial = std::make_unique<SerialTransport>(resolver_, idle_close_ms_);
+    serial->on_access_denied = [this](const QString& device) {
+      if (on_port_denied) on_port_denied(device);
+    };
+    serial_ = std::move(serial);
+  }
 }
 
 Transport& LinkCore::transport() {

@@ -76,6 +76,8 @@ class LinkCore : public QObject {
 
   // Every frame sent and received, with its time and direction.
   std::function<void(const TrafficEvent&)> on_traffic;
+  // A serial port the user may not open.
+  std::function<void(const QString& device)> on_port_denied;
 
  private:
   LinkSettings settings_;

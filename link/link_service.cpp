@@ -27,6 +27,7 @@ class LinkWorker : public QObject {
       emit service_.tcp_error(description);
     });
     link_.on_traffic = [this](const TrafficEvent& event) { emit service_.traffic(event); };
+    link_.on_port_denied = [this](const QString& device) { emit service_.port_denied(device); };
     link_.set_stop_flag(&service_.stop_);
   }
 
@@ -34,6 +35,7 @@ class LinkWorker : public QObject {
     // The socket closing while the link goes away reports nothing more.
     disconnect(&link_.tcp(), nullptr, this, nullptr);
     link_.on_traffic = nullptr;
+    link_.on_port_denied = nullptr;
   }
 
   LinkCore& link() { return link_; }

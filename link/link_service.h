@@ -66,6 +66,8 @@ class LinkService : public QObject {
   void tcp_connected();
   void tcp_closed();
   void tcp_error(const QString& description);
+  // A request found a serial port the user may not open (queued from the link thread).
+  void port_denied(const QString& device);
 
  private:
   friend class LinkWorker;

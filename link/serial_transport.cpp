@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "link/port_access.h"
 #include "link/serial_line_settings.h"
 
 namespace pq {
@@ -66,6 +67,12 @@ bool SerialTransport::open_locked(const QString& device, int baud, QString* erro
     }
   }
   fd_ = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ < 0 && is_access_denied(errno)) {
+    const QString user = current_user_name();
+    fail(port_denied_reason(user));
+    if (on_access_denied) on_access_denied(device);
+    return false;
+  }
   if (fd_ < 0) return fail(system_error());
   if (::ioctl(fd_, TIOCEXCL) != 0 && errno != ENOTTY) return fail(system_error());
   QString why;

@@ -37,6 +37,10 @@ class SerialTransport final : public Transport {
 
   bool is_open() const;
 
+  // Told of a port the user may not open (link/port_access.h), on the thread
+  // that asked for it, after the request's error is set.
+  std::function<void(const QString& device)> on_access_denied;
+
  private:
   bool open_locked(const QString& device, int baud, QString* error);
   void close_locked();
