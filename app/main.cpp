@@ -1,16 +1,25 @@
 // pqdesk: one running copy, the session, the main window and the windows it
 // opens; the settings saved however the program ends.
 #include <QApplication>
+#include <cstdio>
+#include <cstring>
 
 #include "app/frm_main.h"
 #include "app/session.h"
 #include "app/window_openers.h"
 #include "platform/system/single_instance.h"
+#include "pq_build_info.h"
 #include "widgets/window_fonts.h"
 
 int main(int argc, char** argv) {
+  // Answered before the application object, which needs a display.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::puts("pqdesk " PQ_VERSION);
+    return 0;
+  }
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("pqdesk"));
+  QApplication::setApplicationVersion(QStringLiteral(PQ_VERSION));
 
   pq::SingleInstance instance;
   if (!instance.acquire()) return 0;  // another copy runs: end without a word

@@ -26,6 +26,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: pqlink (--serial DEVICE [--baud B] | --tcp HOST:PORT) [--address A] [--timeout MS]\n"
     "              [--trace] VERB\n"
+    "       pqlink --version\n"
     "verbs:\n"
     "  read REGISTER KIND COUNT [--repeat N]   KIND 1 bytes, 2 int16, 3 int32, 4 float32\n"
     "  write REGISTER KIND VALUE               KIND 1 int32, anything else float32\n"

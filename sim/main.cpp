@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "pq_build_info.h"
 #include "sim/options.h"
 #include "sim/pty_server.h"
 #include "sim/register_model.h"
@@ -50,6 +51,10 @@ void print_line(const QString& text) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  if (app.arguments().mid(1) == QStringList{QStringLiteral("--version")}) {
+    print_line(QStringLiteral("pqsim " PQ_VERSION));
+    return 0;
+  }
   QString error;
   const auto options = pq::sim::parse_options(app.arguments().mid(1), &error);
   if (!options) {

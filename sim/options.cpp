@@ -75,6 +75,7 @@ QString usage_text() {
       "                        (3 -> 4, 16 -> 15; CRC valid)\n"
       "\n"
       "  --help                this text\n"
+      "  --version             the version\n"
       "Stops on SIGTERM or SIGINT.\n");
 }
 
