@@ -10,8 +10,8 @@
 #include <QStackedLayout>
 #include <algorithm>
 
-#include "app/port_box.h"
-#include "app/session.h"
+#include "session/port_box.h"
+#include "session/session.h"
 #include "widgets/control_names.h"
 
 namespace pq::app {

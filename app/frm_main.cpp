@@ -17,11 +17,11 @@
 
 #include "app/connection_panel.h"
 #include "app/log_panel.h"
-#include "app/message_box.h"
 #include "live/live_block.h"
 #include "live/patrol_rhythm.h"
 #include "platform/dialogs/export_dialogs.h"
 #include "platform/number_format.h"
+#include "session/message_box.h"
 #include "widgets/control_names.h"
 #include "widgets/frm_press.h"
 

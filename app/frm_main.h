@@ -11,9 +11,9 @@
 #include <memory>
 
 #include "app/patrol_controller.h"
-#include "app/session.h"
 #include "live/poll_result.h"
 #include "live/poll_sequence.h"
+#include "session/session.h"
 
 class QCheckBox;
 class QLineEdit;

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "app/frm_main.h"
-#include "app/session.h"
 #include "app/window_openers.h"
 #include "platform/system/single_instance.h"
 #include "pq_build_info.h"
+#include "session/session.h"
 #include "widgets/window_fonts.h"
 
 int main(int argc, char** argv) {

@@ -3,7 +3,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/session.h"
+#include "session/session.h"
 
 namespace pq::app {
 

@@ -5,9 +5,9 @@
 #include <QFileInfo>
 #include <cstdio>
 
-#include "app/settings_workbook.h"
 #include "platform/system/serial_port_catalog.h"
 #include "platform/vts_file.h"
+#include "session/settings_workbook.h"
 
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);

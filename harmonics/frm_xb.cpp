@@ -11,7 +11,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/session.h"
 #include "harmonics/acquisition_sequence.h"
 #include "harmonics/harmonic_registers.h"
 #include "harmonics/harmonic_table.h"
@@ -19,6 +18,7 @@
 #include "platform/chart/chart_view.h"
 #include "platform/dialogs/export_dialogs.h"
 #include "platform/grid/spreadsheet_grid.h"
+#include "session/session.h"
 #include "widgets/control_names.h"
 #include "widgets/window_fonts.h"
 

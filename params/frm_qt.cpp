@@ -12,11 +12,11 @@
 #include <QScreen>
 #include <memory>
 
-#include "app/session.h"
 #include "link/view_channel.h"
 #include "params/presets.h"
 #include "params/read_sequence.h"
 #include "params/write_sequence.h"
+#include "session/session.h"
 #include "widgets/control_names.h"
 #include "widgets/system_colors.h"
 #include "widgets/window_fonts.h"

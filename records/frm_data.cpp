@@ -11,8 +11,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/message_box.h"
-#include "app/session.h"
 #include "link/view_channel.h"
 #include "platform/grid/spreadsheet_grid.h"
 #include "platform/grid/workbook_table_model.h"
@@ -21,6 +19,8 @@
 #include "records/list_export.h"
 #include "records/record_chart.h"
 #include "records/record_list.h"
+#include "session/message_box.h"
+#include "session/session.h"
 #include "widgets/control_names.h"
 #include "widgets/window_fonts.h"
 

@@ -25,13 +25,13 @@
 
 #include "app/frm_main.h"
 #include "app/log_panel.h"
-#include "app/session.h"
 #include "bench/support/process_memory.h"
 #include "live/live_block.h"
 #include "live/log_table.h"
 #include "platform/chart/chart_view.h"
 #include "platform/grid/spreadsheet_grid.h"
 #include "platform/grid/workbook_table_model.h"
+#include "session/session.h"
 #include "sim/sim_peer.h"
 #include "widgets/window_fonts.h"
 

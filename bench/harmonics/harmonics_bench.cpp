@@ -19,12 +19,12 @@
 #include <QToolButton>
 #include <atomic>
 
-#include "app/session.h"
 #include "harmonics/acquisition_sequence.h"
 #include "harmonics/frm_xb.h"
 #include "harmonics/harmonic_table.h"
 #include "link/link_core.h"
 #include "platform/chart/chart_view.h"
+#include "session/session.h"
 #include "sim/sim_peer.h"
 
 namespace {

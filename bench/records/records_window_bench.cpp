@@ -15,7 +15,6 @@
 #include <QTimer>
 #include <functional>
 
-#include "app/session.h"
 #include "bench/support/process_memory.h"
 #include "platform/chart/chart_view.h"
 #include "platform/export/export_flow.h"
@@ -24,6 +23,7 @@
 #include "records/frm_data.h"
 #include "records/record_chart.h"
 #include "records/record_list.h"
+#include "session/session.h"
 #include "sim/sim_peer.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <QTest>
 
 #include "app/frm_main.h"
-#include "app/session.h"
+#include "session/session.h"
 #include "widgets/window_fonts.h"
 
 namespace pq::test {

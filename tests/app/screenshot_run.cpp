@@ -23,10 +23,10 @@
 #include <functional>
 
 #include "app/frm_main.h"
-#include "app/session.h"
 #include "app/window_openers.h"
 #include "platform/grid/spreadsheet_grid.h"
 #include "records/frm_data.h"
+#include "session/session.h"
 #include "widgets/frm_press.h"
 #include "widgets/window_fonts.h"
 

@@ -2,21 +2,22 @@
 // that posted, a stop reaches only that window's sequence, a window that goes
 // while its sequence runs stops it and receives nothing, and no question
 // can leave the link thread waiting for ever.
+#include "session/session.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
 
-#include "app/gui_prompter.h"
-#include "app/session.h"
 #include "link/request_cycle.h"
 #include "link/view_channel.h"
+#include "session/gui_prompter.h"
 #include "sim/sim_peer.h"
 
 namespace pq::test {

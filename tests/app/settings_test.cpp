@@ -4,10 +4,10 @@
 #include <QDir>
 #include <QFile>
 
-#include "app/port_box.h"
-#include "app/session_settings.h"
+#include "session/session_settings.h"
 #include "main_window_fixture.h"
 #include "platform/vts_file.h"
+#include "session/port_box.h"
 
 namespace pq::test {
 namespace {

@@ -1,6 +1,8 @@
 // The main window's buttons open the other windows: the parameter window
 // modal, the harmonics and records windows once each; "退出" closes them
 // all, the newest first.
+#include "app/window_openers.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,8 +12,7 @@
 #include <QTest>
 
 #include "app/frm_main.h"
-#include "app/session.h"
-#include "app/window_openers.h"
+#include "session/session.h"
 #include "sim/sim_peer.h"
 
 namespace pq::test {
@@ -69,8 +70,8 @@ TEST(WindowOpeners, ButtonsOpenTheWindowsAndQuitClosesThem) {
   QPointer<QWidget> harmonics_window = harmonics[0];
   QPointer<QWidget> records_window = records[0];
   press("Command1(4)");  // "退出"
-  ASSERT_TRUE(QTest::qWaitFor([&] { return harmonics_window.isNull() && records_window.isNull(); },
-                              30000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return harmonics_window.isNull() && records_window.isNull(); }, 30000));
   EXPECT_FALSE(main_window.isVisible());
   EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("para.vts"))));
 }

@@ -8,13 +8,13 @@
 #include <QFile>
 #include <cstdio>
 
-#include "app/settings_workbook.h"
 #include "link/codec.h"
 #include "params/config_file.h"
 #include "params/param_table.h"
 #include "platform/vts_file.h"
 #include "records/record_layout.h"
 #include "records/record_list.h"
+#include "session/settings_workbook.h"
 #include "sim/sim_peer.h"
 
 namespace {

@@ -20,7 +20,6 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/session.h"
 #include "harmonics/frm_xb.h"
 #include "harmonics/harmonic_registers.h"
 #include "harmonics/harmonic_table.h"
@@ -30,6 +29,7 @@
 #include "platform/export/export_flow.h"
 #include "platform/grid/spreadsheet_grid.h"
 #include "pqlink/harmonics_verb.h"
+#include "session/session.h"
 #include "support/message_boxes.h"
 #include "support/sequence_harness.h"
 #include "support/xls_read_back.h"

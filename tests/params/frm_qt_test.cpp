@@ -20,7 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/session.h"
+#include "session/session.h"
 #include "sim/sim_peer.h"
 #include "support/message_boxes.h"
 

@@ -16,10 +16,10 @@
 #include <QTest>
 #include <memory>
 
-#include "app/session.h"
 #include "platform/export/export_flow.h"
 #include "platform/grid/spreadsheet_grid.h"
 #include "records/frm_data.h"
+#include "session/session.h"
 #include "sim/sim_peer.h"
 #include "support/message_boxes.h"
 

@@ -19,7 +19,7 @@
 #include <set>
 #include <vector>
 
-#include "app/session_settings.h"
+#include "session/session_settings.h"
 #include "link/frame_peer.h"
 #include "link/link_service.h"
 #include "link/request_cycle.h"

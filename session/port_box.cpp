@@ -1,4 +1,4 @@
-#include "app/port_box.h"
+#include "session/port_box.h"
 
 #include <QRegularExpression>
 

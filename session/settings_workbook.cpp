@@ -1,4 +1,4 @@
-#include "app/settings_workbook.h"
+#include "session/settings_workbook.h"
 
 #include <QDir>
 #include <QFile>

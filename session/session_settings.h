@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "app/settings_workbook.h"
+#include "session/settings_workbook.h"
 #include "platform/workbook.h"
 
 namespace pq::app {

@@ -1,8 +1,8 @@
-#include "app/gui_prompter.h"
+#include "session/gui_prompter.h"
 
 #include <QMessageBox>
 
-#include "app/message_box.h"
+#include "session/message_box.h"
 
 namespace pq::app {
 

@@ -1,12 +1,12 @@
-#include "app/session.h"
+#include "session/session.h"
 
 #include <QDir>
 #include <QWidget>
 
-#include "app/gui_prompter.h"
-#include "app/message_box.h"
-#include "app/port_box.h"
 #include "link/port_access.h"
+#include "session/gui_prompter.h"
+#include "session/message_box.h"
+#include "session/port_box.h"
 #include "platform/dialogs/export_dialogs.h"
 #include "widgets/frm_press.h"
 
