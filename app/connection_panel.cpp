@@ -227,7 +227,7 @@ int ConnectionPanel::port_position() const {
 }
 
 void ConnectionPanel::on_mode_selected() {
-  session_.link().close_tcp();
+  session_.close_tcp();
   if (connect_button_) set_caption(connect_button_, kConnect);
   tcp_connected_ = false;
   network_mode_ = !mode_options_[0]->isChecked();
@@ -241,13 +241,13 @@ void ConnectionPanel::on_connect_button() {
   if (connect_button_->text() != kDisconnect) {
     const int port = box_value(tcp_port_box_->text());
     if (port < 0 || port > 65535) {
-      session_.link().close_tcp();
+      session_.close_tcp();
       return;
     }
-    session_.link().connect_tcp(host_box_->text(), quint16(port));
+    session_.connect_tcp(host_box_->text(), quint16(port));
     return;
   }
-  session_.link().close_tcp();
+  session_.close_tcp();
   set_disconnected();
 }
 

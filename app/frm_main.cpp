@@ -22,6 +22,7 @@
 #include "platform/dialogs/export_dialogs.h"
 #include "platform/number_format.h"
 #include "session/message_box.h"
+#include "session/run_controls.h"
 #include "widgets/control_names.h"
 #include "widgets/frm_press.h"
 
@@ -83,18 +84,15 @@ frm_main::frm_main(Session& session, MainOptions options, QWidget* parent)
   body->addWidget(build_control_column(), 0);
   root->addLayout(body, 1);
   connection_->attach_connect_button(connect_button_);
-  patrol_ = new PatrolController(session_, this, *this);
+  runs_ = new RunControls(session_, this, [this] { update_controls(); });
+  patrol_ = new PatrolController(session_, *runs_, this, *this);
 
   connect(connection_, &ConnectionPanel::parameters_clicked, this,
-          [this] { open_window(openers_.parameters); });
+          [this] { open_window(QStringLiteral("parameters")); });
   connect(connection_, &ConnectionPanel::link_state_changed, this, &frm_main::update_controls);
   connect(connection_, &ConnectionPanel::message, this, &frm_main::show_message);
   connect(log_, &LogPanel::message, this, &frm_main::show_message);
   connect(patrol_, &PatrolController::state_changed, this, &frm_main::update_controls);
-  connect(&session_, &Session::busy_changed, this, [this](bool busy) {
-    busy_ = busy;
-    update_controls();
-  });
 
   // The session ending or the application quitting closes the window like
   // "退出" does: the settings are saved and the close is not refused.
@@ -164,8 +162,9 @@ QWidget* frm_main::build_control_column() {
 
   connect(poll_button_, &QPushButton::clicked, this, &frm_main::on_poll_button);
   connect(harmonics_button_, &QPushButton::clicked, this,
-          [this] { open_window(openers_.harmonics); });
-  connect(records_button_, &QPushButton::clicked, this, [this] { open_window(openers_.records); });
+          [this] { open_window(QStringLiteral("harmonics")); });
+  connect(records_button_, &QPushButton::clicked, this,
+          [this] { open_window(QStringLiteral("records")); });
   connect(export_button_, &QPushButton::clicked, this, &frm_main::export_log);
   connect(quit_button_, &QPushButton::clicked, this, &frm_main::quit);
   return frame;
@@ -208,7 +207,7 @@ void frm_main::update_controls() {
   poll_button_->setText(caption);
   poll_button_->setAccessibleName(caption);
   // "停止" stays live; a new poll waits until the link is free.
-  poll_button_->setEnabled(idle ? link_up && !busy_ : true);
+  poll_button_->setEnabled(idle ? link_up && runs_->may_start() : true);
   records_button_->setEnabled(idle && link_up);
   harmonics_button_->setEnabled(idle && link_up);
   export_button_->setEnabled(idle);
@@ -239,14 +238,11 @@ ChartView* frm_main::trend_chart() const { return log_->trend_chart(); }
 // ---------------------------------------------------------------- export
 
 void frm_main::export_log() {
-  std::unique_ptr<ExportUi> ui = session_.make_export_ui(this);
   ExportRequest request;
   request.prefix = QStringLiteral("数据");
   request.success_message = QStringLiteral("导出常规数据成功！");
   request.follow_folder = false;  // the main window's export keeps the folder
-  QString folder = session_.export_folder();
-  export_grid(*log_->log_table(), request, folder, *ui);
-  session_.set_export_folder(folder);
+  session_.export_grid(*log_->log_table(), request, this);
 }
 
 // ---------------------------------------------------------------- shut-down
@@ -282,10 +278,7 @@ bool frm_main::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void frm_main::open_window(const std::function<QWidget*()>& opener) {
-  if (!opener) return;
-  if (QWidget* window = opener()) session_.note_window_opened(window);
-}
+void frm_main::open_window(const QString& name) { openers_.open(name, session_); }
 
 void frm_main::show_message(const QString& text) { open_message(this, text); }
 

@@ -11,9 +11,9 @@
 #include <memory>
 
 #include "app/patrol_controller.h"
+#include "app/window_registry.h"
 #include "live/poll_result.h"
 #include "live/poll_sequence.h"
-#include "session/session.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -30,6 +30,7 @@ namespace pq::app {
 
 class ConnectionPanel;
 class LogPanel;
+class RunControls;
 
 // What the session needs, and what only the main window needs.
 struct MainOptions : SessionOptions {
@@ -37,17 +38,6 @@ struct MainOptions : SessionOptions {
   bool quit_application = true;
   // The display's logical dots per inch; the primary screen's when empty.
   std::function<double()> logical_dpi;
-};
-
-// Windows opened from the main window's buttons, supplied by their owners.
-// Each returns the window it opened (nullptr for none), so that shut-down can
-// close the windows the most recently opened first. A modal window is closed
-// again before its opener returns: its opener notes the window with the
-// session before it runs the dialog's loop.
-struct WindowOpeners {
-  std::function<QWidget*()> parameters;  // "仪表设置", modal
-  std::function<QWidget*()> harmonics;   // "召测谐波、波形"
-  std::function<QWidget*()> records;     // "召测数据记录"
 };
 
 class frm_main : public QWidget, private live::PollView {
@@ -65,12 +55,13 @@ class frm_main : public QWidget, private live::PollView {
   // quits, and the window then lets itself be closed.
   void shutdown();
 
-  void set_window_openers(WindowOpeners openers) { openers_ = std::move(openers); }
+  // The windows its buttons open: "parameters" ("仪表设置"), "harmonics"
+  // ("召测谐波、波形"), "records" ("召测数据记录").
+  void set_window_openers(WindowRegistry openers) { openers_ = std::move(openers); }
   void note_window_opened(QWidget* window) { session_.note_window_opened(window); }
 
   // State, for tests.
   Session& session() { return session_; }
-  LinkService& link() { return session_.link(); }
   LinkSettings link_settings() const { return session_.link_settings(); }
   bool network_mode() const { return session_.network_mode(); }
   QString device_title() const { return session_.device_title(); }
@@ -96,7 +87,7 @@ class frm_main : public QWidget, private live::PollView {
   void start_patrol();
   void export_log();
   void quit();
-  void open_window(const std::function<QWidget*()>& opener);
+  void open_window(const QString& name);
   void update_controls();
   void show_message(const QString& text);
 
@@ -108,8 +99,8 @@ class frm_main : public QWidget, private live::PollView {
 
   Session& session_;
   MainOptions options_;
-  WindowOpeners openers_;
-  bool busy_ = false;
+  WindowRegistry openers_;
+  RunControls* runs_ = nullptr;
   bool quitting_ = false;
   bool shut_down_ = false;
 

@@ -3,12 +3,14 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "session/run_controls.h"
 #include "session/session.h"
 
 namespace pq::app {
 
-PatrolController::PatrolController(Session& session, QWidget* window, live::PollView& view)
-    : QObject(window), session_(session), window_(window), view_(view) {
+PatrolController::PatrolController(Session& session, RunControls& runs, QWidget* window,
+                                   live::PollView& view)
+    : QObject(window), session_(session), runs_(runs), window_(window), view_(view) {
   timer_ = new QTimer(this);
   timer_->setObjectName(QStringLiteral("Timer2"));
   timer_->setSingleShot(true);
@@ -16,8 +18,8 @@ PatrolController::PatrolController(Session& session, QWidget* window, live::Poll
   connect(timer_, &QTimer::timeout, this, &PatrolController::on_tick);
   clock_.start();
   // Once a poll of the patrol has returned, the next waits for its tick.
-  connect(&session_, &Session::sequence_finished, this, [this](QWidget* poster) {
-    if (poster == window_ && state_ == State::Running && !timer_->isActive()) schedule_next();
+  connect(&runs_, &RunControls::finished, this, [this] {
+    if (state_ == State::Running && !timer_->isActive()) schedule_next();
   });
 }
 
@@ -29,7 +31,7 @@ std::shared_ptr<live::PollSequence> PatrolController::make_poll(live::PollSequen
 }
 
 bool PatrolController::poll_once() {
-  return session_.post(window_, make_poll(live::PollSequence::Mode::SinglePoll));
+  return runs_.start(make_poll(live::PollSequence::Mode::SinglePoll));
 }
 
 bool PatrolController::start(double delay_seconds) {
@@ -37,7 +39,7 @@ bool PatrolController::start(double delay_seconds) {
   interval_ms_ = live::patrol_interval_ms(delay_seconds);
   state_ = State::Arming;
   emit state_changed();
-  if (!session_.post(window_, make_poll(live::PollSequence::Mode::PatrolStart))) {
+  if (!runs_.start(make_poll(live::PollSequence::Mode::PatrolStart))) {
     state_ = State::Idle;  // the link is busy with something else: nothing started
     emit state_changed();
     return false;
@@ -72,7 +74,7 @@ void PatrolController::on_tick() {
   if (state_ != State::Running) return;
   // Busy with another window's sequence: this tick is skipped, the next
   // one is waited for.
-  if (session_.busy() || !session_.post(window_, make_poll(live::PollSequence::Mode::PatrolTick)))
+  if (!runs_.may_start() || !runs_.start(make_poll(live::PollSequence::Mode::PatrolTick)))
     schedule_next();
 }
 

@@ -18,6 +18,7 @@ class QWidget;
 
 namespace pq::app {
 
+class RunControls;
 class Session;
 
 class PatrolController : public QObject {
@@ -26,8 +27,8 @@ class PatrolController : public QObject {
  public:
   enum class State { Idle, Arming, Running, Refused };
 
-  // Polls are posted for `window`, whose `view` shows them.
-  PatrolController(Session& session, QWidget* window, live::PollView& view);
+  // Polls are posted through the runs of `window`, whose `view` shows them.
+  PatrolController(Session& session, RunControls& runs, QWidget* window, live::PollView& view);
 
   // One poll (lock, check, read). False when the link is busy.
   bool poll_once();
@@ -54,6 +55,7 @@ class PatrolController : public QObject {
   void on_tick();
 
   Session& session_;
+  RunControls& runs_;
   QWidget* window_;
   live::PollView& view_;
   State state_ = State::Idle;

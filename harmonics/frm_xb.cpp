@@ -18,6 +18,7 @@
 #include "platform/chart/chart_view.h"
 #include "platform/dialogs/export_dialogs.h"
 #include "platform/grid/spreadsheet_grid.h"
+#include "session/run_controls.h"
 #include "session/session.h"
 #include "widgets/control_names.h"
 #include "widgets/window_fonts.h"
@@ -95,9 +96,8 @@ frm_xb::frm_xb(app::Session& session, QWidget* parent)
   set_up_charts();
   // The design-time sheet with the load-time order and sample numbers.
   table_->set_workbook(make_harmonic_workbook());
-  connect(&session_, &app::Session::busy_changed, this, [this] { follow_link_busy(); });
-  follow_link_busy();
-  session_.note_window_opened(this);
+  runs_ = new app::RunControls(session_, this, [this] { update_controls(); });
+  update_controls();
   move(x(), 0);
   setWindowState(Qt::WindowMaximized);
 }
@@ -210,29 +210,26 @@ void frm_xb::set_up_charts() {
   }
 }
 
-void frm_xb::follow_link_busy() {
-  // "召测数据" stays live during this window's own acquisition (a second
-  // click is refused by the link); another window's work disables it.
-  acquire_button_->setEnabled(!session_.busy() || session_.running_for(this));
+void frm_xb::update_controls() {
+  // "召测数据" stays live through this window's own acquisition (a second
+  // click is refused); another window's run disables it.
+  acquire_button_->setEnabled(runs_->may_start(/*kept_live_in_own_run=*/true));
 }
 
 void frm_xb::start_acquisition() {
   auto acquisition = std::make_shared<AcquisitionSequence>(
       ViewChannel<AcquisitionView>(this, static_cast<AcquisitionView&>(*this)),
       session_.cycle_options());
-  session_.post(this, acquisition);  // false while a sequence runs: nothing happens
+  runs_->start(acquisition);  // refused while a run is live: nothing happens
 }
 
 void frm_xb::export_table() {
-  QString folder = session_.export_folder();
-  const std::unique_ptr<ExportUi> ui = session_.make_export_ui(this);
   ExportRequest request;
   request.prefix = kExportPrefix;
   request.success_message = kExportMessage;
   request.follow_folder = true;
   request.folder_after_message = true;
-  if (export_grid(*table_, request, folder, *ui, session_.now()))
-    session_.set_export_folder(folder);
+  session_.export_grid(*table_, request, this);
 }
 
 void frm_xb::apply_waveform_mode(WaveformMode mode) {

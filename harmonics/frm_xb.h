@@ -18,8 +18,9 @@ namespace pq {
 class ChartView;
 class SpreadsheetGrid;
 namespace app {
+class RunControls;
 class Session;
-}
+}  // namespace app
 }  // namespace pq
 
 namespace pq::harmonics {
@@ -48,7 +49,7 @@ class frm_xb : public QWidget, private AcquisitionView {
   void export_table();
   void apply_waveform_mode(WaveformMode mode);
   void check_table_position();
-  void follow_link_busy();
+  void update_controls();
 
   // What the acquisition hands over (on the GUI thread, queued).
   void acquisition_started() override;
@@ -61,6 +62,7 @@ class frm_xb : public QWidget, private AcquisitionView {
   void acquisition_ended() override;
 
   app::Session& session_;
+  app::RunControls* runs_ = nullptr;
   QAbstractButton* acquire_button_ = nullptr;
   QAbstractButton* export_button_ = nullptr;
   QAbstractButton* exit_button_ = nullptr;

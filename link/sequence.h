@@ -29,6 +29,17 @@ class Sequence {
  public:
   virtual ~Sequence() = default;
   virtual void run(SequenceContext& context) = 0;
+
+  // A sequence with a soft stop of its own says so and looks at
+  // soft_stop_requested() between its steps: a soft stop lets the step under
+  // way finish. Any other sequence is stopped through the link's stop flag.
+  virtual bool stops_softly() const { return false; }
+  // Any thread.
+  void request_soft_stop() { soft_stop_.store(true); }
+  bool soft_stop_requested() const { return soft_stop_.load(); }
+
+ private:
+  std::atomic<bool> soft_stop_{false};
 };
 
 }  // namespace pq

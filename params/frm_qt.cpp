@@ -16,6 +16,7 @@
 #include "params/presets.h"
 #include "params/read_sequence.h"
 #include "params/write_sequence.h"
+#include "session/run_controls.h"
 #include "session/session.h"
 #include "widgets/control_names.h"
 #include "widgets/system_colors.h"
@@ -113,9 +114,8 @@ frm_qt::frm_qt(pq::app::Session& session, QWidget* parent) : QDialog(parent), se
   build_hidden_controls();
   load_step();
 
-  connect(&session_, &pq::app::Session::busy_changed, this, [this] { follow_busy(); });
-  follow_busy();
-  session_.note_window_opened(this);
+  runs_ = new pq::app::RunControls(session_, this, [this] { update_controls(); });
+  update_controls();
 }
 
 frm_qt::~frm_qt() = default;
@@ -331,28 +331,28 @@ ParamSnapshot frm_qt::snapshot() const {
 }
 
 void frm_qt::start_read() {
-  if (session_.busy()) return;
+  if (!runs_->may_start()) return;
   Selection selected{};
   for (int i = 0; i < kRowCount; ++i) selected[i] = selection_boxes_[i]->isChecked();
-  session_.post(this, std::make_shared<ReadSequence>(ViewChannel<ParamsView>(this, *this), selected,
-                                                     session_.cycle_options()));
+  runs_->start(std::make_shared<ReadSequence>(ViewChannel<ParamsView>(this, *this), selected,
+                                              session_.cycle_options()));
 }
 
 void frm_qt::start_write() {
-  if (session_.busy()) return;
-  session_.post(this,
-                std::make_shared<WriteSequence>(ViewChannel<ParamsView>(this, *this),
-                                                plan_writes(snapshot()), session_.cycle_options()));
+  if (!runs_->may_start()) return;
+  runs_->start(std::make_shared<WriteSequence>(ViewChannel<ParamsView>(this, *this),
+                                               plan_writes(snapshot()), session_.cycle_options()));
 }
 
-void frm_qt::follow_busy() {
-  const bool idle = !session_.busy();
-  read_button_->setEnabled(idle);
-  write_button_->setEnabled(idle);
+std::shared_ptr<pq::app::Run> frm_qt::run() const { return runs_->run(); }
+
+void frm_qt::update_controls() {
+  read_button_->setEnabled(runs_->may_start());
+  write_button_->setEnabled(runs_->may_start());
 }
 
 void frm_qt::closeEvent(QCloseEvent* event) {
-  if (session_.running_for(this)) session_.request_stop(this);
+  runs_->stop_now();
   QDialog::closeEvent(event);
 }
 
@@ -372,8 +372,10 @@ void frm_qt::show_value(const ValueSlot* slot, const ControlUpdate& update) {
   switch (slot->field) {
     case Field::Enable:
       if (update.action == Action::Clear) {
-        // Nothing known: the box keeps its look, and is not written until set.
+        // Nothing known: the box is cleared (a tick left from before would
+        // look like a value just read) and not written until the user sets it.
         enable_known_[r] = false;
+        enable_boxes_[r]->setCheckState(Qt::Unchecked);
       } else {
         enable_known_[r] = true;
         enable_boxes_[r]->setCheckState(check_state(update.number));

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <array>
+#include <memory>
 
 #include "params/param_table.h"
 #include "params/params_view.h"
@@ -19,8 +20,10 @@ class QPushButton;
 class QRadioButton;
 
 namespace pq::app {
+class Run;
+class RunControls;
 class Session;
-}
+}  // namespace pq::app
 
 namespace pq::params {
 
@@ -51,6 +54,8 @@ class frm_qt : public QDialog, public ParamsView {
 
   // The selected rows and what their controls hold now.
   ParamSnapshot snapshot() const;
+  // The window's read or write, live or returned (null before the first).
+  std::shared_ptr<pq::app::Run> run() const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -66,9 +71,10 @@ class frm_qt : public QDialog, public ParamsView {
   void apply_preset();
   void start_read();
   void start_write();
-  void follow_busy();
+  void update_controls();
 
   pq::app::Session& session_;
+  pq::app::RunControls* runs_ = nullptr;
   QLabel* progress_label_ = nullptr;  // Label2(1)
   QLabel* identity_label_ = nullptr;  // Label4
   QPushButton* read_button_ = nullptr;

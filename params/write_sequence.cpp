@@ -44,10 +44,10 @@ void WriteSequence::run(SequenceContext& context) {
         if (context.stop_requested()) return stopped();
         const ValueSlot* slot = next->slot;
         if (!next->value.ok()) {
-          // Nothing to send: it counts as a failure (once the user has not
-          // already cancelled the rest).
-          if (failures.allow_write()) {
-            failures.write_failed();
+          // Nothing to send: it counts in the closing message (once the user
+          // has not already cancelled the rest), not as a line failure.
+          if (!failures.cancelled()) {
+            failures.value_refused();
             done_.push_back({slot, Result::Refused, next->value.refusal});
           } else {
             done_.push_back({slot, Result::Skipped, {}});

@@ -92,7 +92,7 @@ class ListView : public records::DownloadView {
     // An .XLS cannot hold the list: refused before a single block is read.
     if (xls_ && total > kXlsMaxRows) {
       too_many_rows = total;
-      if (sequence) sequence->stop();
+      if (sequence) sequence->request_soft_stop();
     }
   }
   void rows_decoded(const records::RecordBlock& block) override {

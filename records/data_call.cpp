@@ -120,7 +120,7 @@ class DataCallSequence::Run {
         if (again.stopped) return abort();
         if (!again.message.isEmpty()) return fail(again.message);
         for (int k = 0; k < g.blocks_per_page && done_ < total_; ++k) {
-          if (!owner_.running_.load() || context_.stop_requested()) return abort();
+          if (owner_.soft_stop_requested() || context_.stop_requested()) return abort();
           const std::optional<QByteArray> reply = read_block(k);
           if (!reply) return abort();
           hand_over(*reply);
@@ -153,7 +153,7 @@ class DataCallSequence::Run {
     // blocks would pile up in the window's queue and be written several in
     // one go, holding up its screen; the next read waits for the window instead.
     owner_.view_.wait_for_room(kCallsAheadOfWindow, [this] {
-      return !owner_.running_.load() || context_.stop_requested();
+      return owner_.soft_stop_requested() || context_.stop_requested();
     });
     owner_.view_([block = std::move(block)](DownloadView& v) { v.rows_decoded(block); });
     owner_.view_([done = done_, total = total_](DownloadView& v) { v.progress(done, total); });

@@ -3,7 +3,7 @@
 // each page's records block by block, decoding them and handing them to the
 // view block by block.
 //
-// Stop (the window's "停止"): the block read under way is finished and
+// Soft stop (the window's "停止"): the block read under way is finished and
 // decoded, then the download aborts before the next block. A shut-down (the
 // link's stop flag) ends the request under way at once and aborts without a
 // message.
@@ -30,12 +30,16 @@ inline const QString kLockFirstPageFailed = QStringLiteral("锁定1页数据失�
 inline const QString kLockPageFailed = QStringLiteral("锁定数据失败，请重试！");
 inline const QString kBlockReadFailed = QStringLiteral("召测数据记录，失败！");
 
+// The records window waits three times as long for a reply as the others:
+// 3000 ms against the usual 1000 (tests shorten both alike).
+inline constexpr int kRecordsReplyTimerFactor = 3;
+inline CycleOptions records_cycle(CycleOptions usual) {
+  usual.reply_timeout_ms *= kRecordsReplyTimerFactor;
+  return usual;
+}
+
 struct DownloadOptions {
-  CycleOptions cycle = [] {
-    CycleOptions c;
-    c.reply_timeout_ms = 3000;  // the records window's reply timer
-    return c;
-  }();
+  CycleOptions cycle = records_cycle(CycleOptions{});
   // Monotonic milliseconds for the elapsed time (any origin); empty: a
   // steady clock started with the download.
   std::function<qint64()> elapsed_ms;
@@ -49,9 +53,9 @@ class DataCallSequence final : public Sequence {
 
   void run(SequenceContext& context) override;
 
-  // The stop click; any thread. Takes effect before the next block read.
-  void stop() { running_.store(false); }
-  bool running() const { return running_.load(); }
+  // The stop click (a soft stop, any thread) takes effect before the next
+  // block read.
+  bool stops_softly() const override { return true; }
 
   // After run() (in the window: once the link service reports the sequence
   // finished): how the download ended and how many records it wrote.
@@ -62,7 +66,6 @@ class DataCallSequence final : public Sequence {
   class Run;
   ViewChannel<DownloadView> view_;
   DownloadOptions options_;
-  std::atomic<bool> running_{true};
   DownloadOutcome outcome_ = DownloadOutcome::NotRun;
   int rows_ = 0;
 };

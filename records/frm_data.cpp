@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -20,6 +19,7 @@
 #include "records/record_chart.h"
 #include "records/record_list.h"
 #include "session/message_box.h"
+#include "session/run_controls.h"
 #include "session/session.h"
 #include "widgets/control_names.h"
 #include "widgets/window_fonts.h"
@@ -32,9 +32,6 @@ const QString kStart = QStringLiteral("召测数据");
 // The list is the template's first sheet, whichever sheet the user looks at.
 constexpr int kListSheet = 1;
 const QString kStop = QStringLiteral("停止");
-// The records window waits three times as long for a reply as the others:
-// 3000 ms against the usual 1000 (tests shorten both alike).
-constexpr int kReplyTimerFactor = 3;
 // How often the list scrolls to the last row written while a download runs.
 constexpr int kScrollIntervalMs = 40;
 
@@ -72,18 +69,17 @@ frm_data::frm_data(app::Session& session, QWidget* parent)
     update_controls();
     if (close_pending_ && state_ == State::Idle) close();
   });
-  connect(&session_, &app::Session::busy_changed, this, [this] { update_controls(); });
-  connect(&session_, &app::Session::sequence_finished, this, &frm_data::on_sequence_finished);
+  runs_ = new app::RunControls(session_, this, [this] { update_controls(); });
+  connect(runs_, &app::RunControls::finished, this, &frm_data::on_download_returned);
   update_controls();
 }
 
 frm_data::~frm_data() {
   // Shut-down closes the window while its download may still run.
-  if (download_) {
-    download_->stop();
-    session_.request_stop(this);
-  }
+  runs_->stop_now();
 }
+
+std::shared_ptr<app::Run> frm_data::run() const { return runs_->run(); }
 
 // ---------------------------------------------------------------- layout
 
@@ -190,16 +186,14 @@ void frm_data::on_start_stop() {
 }
 
 void frm_data::start_download() {
-  if (session_.busy() || export_->running()) return;
+  if (!runs_->may_start() || export_->running()) return;
   DownloadOptions options;
-  options.cycle = session_.cycle_options();
-  options.cycle.reply_timeout_ms *= kReplyTimerFactor;
+  options.cycle = records_cycle(session_.cycle_options());
   auto download = std::make_shared<DataCallSequence>(
       ViewChannel<DownloadView>(this, static_cast<DownloadView&>(*this)), options);
-  // Refused while any sequence runs: a new download never starts before the
+  // Refused while any run is live: a new download never starts before the
   // previous one has returned.
-  if (!session_.post(this, download)) return;
-  download_ = download;
+  if (!runs_->start(download)) return;
   state_ = State::Running;
   last_row_ = 0;
   // The download's first results are queued behind this handler, so the list
@@ -212,16 +206,14 @@ void frm_data::start_download() {
 }
 
 void frm_data::stop_download() {
-  if (!download_) return;
+  if (!runs_->own_live()) return;
   // The block under way is read and written, then the download ends.
-  download_->stop();
+  runs_->stop();
   state_ = State::Stopping;
   update_controls();
 }
 
-void frm_data::on_sequence_finished(QWidget* poster) {
-  if (poster != this) return;
-  download_.reset();
+void frm_data::on_download_returned() {
   state_ = State::Idle;
   update_controls();
   if (close_pending_ && !export_->running()) close();
@@ -299,7 +291,7 @@ void frm_data::export_list() {
   setup.request.follow_folder = true;  // before the message
   setup.folder = session_.export_folder();
   setup.now = session_.now();
-  setup.follow_folder = [this](const QString& folder) { session_.set_export_folder(folder); };
+  setup.follow_folder = [this](const QString& folder) { session_.keep_export_folder(folder); };
   // The file is written from a copy, so that the list stays free to show.
   if (!export_->start(list_->workbook(), std::move(setup))) return;
   progress_->setRange(0, 0);  // busy until the file is written
@@ -316,7 +308,7 @@ void frm_data::update_controls() {
               state_ == State::Running || state_ == State::Stopping ? kStop : kStart);
   switch (state_) {
     case State::Idle:
-      start_button_->setEnabled(!session_.busy() && !exporting);
+      start_button_->setEnabled(runs_->may_start() && !exporting);
       break;
     case State::Running:
       start_button_->setEnabled(true);
@@ -332,19 +324,15 @@ void frm_data::update_controls() {
 
 void frm_data::closeEvent(QCloseEvent* event) {
   if (session_.shutting_down() || (state_ == State::Idle && !export_->running())) {
-    if (download_) {
-      download_->stop();
-      session_.request_stop(this);
-    }
+    runs_->stop_now();
     event->accept();
     return;
   }
   // Stop first; the window closes once the download (or the file being
   // written) has really ended.
   close_pending_ = true;
-  if (download_ && (state_ == State::Running || state_ == State::Stopping)) {
-    download_->stop();
-    session_.request_stop(this);
+  if (state_ == State::Running || state_ == State::Stopping) {
+    runs_->stop_now();
     state_ = State::Stopping;
     update_controls();
   }
@@ -352,22 +340,5 @@ void frm_data::closeEvent(QCloseEvent* event) {
 }
 
 void frm_data::show_message(const QString& text) { app::open_message(this, text); }
-
-// ---------------------------------------------------------------- opener
-
-std::function<QWidget*()> records_window_opener(app::Session& session) {
-  auto open = std::make_shared<QPointer<frm_data>>();
-  return [&session, open]() -> QWidget* {
-    if (!*open) {
-      *open = new frm_data(session);
-      (*open)->showMaximized();
-    } else {
-      (*open)->raise();
-      (*open)->activateWindow();
-    }
-    session.note_window_opened(*open);
-    return *open;
-  };
-}
 
 }  // namespace pq::records

@@ -30,12 +30,13 @@ class SpreadsheetGrid;
 }
 
 namespace pq::app {
+class Run;
+class RunControls;
 class Session;
-}
+}  // namespace pq::app
 
 namespace pq::records {
 
-class DataCallSequence;
 class DetailPanel;
 class ListExport;
 class RecordChart;
@@ -61,6 +62,8 @@ class frm_data : public QWidget, private DownloadView {
 
   State state() const { return state_; }
   bool exporting() const;
+  // The window's download, live or returned (null before the first).
+  std::shared_ptr<app::Run> run() const;
 
   SpreadsheetGrid* record_list() const { return list_; }
   DetailPanel* detail_panel() const { return panel_; }
@@ -82,7 +85,7 @@ class frm_data : public QWidget, private DownloadView {
   void start_download();
   void stop_download();
   void export_list();
-  void on_sequence_finished(QWidget* poster);
+  void on_download_returned();
   void update_controls();
   void show_message(const QString& text);
 
@@ -100,7 +103,7 @@ class frm_data : public QWidget, private DownloadView {
   QString template_path_;
   State state_ = State::Idle;
   bool close_pending_ = false;
-  std::shared_ptr<DataCallSequence> download_;
+  app::RunControls* runs_ = nullptr;
   int last_row_ = 0;  // list row of the last record written
 
   RecordChart* chart_ = nullptr;
@@ -114,9 +117,5 @@ class frm_data : public QWidget, private DownloadView {
   ListExport* export_ = nullptr;
   QTimer* scroll_timer_ = nullptr;  // the list follows the download
 };
-
-// The opener of "召测数据记录": opens the window maximized when it is closed,
-// brings it forward when it is open. Returns the window.
-std::function<QWidget*()> records_window_opener(app::Session& session);
 
 }  // namespace pq::records

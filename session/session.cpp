@@ -4,10 +4,11 @@
 #include <QWidget>
 
 #include "link/port_access.h"
+#include "platform/dialogs/export_dialogs.h"
+#include "platform/grid/spreadsheet_grid.h"
 #include "session/gui_prompter.h"
 #include "session/message_box.h"
 #include "session/port_box.h"
-#include "platform/dialogs/export_dialogs.h"
 #include "widgets/frm_press.h"
 
 namespace pq::app {
@@ -32,7 +33,7 @@ SilentPrompter& silent_prompter() {
 
 Session::Session(SessionOptions options, QObject* parent)
     : QObject(parent), options_(std::move(options)) {
-  qRegisterMetaType<QWidget*>();  // sequence_finished's argument, for queued connections and spies
+  qRegisterMetaType<pq::app::RunOutcome>();  // Run::finished's argument, for spies
   if (options_.settings_path.isEmpty()) options_.settings_path = settings_file_path();
   if (!options_.list_ports) options_.list_ports = [] { return list_serial_ports(); };
 
@@ -41,8 +42,9 @@ Session::Session(SessionOptions options, QObject* parent)
                                        options_.wait_dialog_close_ms);
   wait_->set_on_open([this](QWidget* dialog) { note_window_opened(dialog); });
 
-  connect(link_.get(), &LinkService::busy_changed, this, &Session::busy_changed);
+  connect(link_.get(), &LinkService::busy_changed, this, &Session::on_idle);
   connect(link_.get(), &LinkService::sequence_finished, this, &Session::on_sequence_finished);
+  connect(link_.get(), &LinkService::traffic, this, &Session::traffic);
   connect(link_.get(), &LinkService::tcp_connected, this, &Session::tcp_connected);
   connect(link_.get(), &LinkService::tcp_closed, this, &Session::tcp_closed);
   connect(link_.get(), &LinkService::tcp_error, this, &Session::tcp_error);
@@ -65,6 +67,7 @@ Session::~Session() {
   // but the link thread still ends before what it uses goes.
   link_->shutdown([this] { abort_questions(); });
   abort_questions();
+  for (auto& [ticket, running] : running_) running.run->detach();
   running_.clear();
   wait_->close();
 }
@@ -79,45 +82,47 @@ void Session::on_port_denied(const QString& device) {
 
 // ---------------------------------------------------------------- posting
 
-bool Session::post(QWidget* poster, std::shared_ptr<Sequence> sequence) {
-  if (shutting_down_ || !sequence) return false;
+std::shared_ptr<Run> Session::post(QWidget* poster, std::shared_ptr<Sequence> sequence) {
+  if (shutting_down_ || !sequence) return nullptr;
   auto prompter = std::make_unique<GuiPrompter>(this, poster);
-  const quint64 ticket = link_->post(std::move(sequence), &prompter->prompter());
-  if (ticket == 0) return false;
+  const quint64 ticket = link_->post(sequence, &prompter->prompter());
+  if (ticket == 0) return nullptr;
   if (poster) {
-    // A window that goes stops its sequence; a question it left open answers Cancel.
+    // A window that goes stops its run; a question it left open answers Cancel.
     connect(poster, &QObject::destroyed, this, &Session::on_poster_gone, Qt::UniqueConnection);
   }
-  running_[ticket] = Running{poster, poster, std::move(prompter)};
-  return true;
-}
-
-void Session::request_stop(QWidget* poster) {
-  const quint64 ticket = link_->running_ticket();
-  const auto it = running_.find(ticket);
-  if (it != running_.end() && it->second.poster == poster && poster) link_->request_stop(ticket);
+  std::shared_ptr<Run> run(new Run(link_.get(), ticket, std::move(sequence), poster));
+  running_[ticket] = Running{run, poster, std::move(prompter)};
+  emit live_changed(true);
+  return run;
 }
 
 bool Session::busy() const { return link_->busy(); }
 
 bool Session::running_for(const QWidget* poster) const {
-  const auto it = running_.find(link_->running_ticket());
-  return poster && it != running_.end() && it->second.poster == poster;
+  if (!poster) return false;
+  for (const auto& [ticket, running] : running_)
+    if (running.run->running() && running.run->poster() == poster) return true;
+  return false;
 }
 
 void Session::on_sequence_finished(quint64 ticket) {
   const auto it = running_.find(ticket);
   if (it == running_.end()) return;
   // The sequence has returned: its prompter is no longer in use.
-  QWidget* poster = it->second.poster;
+  const std::shared_ptr<Run> run = std::move(it->second.run);
   running_.erase(it);
-  emit sequence_finished(poster);
+  run->returned();
+}
+
+void Session::on_idle(bool busy) {
+  // The link's "busy" comes before the run is known; the session says it itself.
+  if (!busy) emit live_changed(false);
 }
 
 void Session::on_poster_gone(QObject* poster) {
-  const quint64 ticket = link_->running_ticket();
-  const auto it = running_.find(ticket);
-  if (it != running_.end() && it->second.poster_key == poster) link_->request_stop(ticket);
+  for (auto& [ticket, running] : running_)
+    if (running.poster_key == poster) running.run->stop_now();
 }
 
 QDateTime Session::now() const {
@@ -148,6 +153,10 @@ void Session::set_network_address(const QString& host, const QString& port) {
   settings_.network.port = port;
 }
 
+void Session::connect_tcp(const QString& host, quint16 port) { link_->connect_tcp(host, port); }
+
+void Session::close_tcp() { link_->close_tcp(); }
+
 // ---------------------------------------------------------------- settings
 
 void Session::load_settings() {
@@ -175,6 +184,15 @@ void Session::save_settings() {
 
 std::unique_ptr<ExportUi> Session::make_export_ui(QWidget* parent) const {
   return options_.export_ui ? options_.export_ui(parent) : std::make_unique<QtExportUi>(parent);
+}
+
+bool Session::export_grid(const SpreadsheetGrid& grid, const ExportRequest& request,
+                          QWidget* window) {
+  const std::unique_ptr<ExportUi> ui = make_export_ui(window);
+  QString folder = export_folder();
+  if (!pq::export_grid(grid, request, folder, *ui, now())) return false;
+  keep_export_folder(folder);
+  return true;
 }
 
 // ---------------------------------------------------------------- windows

@@ -3,11 +3,12 @@
 // the settings and their file, the export folder, the device title, and the
 // windows opened, closed newest first at shut-down.
 //
-// Windows post their sequences here, naming themselves: the sequence's
-// questions open over the posting window, its results reach that window
-// through a view channel, and a stop from the window reaches only its own
-// sequence. A window that goes while its sequence runs stops it and receives
-// nothing more.
+// Windows post their sequences here, naming themselves, and hold the run
+// handed back (session/run.h): the sequence's questions open over the posting
+// window, its results reach that window through a view channel, the run's
+// stop reaches only that sequence, and the run tells its window when the
+// sequence has returned. A window that goes while its run is live stops it and
+// receives nothing more.
 #pragma once
 
 #include <QDateTime>
@@ -19,17 +20,20 @@
 #include <set>
 #include <vector>
 
-#include "session/session_settings.h"
 #include "link/frame_peer.h"
 #include "link/link_service.h"
 #include "link/request_cycle.h"
 #include "platform/system/serial_port_catalog.h"
+#include "session/run.h"
+#include "session/session_settings.h"
 
 class QWidget;
 
 namespace pq {
 class ExportUi;
+class SpreadsheetGrid;
 class WaitDialog;
+struct ExportRequest;
 }  // namespace pq
 
 namespace pq::app {
@@ -62,20 +66,20 @@ class Session : public QObject {
   explicit Session(SessionOptions options = {}, QObject* parent = nullptr);
   ~Session() override;
 
-  // ---- posting
-  // Runs `sequence` on the link thread for `poster`. False, and nothing
-  // runs, while another sequence runs (or after shut-down).
-  bool post(QWidget* poster, std::shared_ptr<Sequence> sequence);
-  // Stops the running sequence only if `poster` posted it.
-  void request_stop(QWidget* poster);
+  // ---- runs
+  // Runs `sequence` on the link thread for `poster`, which holds the run
+  // handed back. Null, and nothing runs, while another run is live (or after
+  // shut-down).
+  std::shared_ptr<Run> post(QWidget* poster, std::shared_ptr<Sequence> sequence);
+  // A run is live, this window's or another's.
   bool busy() const;
+  // A run of `poster` is live.
   bool running_for(const QWidget* poster) const;
   CycleOptions cycle_options() const { return options_.cycle; }
   QDateTime now() const;
   const std::function<QDateTime()>& clock() const { return options_.clock; }
 
-  // ---- the link's settings, as the connection panel has them
-  LinkService& link() { return *link_; }
+  // ---- the link, as the connection panel and a traffic view have it
   LinkSettings link_settings() const;
   void set_link_settings(const SettingsEntries& entries, int port_position);
   bool network_mode() const { return network_mode_; }
@@ -84,6 +88,10 @@ class Session : public QObject {
   // the settings file with the mode).
   void set_network_address(const QString& host, const QString& port);
   const std::vector<SerialPortEntry>& ports() const { return ports_found_; }
+  // The network connection (network mode): its state follows tcp_connected,
+  // tcp_closed and tcp_error.
+  void connect_tcp(const QString& host, quint16 port);
+  void close_tcp();
 
   // ---- settings kept in the settings file
   const SessionSettings& settings() const { return settings_; }
@@ -91,9 +99,14 @@ class Session : public QObject {
   const QString& settings_load_error() const { return load_error_; }
   const QString& settings_path() const { return options_.settings_path; }
   QString device_title() const { return settings_.device_title; }
+  // The export folder: every export's save dialog opens here, and an export
+  // that wrote its file hands back the folder it ended in (keep_export_folder).
   QString export_folder() const { return settings_.export_folder; }
-  void set_export_folder(const QString& folder) { settings_.export_folder = folder; }
+  void keep_export_folder(const QString& folder) { settings_.export_folder = folder; }
   std::unique_ptr<ExportUi> make_export_ui(QWidget* parent) const;
+  // "保存为Excel" of a grid's workbook for `window`, the folder kept when the
+  // file is written. True when it was.
+  bool export_grid(const SpreadsheetGrid& grid, const ExportRequest& request, QWidget* window);
 
   // ---- the wait dialog and the windows
   WaitDialog& wait_dialog() { return *wait_; }
@@ -102,28 +115,32 @@ class Session : public QObject {
   std::vector<QWidget*> opened_windows() const;
 
   // Saves the settings, closes the network connection, stops the link thread
-  // (the running sequence first, its questions answered Cancel) and closes
+  // (the live run first, its questions answered Cancel) and closes
   // the opened windows newest first, stopping at one that stays open. Runs
   // once.
   void shutdown();
   bool shutting_down() const { return shutting_down_; }
 
  signals:
-  // Controls that would start a sequence follow this.
-  void busy_changed(bool busy);
-  // `poster`'s sequence has returned (null when its window is gone).
-  void sequence_finished(QWidget* poster);
+  // A run became live, or none is live any more: the controls that would
+  // start a run follow this (session/run_controls.h). Emitted once the run
+  // is known, so running_for() already answers for it; the end comes after
+  // the run's own finished().
+  void live_changed(bool live);
+  // Every frame the link sends or receives (link thread, queued).
+  void traffic(const pq::TrafficEvent& event);
   void tcp_connected();
   void tcp_closed();
   void tcp_error(const QString& description);
 
  private:
   struct Running {
-    QPointer<QWidget> poster;
+    std::shared_ptr<Run> run;
     const QObject* poster_key = nullptr;  // compared only, never used
     std::unique_ptr<GuiPrompter> prompter;
   };
   void on_sequence_finished(quint64 ticket);
+  void on_idle(bool busy);
   void on_poster_gone(QObject* poster);
   void on_port_denied(const QString& device);
   void load_settings();
@@ -136,7 +153,7 @@ class Session : public QObject {
   std::unique_ptr<WaitDialog> wait_;
   std::unique_ptr<PortDirectory> ports_;
   std::vector<SerialPortEntry> ports_found_;
-  std::map<quint64, Running> running_;  // by ticket; the finished ones leave
+  std::map<quint64, Running> running_;  // by ticket; the returned ones leave
   SessionSettings settings_;
   QString load_error_;
   bool settings_damaged_ = false;

@@ -79,7 +79,7 @@ void BM_PatrolAgainstPqsim(benchmark::State& state) {
       const int polls = window.log_row() - first;
       const double seconds = clock.nsecsElapsed() / 1e9;
       poll->click();
-      if (!QTest::qWaitFor([&] { return !window.link().busy(); }, 5000))
+      if (!QTest::qWaitFor([&] { return !window.session().busy(); }, 5000))
         state.SkipWithError("link stuck");
       state.SetIterationTime(seconds);
       polls_per_second = polls / seconds;

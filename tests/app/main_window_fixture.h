@@ -157,7 +157,7 @@ class MainWindowTest : public ::testing::Test {
   }
   QPushButton* button(const char* name) { return control<QPushButton>(name); }
 
-  bool idle() { return !window_->link().busy() && button("Command1(0)")->isEnabled(); }
+  bool idle() { return !window_->session().busy() && button("Command1(0)")->isEnabled(); }
 
   // One poll with patrol mode off; returns once its results are on screen.
   void single_poll() {

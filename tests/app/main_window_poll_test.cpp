@@ -156,7 +156,7 @@ TEST_F(MainWindowTest, PageLockAndCheckMessagesStopTheSinglePoll) {
     button("Command1(0)")->click();
     ASSERT_TRUE(wait_for_message(c.message));
     // The sequence waits for the answer: nothing else is sent meanwhile.
-    EXPECT_TRUE(w.link().busy());
+    EXPECT_TRUE(w.session().busy());
     message_texts(true);
     ASSERT_TRUE(wait_for([&] { return idle(); }));
     for (const QByteArray& frame : peer->written())
@@ -203,7 +203,7 @@ TEST_F(MainWindowTest, PatrolPollsUntilStoppedAndLocksTheOtherControls) {
   // 1 ms) has come due, the link is still idle and no request went out.
   ASSERT_TRUE(run_timers_due_within());
   EXPECT_FALSE(w.patrol_timer()->isActive());
-  EXPECT_FALSE(w.link().busy());
+  EXPECT_FALSE(w.session().busy());
   EXPECT_EQ(w.log_row(), rows);
   EXPECT_EQ(sim->request_count(), requests);
   for (const char* name : {"Command1(1)", "Command1(4)", "Command1(5)"})
@@ -222,7 +222,7 @@ TEST_F(MainWindowTest, PatrolStartRefusedByThePageCheckWaitsForStop) {
   ASSERT_TRUE(wait_for_message("页面位置为第3页，请重新定位！"));
   message_texts(true);
   ASSERT_TRUE(wait_for(
-      [&] { return !w.link().busy() && w.patrol_state() != app::frm_main::Patrol::Arming; }));
+      [&] { return !w.session().busy() && w.patrol_state() != app::frm_main::Patrol::Arming; }));
   EXPECT_EQ(w.patrol_state(), app::frm_main::Patrol::Refused);
   EXPECT_EQ(button("Command1(0)")->text(), "停止");
   EXPECT_FALSE(w.patrol_timer()->isActive());
@@ -257,9 +257,9 @@ TEST_F(MainWindowTest, PatrolDelayRules) {
       EXPECT_EQ(w.patrol_state(), app::frm_main::Patrol::Idle);
       EXPECT_EQ(button("Command1(0)")->text(), "召测数据");
       // Nothing was posted: the link is idle at once and stays so.
-      EXPECT_FALSE(w.link().busy());
+      EXPECT_FALSE(w.session().busy());
       ASSERT_TRUE(run_timers_due_within());
-      EXPECT_FALSE(w.link().busy());
+      EXPECT_FALSE(w.session().busy());
       EXPECT_FALSE(w.patrol_timer()->isActive());
       EXPECT_EQ(sim->request_count(), before);
       continue;
@@ -359,9 +359,9 @@ TEST_F(MainWindowTest, QuitDuringAPatrolStopsTheLinkFirst) {
   app::frm_main& w = open(peer);
   button("Command1(0)")->click();
   ASSERT_TRUE(wait_for([&] { return w.log_row() >= 2; }));
-  ASSERT_TRUE(wait_for([&] { return w.link().busy(); }));
+  ASSERT_TRUE(wait_for([&] { return w.session().busy(); }));
   w.shutdown();
-  EXPECT_FALSE(w.link().busy());
+  EXPECT_FALSE(w.session().busy());
   EXPECT_TRUE(QFile::exists(dir_.filePath("para.vts")));
   // The link thread has ended: whatever is still queued sends nothing.
   const auto sent = peer->written().size();

@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
 
   auto* poll = control<QPushButton>(&window, "Command1(0)");
   auto* patrol = control<QCheckBox>(&window, "Check1");
-  auto idle = [&] { return !window.link().busy() && poll->isEnabled(); };
+  auto idle = [&] { return !window.session().busy() && poll->isEnabled(); };
 
   // A short patrol draws the trend, then a few single polls.
   poll->click();

@@ -29,6 +29,7 @@
 #include "platform/export/export_flow.h"
 #include "platform/grid/spreadsheet_grid.h"
 #include "pqlink/harmonics_verb.h"
+#include "session/run.h"
 #include "session/session.h"
 #include "support/message_boxes.h"
 #include "support/sequence_harness.h"
@@ -215,6 +216,35 @@ TEST_F(HarmonicsWindowTest, ASecondClickWhileAcquiringStartsNothing) {
   // One acquisition: lock, page, summary, 2 tables, 2 constants, 20 blocks, release.
   EXPECT_EQ(instrument_->request_count(), 28);
   EXPECT_TRUE(message_texts(false).isEmpty());
+}
+
+TEST_F(HarmonicsWindowTest, AcquireStaysLiveThroughItsOwnAcquisitionOnly) {
+  auto* acquire_button = control<QAbstractButton>("Command1");
+  // Its own acquisition: live from the click on, and a second click starts nothing.
+  acquire_button->click();
+  EXPECT_TRUE(acquire_button->isEnabled());
+  acquire_button->click();
+  ASSERT_TRUE(QTest::qWaitFor([] { return message_texts(false).contains(kSuccess); }, 60000));
+  EXPECT_TRUE(acquire_button->isEnabled());
+  message_texts(true);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !session_->running_for(window_); }, 60000));
+  EXPECT_TRUE(acquire_button->isEnabled());
+  EXPECT_EQ(instrument_->request_count(), 28);
+
+  // Another window's run disables it until that run has returned.
+  struct Reading : Sequence {
+    void run(SequenceContext& context) override {
+      RequestCycle link(context.link());
+      while (!context.stop_requested()) link.TX(256, ValueKind::Float32, 2);
+    }
+  };
+  QWidget other;
+  const std::shared_ptr<app::Run> run = session_->post(&other, std::make_shared<Reading>());
+  ASSERT_TRUE(run);
+  EXPECT_FALSE(acquire_button->isEnabled());
+  run->stop();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return acquire_button->isEnabled(); }, 60000));
+  EXPECT_FALSE(run->running());
 }
 
 TEST_F(HarmonicsWindowTest, CancelOnAFailedBlockLeavesTheWindowReady) {

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "session/run.h"
 #include "session/session.h"
 #include "sim/sim_peer.h"
 #include "support/message_boxes.h"
@@ -35,7 +36,6 @@ QStringList message_texts(QMessageBox::StandardButton button = QMessageBox::NoBu
 class ParamWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    qRegisterMetaType<QWidget*>();  // sequence_finished's argument, for the spies
     app::SessionOptions o;
     o.settings_path = dir_.filePath(QStringLiteral("para.vts"));
     o.list_ports = [] { return std::vector<SerialPortEntry>{{1, QStringLiteral("/dev/pq-test")}}; };
@@ -65,8 +65,10 @@ class ParamWindowTest : public ::testing::Test {
   // Clicks `name`, answers the messages in `answers` order as they come
   // (their texts are collected), and waits for the sequence to return.
   QStringList run(const char* name, std::vector<QMessageBox::StandardButton> answers = {}) {
-    QSignalSpy finished(session_.get(), &app::Session::sequence_finished);
     button(name)->click();
+    const std::shared_ptr<app::Run> started = window_->run();
+    EXPECT_TRUE(started && started->running());
+    QSignalSpy finished(started.get(), &app::Run::finished);
     EXPECT_FALSE(button("CurtButton1(0)")->isEnabled());  // no second start meanwhile
     EXPECT_FALSE(button("CurtButton1(1)")->isEnabled());
     QStringList seen;
@@ -197,19 +199,44 @@ TEST_F(ParamWindowTest, FailedReadLeavesControlsEmptyAndNothingOfThemIsWritten) 
   });
   instrument_->update_faults([](sim::FaultSettings& f) { f.silent = false; });
   // Every selected row is empty: each counts as failed and nothing is sent;
-  // after the fifth the question comes, and Cancel gives the real count.
-  const QStringList write = run("CurtButton1(1)", {QMessageBox::Cancel});
-  EXPECT_EQ(write, (QStringList{"通讯失败：5次,继续吗？", "设置参数：5个参数失败!"}));
+  // the line has not failed, so no question comes before the closing count.
+  const QStringList write = run("CurtButton1(1)");
+  EXPECT_EQ(write, (QStringList{"设置参数：16个参数失败!"}));
   EXPECT_EQ(model<std::size_t>([](auto& m) { return m.write_log().size(); }), 1u);
+}
+
+TEST_F(ParamWindowTest, AFailedReadClearsTheEnableBoxesItHadTicked) {
+  QTest::mouseClick(control<QRadioButton>("Option1(2)"), Qt::LeftButton);
+  ASSERT_EQ(run("CurtButton1(0)"), QStringList{"成功!"});
+  std::vector<int> ticked;
+  for (const AlarmRow& alarm : alarm_rows())
+    if (alarm.shown &&
+        control<QCheckBox>(QStringLiteral("Check1(%1)").arg(alarm.index))->isChecked())
+      ticked.push_back(alarm.index);
+  ASSERT_FALSE(ticked.empty());
+
+  // Those rows again, the instrument silent: no tick from before stays to
+  // look like a value just read, and none is written back.
+  QTest::mouseClick(control<QRadioButton>("Option1(1)"), Qt::LeftButton);
+  for (int r : ticked) selection(r)->setChecked(true);
+  silent_after_page_select();
+  EXPECT_EQ(run("CurtButton1(0)"),
+            QStringList{QStringLiteral("召测参数：%1个参数失败!").arg(3 * ticked.size())});
+  for (int r : ticked)
+    EXPECT_EQ(control<QCheckBox>(QStringLiteral("Check1(%1)").arg(r))->checkState(), Qt::Unchecked)
+        << r;
+  for (int r : ticked) EXPECT_FALSE(window_->snapshot().alarms[r].enable.has_value()) << r;
 }
 
 TEST_F(ParamWindowTest, ClosingStopsItsOwnRead) {
   silent_after_page_select();
-  QSignalSpy finished(session_.get(), &app::Session::sequence_finished);
   button("CurtButton1(0)")->click();
-  ASSERT_TRUE(session_->running_for(window_));
+  const std::shared_ptr<app::Run> read = window_->run();
+  ASSERT_TRUE(read && read->running());
+  QSignalSpy finished(read.get(), &app::Run::finished);
   button("CurtButton2")->click();
   ASSERT_TRUE(finished.count() > 0 || finished.wait(30000));
+  EXPECT_EQ(finished.first().first().value<app::RunOutcome>(), app::RunOutcome::Stopped);
   EXPECT_TRUE(QTest::qWaitFor([&] { return window_.isNull(); }, 10000));
   EXPECT_FALSE(session_->busy());
   EXPECT_TRUE(message_texts().isEmpty());

@@ -204,7 +204,7 @@ TEST(WriteSequence, NothingSelectedSendsOnlyThePageSelect) {
   EXPECT_EQ(view.progress.last(), QString::fromUtf8("设置：已处理 0条参数！"));
 }
 
-TEST(WriteSequence, ValuesWithoutANumberAreNotSentAndCountAsFailed) {
+TEST(WriteSequence, ValuesWithoutANumberAreNotSentAndCountAsFailedButNotAsLineFailures) {
   SequenceHarness h;
   ParamSnapshot s;
   s.selected = rows({0, 12, 13, 25});
@@ -213,14 +213,37 @@ TEST(WriteSequence, ValuesWithoutANumberAreNotSentAndCountAsFailed) {
   s.editors[1] = {"1e39", -1};              // beyond float32
   s.editors[25 - kFirstSettingRow] = {"7.5", -1};  // the one good value
   RecordingView view;
-  h.prompter.script({PromptAnswer::Ok});  // five failures: the question comes before the sixth
+  // Five refused values: counted in the closing message, but the line has
+  // not failed, so the question about it never comes.
   WriteSequence write(ViewChannel<ParamsView>(view), plan_writes(s));
   h.run(write);
-  EXPECT_EQ(h.prompter.texts(), (QStringList{"通讯失败：5次,继续吗？", "设置参数：5个参数失败!"}));
+  EXPECT_EQ(h.prompter.texts(), (QStringList{"设置参数：5个参数失败!"}));
   const std::vector<sim::WriteRecord> log = write_log(h);
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[1].first, 90);
   EXPECT_EQ(log[1].data, long_to_bytes(8));
+  EXPECT_EQ(write.failed(), 5);
+  EXPECT_FALSE(write.cancelled());
+}
+
+TEST(WriteSequence, RefusedValuesAddToTheClosingCountOnlyWhenTheLineFailsToo) {
+  SequenceHarness h;
+  RecordingView view;
+  // Page 0 is selected, then the instrument falls silent.
+  view.on_progress = [&](const QString& text) {
+    if (text == "设置:") h.instrument->update_faults([](auto& f) { f.silent = true; });
+  };
+  ParamSnapshot s = edited_snapshot();
+  s.selected = preset_selection(Preset::Usual);  // 16 rows, one value each
+  // Two of them refused before sending: the question still waits for five
+  // failures of the line, and the closing message counts all of them.
+  s.editors[0] = {"typed", -1};
+  s.editors[1] = {"1e39", -1};
+  h.prompter.script({PromptAnswer::Cancel});
+  WriteSequence write(ViewChannel<ParamsView>(view), plan_writes(s), quick());
+  h.run(write);
+  EXPECT_EQ(h.prompter.texts(), (QStringList{"通讯失败：5次,继续吗？", "设置参数：7个参数失败!"}));
+  EXPECT_EQ(h.requests(), 1 + 5);
 }
 
 struct FailCase {

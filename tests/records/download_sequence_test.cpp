@@ -151,7 +151,7 @@ TEST(Download, AStopDuringABlockReadDecodesThatBlockAndEndsBeforeTheNext) {
     int blocks = 0;
     d.hooked->hook = [&](const QByteArray& frame) -> std::optional<HookedPeer::Reply> {
       if (classify(frame).kind == FrameKind::Block && blocks++ == c.stop_in_block)
-        d.sequence.stop();
+        d.sequence.request_soft_stop();
       return std::nullopt;
     };
     d.run();
@@ -313,7 +313,7 @@ TEST(Download, AHeaderThatCannotBeDecodedIsRefusedBeforeAnyRecordIsRead) {
   Download d(log_of(sim::RecordLayout::Small, 50));
   d.hooked->hook = [&](const QByteArray& frame) -> std::optional<HookedPeer::Reply> {
     if (classify(frame).kind == FrameKind::Header) return header_reply(1, 1048576, 112);
-    if (classify(frame).kind == FrameKind::Block) d.sequence.stop();
+    if (classify(frame).kind == FrameKind::Block) d.sequence.request_soft_stop();
     return std::nullopt;
   };
   d.harness.prompter.script({PromptAnswer::Ok});

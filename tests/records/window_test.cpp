@@ -22,6 +22,7 @@
 #include "platform/vts_file.h"
 #include "records/detail_panel.h"
 #include "records/record_chart.h"
+#include "session/run.h"
 #include "support/xls_read_back.h"
 #include "window_fixture.h"
 
@@ -155,14 +156,13 @@ TEST_F(RecordsWindowTest, StopEndsTheDownloadAndTheButtonsComeBackWhenItHasRetur
   slow.delay_ms = 5;  // 600 block reads of some 5 ms each: the stop comes well before the end
   frm_data& w = open(600, sim::RecordLayout::Large, slow);
   int returned = 0;
-  QObject::connect(session_.get(), &app::Session::sequence_finished, &w,
-                   [&](QWidget* poster) { returned += poster == &w; });
   Snapshot at_stop;
   bool stopped = false;
   int returned_at_stop = -1;
   act_at_first_progress(
       w,
       [&] {
+        QObject::connect(w.run().get(), &app::Run::finished, &w, [&] { ++returned; });
         start_button()->click();
         returned_at_stop = returned;
       },
@@ -201,8 +201,7 @@ TEST_F(RecordsWindowTest, ClosingTheWindowStopsTheDownloadAndClosesWhenItHasRetu
   slow.delay_ms = 5;
   frm_data& w = open(600, sim::RecordLayout::Large, slow);
   int returned = 0;
-  QObject::connect(session_.get(), &app::Session::sequence_finished, session_.get(),
-                   [&](QWidget*) { ++returned; });
+  std::shared_ptr<app::Run> run;  // outlives the window
   Snapshot at_close;
   bool closed = false;
   int returned_at_close = -1;
@@ -210,6 +209,8 @@ TEST_F(RecordsWindowTest, ClosingTheWindowStopsTheDownloadAndClosesWhenItHasRetu
   act_at_first_progress(
       w,
       [&] {
+        run = w.run();
+        QObject::connect(run.get(), &app::Run::finished, session_.get(), [&] { ++returned; });
         button("Command1(3)")->click();
         returned_at_close = returned;
       },
