@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 #include "platform/chart/chart_view.h"
 #include "platform/number_format.h"
@@ -120,6 +121,19 @@ void RecordChart::select_series(int fallback) {
   if (none) emit message(QStringLiteral("至少应选择一条曲线！"));
 }
 
+namespace {
+
+// A point of the chart: the list's number. A record's cell left empty (a
+// value the instrument sent as not a number) is no point at all; an empty
+// row past the records (a row count without records) stays at zero.
+float chart_value(const Workbook& list, int sheet, int row, int column, int record_rows) {
+  if (list.kind(sheet, row, column) == CellKind::Number)
+    return static_cast<float>(list.number(sheet, row, column));
+  return row <= record_rows ? std::numeric_limits<float>::quiet_NaN() : 0.0f;
+}
+
+}  // namespace
+
 void RecordChart::re_chart(const Workbook& list, int sheet) {
   const int points = std::max(list.row_count(sheet), 0);
   std::vector<std::vector<float>> values;
@@ -132,9 +146,10 @@ void RecordChart::re_chart(const Workbook& list, int sheet) {
   } else {
     values.assign(3, std::vector<float>(points));
     labels.reserve(points);
+    const int record_rows = list.filled_rows(sheet);
     for (int p = 0; p < points; ++p) {
       for (int s = 0; s < 3; ++s)
-        values[s][p] = static_cast<float>(list.number(sheet, p + 1, kChartColumns[s]));
+        values[s][p] = chart_value(list, sheet, p + 1, kChartColumns[s], record_rows);
       labels.append(QString::number(p + 1));
     }
   }
@@ -147,8 +162,8 @@ void RecordChart::gather_rows(const Workbook& list, int sheet, int first_row, in
   if (first_row != gathered_labels_.size() + 1) clear_gathered();
   if (first_row != 1 && gathered_labels_.isEmpty()) return;
   for (int row = first_row; row <= last_row; ++row) {
-    for (int s = 0; s < 3; ++s)
-      gathered_[s].push_back(static_cast<float>(list.number(sheet, row, kChartColumns[s])));
+    for (int s = 0; s < 3; ++s)  // rows just written: every one a record
+      gathered_[s].push_back(chart_value(list, sheet, row, kChartColumns[s], last_row));
     gathered_labels_.append(QString::number(row));
   }
 }
@@ -169,8 +184,13 @@ int RecordChart::readout_at(double x) {
     return -1;
   }
   const int p = static_cast<int>(std::floor(x)) - 1;
-  for (int s = 0; s < 3; ++s)
-    label3_[s]->setText(format_number(chart_->point_value(s, p), kValuePattern));
+  for (int s = 0; s < 3; ++s) {
+    const float value = chart_->point_value(s, p);
+    if (std::isnan(value))
+      label3_[s]->clear();  // no value was sent
+    else
+      label3_[s]->setText(format_number(value, kValuePattern));
+  }
   record_label_->setText(chart_->point_label(p));
   return p;
 }

@@ -62,7 +62,9 @@ RecordBlock decode_records(RecordLayout layout, const char* data, int count, int
       const std::uint32_t bits = be32(record + 4 * f);
       const double v = is_integer_field(layout, f) ? double(static_cast<std::int32_t>(bits))
                                                    : double(std::bit_cast<float>(bits));
-      *out++ = list_value(layout, v);
+      // A field that is not finite stays so: the list leaves its cell empty
+      // rather than show a value the instrument never sent.
+      *out++ = std::isfinite(v) ? list_value(layout, v) : v;
     }
   }
   return block;

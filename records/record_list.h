@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <cmath>
 
 #include "platform/workbook.h"
 #include "records/record_block.h"
@@ -27,7 +28,8 @@ QString value_text(RecordLayout layout, double value);
 
 // Writes a block's records into rows block.first_row .. block.last_row():
 // "?" into column 1 of a record whose checksum did not match (other column-1
-// cells are left as they are), each value as the number of its column.
+// cells are left as they are), each value as the number of its column. A
+// value that is not finite (NaN, +-Inf) leaves its cell empty.
 // `Cells` has set_number(row, col, double) and set_text(row, col, QString)
 // (SpreadsheetGrid, or SheetCells below).
 template <typename Cells>
@@ -37,8 +39,10 @@ void write_record_rows(Cells& cells, const RecordBlock& block) {
   for (int r = 0; r < block.count; ++r) {
     const int row = block.first_row + r;
     if (block.bad(r)) cells.set_text(row, kChecksumColumn, mark);
-    for (int i = 0; i < per_record; ++i)
-      cells.set_number(row, value_column(block.layout, i), block.value(r, i));
+    for (int i = 0; i < per_record; ++i) {
+      const double value = block.value(r, i);
+      if (std::isfinite(value)) cells.set_number(row, value_column(block.layout, i), value);
+    }
   }
 }
 

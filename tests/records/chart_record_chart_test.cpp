@@ -1,6 +1,6 @@
 // The record chart: filled from the list, the curve boxes, "100%", the
-// pointer readout at and between the points, and the record a click picks
-// (the first one included).
+// pointer readout at and between the points, the record a click picks (the
+// first one included), and a field the instrument sent as no number.
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
@@ -11,8 +11,11 @@
 #include <QTest>
 #include <cmath>
 
+#include "link/codec.h"
 #include "platform/chart/chart_view.h"
+#include "records/detail_panel.h"
 #include "records/record_chart.h"
+#include "records/record_decode.h"
 #include "records/record_list.h"
 
 namespace pq::records {
@@ -235,6 +238,61 @@ TEST_F(RecordChartTest, AClickPicksTheRecordUnderThePointerTheFirstOneToo) {
   click_at(pixel_at(0.7));  // left of the first point: nothing picked
   click_at(pixel_at(10.8));
   EXPECT_EQ(picked.count(), 2);
+}
+
+// A field that is not finite is an empty list cell, no point of the chart
+// (read off as nothing) and no value of the detail panel: never a 0 the
+// instrument did not send.
+TEST_F(RecordChartTest, AFieldThatIsNotFiniteIsNoValueAnywhere) {
+  for (const double sent : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    SCOPED_TRACE(sent);
+    // Four records as the instrument logs them; record 3's voltage (field
+    // 0, list column 2) is not finite.
+    const LayoutGeometry& g = geometry(RecordLayout::Large);
+    QByteArray data;
+    for (int r = 0; r < 4; ++r) {
+      QByteArray record;
+      for (int f = 0; f < g.fields - 1; ++f)
+        record += float_to_bytes(r == 2 && f == 0 ? float(sent) : float(220 + r));
+      std::int32_t sum = 0;
+      for (char byte : record) sum += quint8(byte);
+      data += record + long_to_bytes(sum);
+    }
+    const RecordBlock block = decode_records(RecordLayout::Large, data.constData(), 4, 1);
+    EXPECT_EQ(std::isnan(block.value(2, 0)), std::isnan(sent));
+    EXPECT_FALSE(block.bad(2));
+    ASSERT_EQ(value_column(block.layout, 0), 2);
+    Workbook list = blank_record_list();
+    SheetCells cells(list);
+    write_record_rows(cells, block);
+    finish_record_list(cells, block.count);
+    EXPECT_EQ(list.kind(1, 3, 2), CellKind::Empty);
+    EXPECT_EQ(list.kind(1, 3, 3), CellKind::Number);
+
+    for (bool gathered : {false, true}) {
+      SCOPED_TRACE(gathered ? "gathered" : "read from the list");
+      chart_.clear_gathered();
+      if (gathered) chart_.gather_rows(list, 1, 1, 4);
+      chart_.re_chart(list, 1);
+      ChartView* c = chart_.chart();
+      ASSERT_EQ(c->point_count(), 4);
+      EXPECT_TRUE(std::isnan(c->point_value(0, 2)));
+      EXPECT_FLOAT_EQ(c->point_value(0, 3), 223.0f);
+      // The axis is fitted to the values that were sent.
+      const QCPRange range = c->plot()->yAxis->range();
+      EXPECT_TRUE(std::isfinite(range.lower) && std::isfinite(range.upper));
+      EXPECT_GT(range.lower, 150.0);
+      EXPECT_EQ(chart_.readout_at(3.0), 2);
+      EXPECT_TRUE(chart_.value_label(0)->text().isEmpty());
+      EXPECT_FALSE(chart_.value_label(1)->text().isEmpty());
+    }
+
+    DetailPanel panel;
+    panel.show_row(read_list_row(list, 1, 4));
+    EXPECT_EQ(panel.text(2, 3), "223.00");
+    panel.show_row(read_list_row(list, 1, 3));
+    EXPECT_TRUE(panel.text(2, 3).isEmpty());
+  }
 }
 
 }  // namespace
