@@ -4,12 +4,11 @@
 #include "harmonics/harmonic_table.h"
 #include "platform/workbook_io.h"
 #include "pqlink/headless.h"
+#include "pqlink/verb.h"
 
 namespace pq {
 
 namespace {
-
-const char* const kHarmonicsUsage = "harmonics --export FILE   (FILE: .XLS, .xlsx or .csv)";
 
 // The table the window exports, with the progress bar drawn on stderr.
 class ConsoleHarmonicsView : public harmonics::HarmonicWorkbookView {
@@ -30,27 +29,13 @@ class ConsoleHarmonicsView : public harmonics::HarmonicWorkbookView {
   bool show_;
 };
 
-QString export_path(const QStringList& args) {
-  if (args.size() != 2 || args[0] != QLatin1String("--export")) return {};
-  switch (file_type_for_path(args[1])) {
-    case FileType::Excel97:
-    case FileType::Xlsx:
-    case FileType::Csv:
-      return args[1];
-    default:
-      return {};
-  }
-}
-
 }  // namespace
 
 int verb_harmonics(RequestCycle& link, const QStringList& args, QTextStream& out, QTextStream& err,
                    bool show_progress) {
-  const QString path = export_path(args);
-  if (path.isEmpty()) {
-    err << "pqlink: " << kHarmonicsUsage << Qt::endl;
-    return 2;
-  }
+  if (args.size() != 2 || args[0] != QLatin1String("--export"))
+    throw UsageError{QStringLiteral("harmonics --export FILE   (FILE: .XLS, .xlsx or .csv)")};
+  const QString path = checked_export_path("harmonics", args[1]);
   ConsoleHarmonicsView view(err, show_progress);
   ConsolePrompter prompter(err);  // Retry/Cancel: Cancel
   harmonics::AcquisitionSequence acquisition(ViewChannel<harmonics::AcquisitionView>(view),

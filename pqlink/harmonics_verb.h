@@ -14,7 +14,7 @@
 namespace pq {
 
 // Exit 0 when the table was written, 1 when the acquisition or the write
-// failed, 2 on bad arguments (nothing sent then). `show_progress`: stderr is
+// failed; bad arguments throw a UsageError before anything is sent. `show_progress`: stderr is
 // a terminal.
 int verb_harmonics(RequestCycle& link, const QStringList& args, QTextStream& out, QTextStream& err,
                    bool show_progress);

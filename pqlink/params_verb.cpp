@@ -73,7 +73,7 @@ struct Run {
 Config load(const QString& path) {
   QString error;
   std::optional<Config> config = read_config_file(path, &error);
-  if (!config) throw ParamsUsageError{QStringLiteral("params: %1: %2").arg(path, error)};
+  if (!config) throw UsageError{QStringLiteral("params: %1: %2").arg(path, error)};
   return *config;
 }
 
@@ -150,7 +150,7 @@ int verb_params(RequestCycle& link, const QStringList& args, QTextStream& out, Q
                 bool progress) {
   const QString usage =
       QStringLiteral("params read FILE | params write FILE [--keep-going] | params diff FILE");
-  if (args.size() < 2) throw ParamsUsageError{usage};
+  if (args.size() < 2) throw UsageError{usage};
   const QString& action = args[0];
   const QString& path = args[1];
   if (action == QLatin1String("read") && args.size() == 2)
@@ -160,7 +160,7 @@ int verb_params(RequestCycle& link, const QStringList& args, QTextStream& out, Q
   if (action == QLatin1String("write") &&
       (args.size() == 2 || (args.size() == 3 && args[2] == QLatin1String("--keep-going"))))
     return params_write(link, path, args.size() == 3, out, err, progress);
-  throw ParamsUsageError{usage};
+  throw UsageError{usage};
 }
 
 }  // namespace pq

@@ -8,12 +8,9 @@
 #include <QTextStream>
 
 #include "link/request_cycle.h"
+#include "pqlink/verb.h"
 
 namespace pq {
-
-struct ParamsUsageError {
-  QString message;
-};
 
 // A file is checked in full (a usage error names the bad line) before
 // anything is sent. `progress`: progress texts on `err` (a terminal).

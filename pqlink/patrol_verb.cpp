@@ -8,8 +8,8 @@
 #include "live/log_table.h"
 #include "live/patrol_rhythm.h"
 #include "live/poll_sequence.h"
-#include "pqlink/headless.h"
 #include "platform/workbook_io.h"
+#include "pqlink/headless.h"
 
 namespace pq {
 
@@ -20,18 +20,6 @@ struct PatrolArguments {
   double delay = 0;
   QString path;
 };
-
-// The types a log table is exported as; .vts and the rest are refused.
-bool exportable(const QString& path) {
-  switch (file_type_for_path(path)) {
-    case FileType::Excel97:
-    case FileType::Xlsx:
-    case FileType::Csv:
-      return true;
-    default:
-      return false;
-  }
-}
 
 PatrolArguments parse(const QStringList& args) {
   PatrolArguments a;
@@ -45,18 +33,14 @@ PatrolArguments parse(const QStringList& args) {
       a.delay = args[++i].toDouble(&ok);
       ok = ok && a.delay >= 0 && a.delay <= live::kMaxPatrolDelay;
     } else if (args[i] == QLatin1String("--export") && has_value) {
-      a.path = args[++i];
-      ok = exportable(a.path);
-      if (!ok)
-        throw PatrolUsageError{
-            QStringLiteral("patrol: --export wants a .XLS, .xlsx or .csv file: %1").arg(a.path)};
+      a.path = checked_export_path("patrol", args[++i]);
     } else {
-      throw PatrolUsageError{QStringLiteral("patrol: unexpected %1").arg(args[i])};
+      throw UsageError{QStringLiteral("patrol: unexpected %1").arg(args[i])};
     }
-    if (!ok) throw PatrolUsageError{QStringLiteral("patrol: bad value for %1").arg(args[i - 1])};
+    if (!ok) throw UsageError{QStringLiteral("patrol: bad value for %1").arg(args[i - 1])};
   }
   if (a.count < 1 || a.path.isEmpty())
-    throw PatrolUsageError{QStringLiteral("patrol --count N [--delay S] --export FILE")};
+    throw UsageError{QStringLiteral("patrol --count N [--delay S] --export FILE")};
   return a;
 }
 

@@ -11,12 +11,9 @@
 #include <functional>
 
 #include "link/request_cycle.h"
+#include "pqlink/verb.h"
 
 namespace pq {
-
-struct PatrolUsageError {
-  QString message;
-};
 
 // Where the patrol takes its time from; the system clock unless a test sets it.
 struct PatrolClock {

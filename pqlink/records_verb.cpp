@@ -25,22 +25,17 @@ RecordsArguments parse(const QStringList& args) {
   for (int i = 0; i < args.size(); ++i) {
     const bool has_value = i + 1 < args.size();
     if (args[i] == QLatin1String("--export") && has_value) {
-      a.path = args[++i];
-      const FileType type = file_type_for_path(a.path);
-      if (type != FileType::Excel97 && type != FileType::Xlsx && type != FileType::Csv)
-        throw RecordsUsageError{
-            QStringLiteral("records: --export wants a .XLS, .xlsx or .csv file: %1").arg(a.path)};
+      a.path = checked_export_path("records", args[++i]);
     } else if (args[i] == QLatin1String("--retries") && has_value) {
       bool ok = false;
       a.retries = args[++i].toInt(&ok);
       if (!ok || a.retries < 0 || a.retries > 1000)
-        throw RecordsUsageError{QStringLiteral("records: --retries wants 0 to 1000")};
+        throw UsageError{QStringLiteral("records: --retries wants 0 to 1000")};
     } else {
-      throw RecordsUsageError{QStringLiteral("records: unexpected %1").arg(args[i])};
+      throw UsageError{QStringLiteral("records: unexpected %1").arg(args[i])};
     }
   }
-  if (a.path.isEmpty())
-    throw RecordsUsageError{QStringLiteral("records --export FILE [--retries N]")};
+  if (a.path.isEmpty()) throw UsageError{QStringLiteral("records --export FILE [--retries N]")};
   return a;
 }
 

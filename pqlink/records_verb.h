@@ -8,12 +8,9 @@
 #include <QTextStream>
 
 #include "link/request_cycle.h"
+#include "pqlink/verb.h"
 
 namespace pq {
-
-struct RecordsUsageError {
-  QString message;
-};
 
 // Arguments are checked in full (a usage error is thrown) before anything is
 // sent. `progress` keeps a progress line on `err`. `template_path` empty:

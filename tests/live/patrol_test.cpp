@@ -125,7 +125,7 @@ TEST_F(PqlinkPatrol, KeepsTheWindowsRhythmAndSkipsTicksThatFallDueDuringAPoll) {
 TEST_F(PqlinkPatrol, ExportTypeIsCheckedBeforeAnythingIsSent) {
   for (const char* refused : {"log.txt", "log.vts", "log", "log.xls.bak", "log.xl"}) {
     SCOPED_TRACE(refused);
-    EXPECT_THROW(run({"--count", "2", "--export", file(refused)}), PatrolUsageError);
+    EXPECT_THROW(run({"--count", "2", "--export", file(refused)}), UsageError);
     EXPECT_TRUE(instrument_.peer->written().empty());
     EXPECT_FALSE(QFile::exists(file(refused)));
   }

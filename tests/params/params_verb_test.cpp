@@ -121,7 +121,7 @@ TEST(ParamsVerb, MalformedLinesAreRefusedBeforeAnythingIsSent) {
     try {
       b.params({"write", file});
       ADD_FAILURE() << "accepted";
-    } catch (const ParamsUsageError& e) {
+    } catch (const UsageError& e) {
       // One line, ending where the expected text ends when that ends the line.
       EXPECT_TRUE((e.message + QLatin1Char('\n')).contains(QString::fromUtf8(message)))
           << e.message.toStdString();

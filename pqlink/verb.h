@@ -1,0 +1,55 @@
+// What every pqlink verb shares: the call it receives, the one usage error
+// (exit 2, nothing sent), the argument readers, the failure texts and the
+// export-type check. The verbs themselves are listed in pqlink/verbs.cpp.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+#include <cstdint>
+#include <vector>
+
+#include "link/link_types.h"
+#include "link/request_cycle.h"
+
+namespace pq {
+
+// Bad arguments: pqlink prints the message and the usage and exits 2. Thrown
+// before anything is sent.
+struct UsageError {
+  QString message;
+};
+
+struct VerbCall {
+  RequestCycle& link;
+  QStringList args;  // after the verb's name
+  QTextStream& out;
+  QTextStream& err;
+  bool terminal = false;  // stderr is a terminal: progress is drawn there
+};
+
+struct Verb {
+  const char* name;
+  // The verb's line of the usage text, without the program's options.
+  const char* usage;
+  int (*run)(VerbCall& call);
+};
+
+// Every verb, in the order of the usage text.
+const std::vector<Verb>& verb_table();
+
+// Whole numbers, decimal or 0x hexadecimal; a UsageError naming `what` otherwise.
+std::int64_t parse_integer(const QString& text, const char* what);
+int parse_in_range(const QString& text, const char* what, std::int64_t low, std::int64_t high);
+
+// The file an --export writes: .XLS, .xlsx or .csv by its extension (any
+// letter case); a UsageError of `verb` for any other.
+QString checked_export_path(const char* verb, const QString& path);
+bool exportable(const QString& path);
+
+// Why a request failed: "no reply", "bad reply (...)", "exception 2: illegal
+// data address", with the platform's reason when it never went out.
+QString failure_text(Outcome outcome, int exception_code, const QString& error);
+QString failure_text(const RequestCycle& link);
+
+}  // namespace pq
