@@ -21,10 +21,6 @@ namespace {
 const QString kConnect = QStringLiteral("连接");
 const QString kDisconnect = QStringLiteral("断开");
 
-QString indexed(const char* name, int index) {
-  return QStringLiteral("%1(%2)").arg(QString::fromLatin1(name)).arg(index);
-}
-
 QLabel* make_label(const QString& name, const QString& caption, QWidget* parent) {
   return named(new QLabel(caption, parent), name, caption);
 }
@@ -37,11 +33,6 @@ QComboBox* make_box(const QString& name, const QStringList& items, const QString
   box->addItems(items);
   box->setEditText(text);
   return box;
-}
-
-void set_caption(QPushButton* button, const QString& caption) {
-  button->setText(caption);
-  button->setAccessibleName(caption);
 }
 
 }  // namespace

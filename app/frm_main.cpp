@@ -203,9 +203,7 @@ void frm_main::start_patrol() {
 void frm_main::update_controls() {
   const bool idle = patrol_->state() == Patrol::Idle;
   const bool link_up = connection_->link_up();
-  const QString caption = idle ? kPoll : kStop;
-  poll_button_->setText(caption);
-  poll_button_->setAccessibleName(caption);
+  set_caption(poll_button_, idle ? kPoll : kStop);
   // "停止" stays live; a new poll waits until the link is free.
   poll_button_->setEnabled(idle ? link_up && runs_->may_start() : true);
   records_button_->setEnabled(idle && link_up);

@@ -20,6 +20,7 @@
 #include "platform/grid/spreadsheet_grid.h"
 #include "session/run_controls.h"
 #include "session/session.h"
+#include "widgets/command_button.h"
 #include "widgets/control_names.h"
 #include "widgets/window_fonts.h"
 
@@ -32,20 +33,7 @@ const QColor kCurrentColor(0, 255, 0);
 const QColor kCaptionBlue(0, 0, 128);
 constexpr int kChartSeries = 3;  // series 2 stays at zero
 constexpr int kTitleShadowOffset = 3;
-
-// A command button with its picture above the caption.
-QToolButton* command_button(const QString& design_name, const QString& caption,
-                            QStyle::StandardPixmap picture, double points, QWidget* parent) {
-  auto* button = named(new QToolButton(parent), design_name, caption);
-  button->setText(caption);
-  button->setIcon(parent->style()->standardIcon(picture));
-  button->setIconSize({32, 32});
-  button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  button->setFont(song_font(points, true));
-  button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  button->setMinimumWidth(96);
-  return button;
-}
+constexpr int kCommandWidth = 96;
 
 QLabel* chart_caption(const QString& design_name, const QString& text, QWidget* parent) {
   auto* label = named(new QLabel(text, parent), design_name, text);
@@ -141,12 +129,12 @@ void frm_xb::build_controls() {
   progress_ = named(new QProgressBar(this), QStringLiteral("PBar1"));
   progress_->setRange(0, 100);
   progress_->hide();
-  acquire_button_ = command_button(QStringLiteral("Command1"), QStringLiteral("召测数据"),
-                                   QStyle::SP_BrowserReload, 10.5, this);
-  export_button_ = command_button(QStringLiteral("Command3"), QStringLiteral("保存为Excel"),
-                                  QStyle::SP_DialogSaveButton, 10.5, this);
-  exit_button_ = command_button(QStringLiteral("Command2"), QStringLiteral("退出"),
-                                QStyle::SP_DialogCloseButton, 9, this);
+  acquire_button_ = command_button(this, QStringLiteral("Command1"), QStringLiteral("召测数据"),
+                                   QStyle::SP_BrowserReload, 10.5, kCommandWidth);
+  export_button_ = command_button(this, QStringLiteral("Command3"), QStringLiteral("保存为Excel"),
+                                  QStyle::SP_DialogSaveButton, 10.5, kCommandWidth);
+  exit_button_ = command_button(this, QStringLiteral("Command2"), QStringLiteral("退出"),
+                                QStyle::SP_DialogCloseButton, 9, kCommandWidth);
   commands->addWidget(progress_, 1);
   commands->addWidget(acquire_button_);
   commands->addWidget(export_button_);

@@ -30,10 +30,6 @@ const QColor kBackground(224, 224, 224);
 const QColor kNavy(0, 0, 128);
 const QColor kPurple(128, 0, 128);
 
-QString indexed(const char* name, int index) {
-  return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
-}
-
 QString color_css(const QColor& c) { return c.name(QColor::HexRgb); }
 
 // A caption or header label: 10.5 pt bold navy "宋体", transparent.

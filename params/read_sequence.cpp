@@ -9,6 +9,14 @@ QString read_closing_message(int failed) {
   return QStringLiteral("召测参数：") + QString::number(failed) + QStringLiteral("个参数失败!");
 }
 
+PageSelect select_page_zero(RequestCycle& plain, SequenceContext& context) {
+  const bool selected = plain.lock_set(0);
+  if (context.stop_requested()) return PageSelect::Stopped;
+  if (selected) return PageSelect::Selected;
+  context.prompter().tell(kPageSelectFailed);
+  return PageSelect::Failed;
+}
+
 ReadSequence::ReadSequence(ViewChannel<ParamsView> view, Selection selected, CycleOptions options)
     : view_(view), selected_(selected), options_(options) {
   options_.gate = nullptr;
@@ -18,10 +26,10 @@ void ReadSequence::run(SequenceContext& context) {
   // The page select and the identity are not parameter values: they never
   // count as failures.
   RequestCycle plain(context.link(), options_);
-  page_selected_ = plain.lock_set(0);
-  if (context.stop_requested()) return;
-  if (!page_selected_) {
-    context.prompter().tell(kPageSelectFailed);
+  const PageSelect page = select_page_zero(plain, context);
+  page_selected_ = page == PageSelect::Selected;
+  if (page == PageSelect::Stopped) return;
+  if (page == PageSelect::Failed) {
     finished_ = true;
     return;
   }

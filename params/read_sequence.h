@@ -38,4 +38,9 @@ class ReadSequence final : public Sequence {
 // "召测参数：N个参数失败!" or "成功!".
 QString read_closing_message(int failed);
 
+// The start of a parameter read or write: page 0 selected (a record download
+// leaves the last record page locked), "锁定0页数据失败！" told when it fails.
+enum class PageSelect { Selected, Failed, Stopped };
+PageSelect select_page_zero(RequestCycle& plain, SequenceContext& context);
+
 }  // namespace pq::params

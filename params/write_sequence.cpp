@@ -17,10 +17,10 @@ WriteSequence::WriteSequence(ViewChannel<ParamsView> view, WritePlan plan, Cycle
 
 void WriteSequence::run(SequenceContext& context) {
   RequestCycle plain(context.link(), options_);
-  page_selected_ = plain.lock_set(0);
-  if (context.stop_requested()) return;
-  if (!page_selected_) {
-    context.prompter().tell(kPageSelectFailed);
+  const PageSelect page = select_page_zero(plain, context);
+  page_selected_ = page == PageSelect::Selected;
+  if (page == PageSelect::Stopped) return;
+  if (page == PageSelect::Failed) {
     finished_ = true;
     return;
   }

@@ -21,6 +21,7 @@
 #include "session/message_box.h"
 #include "session/run_controls.h"
 #include "session/session.h"
+#include "widgets/command_button.h"
 #include "widgets/control_names.h"
 #include "widgets/window_fonts.h"
 
@@ -34,15 +35,6 @@ constexpr int kListSheet = 1;
 const QString kStop = QStringLiteral("停止");
 // How often the list scrolls to the last row written while a download runs.
 constexpr int kScrollIntervalMs = 40;
-
-QString indexed(const char* name, int index) {
-  return QStringLiteral("%1(%2)").arg(QString::fromLatin1(name)).arg(index);
-}
-
-void set_caption(QAbstractButton* button, const QString& caption) {
-  button->setText(caption);
-  button->setAccessibleName(caption);
-}
 
 }  // namespace
 
@@ -144,15 +136,7 @@ QWidget* frm_data::build_control_column() {
   column->addWidget(progress_);
 
   auto make_button = [&](int index, const QString& caption, QStyle::StandardPixmap icon) {
-    auto* button = named(new QToolButton(column_widget), indexed("Command1", index), caption);
-    button->setText(caption);
-    button->setIcon(style()->standardIcon(icon));
-    button->setIconSize(QSize(32, 32));
-    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setFont(song_font(10.5, true));
-    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    button->setMinimumWidth(110);
-    return button;
+    return command_button(column_widget, indexed("Command1", index), caption, icon, 10.5, 110);
   };
   start_button_ = make_button(0, kStart, QStyle::SP_ArrowDown);
   export_button_ = make_button(2, QStringLiteral("保存为Excel"), QStyle::SP_DialogSaveButton);

@@ -23,10 +23,6 @@ namespace pq::records {
 
 namespace {
 
-QString indexed(const char* name, int index) {
-  return QStringLiteral("%1(%2)").arg(QString::fromLatin1(name)).arg(index);
-}
-
 const QColor kSeriesColors[3] = {QColor(255, 255, 0), QColor(0, 255, 0), QColor(255, 0, 0)};
 const char* const kBoxCaptions[3] = {"U:", "I:", "P:"};
 const QString kValuePattern = QStringLiteral("#####0.00");
