@@ -46,4 +46,32 @@ const char* exception_name(int code) {
   return "unknown exception";
 }
 
+QString attempt_text(const AttemptRecord& attempt) {
+  switch (attempt.verdict) {
+    case AttemptVerdict::Good:
+      return QStringLiteral("good");
+    case AttemptVerdict::TimeOut:
+      return QStringLiteral("time-out");
+    case AttemptVerdict::ShortReply:
+      return QStringLiteral("short reply");
+    case AttemptVerdict::CrcError:
+      return QStringLiteral("CRC error");
+    case AttemptVerdict::ParityError:
+      return QStringLiteral("parity error");
+    case AttemptVerdict::WrongAddress:
+      return QStringLiteral("wrong address");
+    case AttemptVerdict::WrongFunction:
+      return QStringLiteral("wrong function");
+    case AttemptVerdict::WrongCount:
+      return QStringLiteral("wrong count");
+    case AttemptVerdict::WrongEcho:
+      return QStringLiteral("wrong echo");
+    case AttemptVerdict::Exception:
+      return QStringLiteral("exception %1").arg(attempt.exception_code);
+    case AttemptVerdict::Stopped:
+      return QStringLiteral("stopped");
+  }
+  return QStringLiteral("?");
+}
+
 }  // namespace pq

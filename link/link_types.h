@@ -32,15 +32,39 @@ enum class Outcome {
 };
 
 const char* outcome_name(Outcome outcome);
+
+// The verdict on one attempt of a request, kept for every attempt.
+enum class AttemptVerdict {
+  Good,
+  TimeOut,     // nothing came back in time
+  ShortReply,  // part of a reply waited at the time-out (serial line)
+  CrcError,
+  ParityError,   // the serial port reported it
+  WrongAddress,  // a reply with a valid CRC, not from the instrument asked
+  WrongFunction,
+  WrongCount,  // a read's byte count that does not match the registers asked
+  WrongEcho,   // a write's acknowledgement of another register or count
+  Exception,   // the instrument refused the request: exception_code says why
+  Stopped,     // the wait was given up: the work was stopped
+};
+
+struct AttemptRecord {
+  AttemptVerdict verdict = AttemptVerdict::TimeOut;
+  int exception_code = 0;  // AttemptVerdict::Exception
+};
+
+// "time-out", "CRC error", "wrong address", "exception 2" ...
+QString attempt_text(const AttemptRecord& attempt);
 // "illegal data address" for exception code 2, as Modbus masters name them.
 const char* exception_name(int code);
 
 struct ReadResult {
   Outcome outcome = Outcome::NotSent;
-  std::vector<double> values;  // decoded values; the single element 0 on failure
-  QByteArray reply;            // the bytes of the reply as received
-  int attempts = 0;            // attempts really made (0 when nothing was sent)
-  int exception_code = 0;      // Outcome::Exception: the instrument's exception code
+  std::vector<double> values;              // decoded values; the single element 0 on failure
+  QByteArray reply;                        // the bytes of the reply as received
+  int attempts = 0;                        // attempts really made (0 when nothing was sent)
+  int exception_code = 0;                  // Outcome::Exception: the instrument's exception code
+  std::vector<AttemptRecord> attempt_log;  // one verdict per attempt made, in order
   bool good() const { return outcome == Outcome::Good; }
 
   static ReadResult failure(Outcome why, int attempts) {

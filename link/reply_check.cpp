@@ -33,26 +33,31 @@ ReplyExpectation expect_reply_to(const QByteArray& request) {
 
 ReplyJudgement judge_reply(const QByteArray& received, const ReplyExpectation& expected) {
   ReplyJudgement j;
+  auto mismatch = [&](int length, bool exception) {
+    if (!reply_passes_crc(received, length)) return Mismatch::Crc;
+    if (u8(received, 0) != expected.address) return Mismatch::Address;
+    if (u8(received, 1) != (exception ? expected.function | kExceptionBit : expected.function))
+      return Mismatch::Function;
+    if (exception) return Mismatch::None;
+    if (expected.byte_count >= 0 && u8(received, 2) != expected.byte_count) return Mismatch::Count;
+    if (!expected.echo.isEmpty() && received.mid(2, expected.echo.size()) != expected.echo)
+      return Mismatch::Echo;
+    return Mismatch::None;
+  };
   if (received.size() >= 2 && (u8(received, 1) & kExceptionBit)) {
     // An exception is 5 bytes whatever was asked; one for another function,
     // from another address or with a bad CRC is nobody's answer.
     if (received.size() < kExceptionReplyLength) return j;
     j.length = kExceptionReplyLength;
-    const bool ours = reply_passes_crc(received, kExceptionReplyLength) &&
-                      u8(received, 0) == expected.address &&
-                      u8(received, 1) == (expected.function | kExceptionBit);
-    j.verdict = ours ? Verdict::Exception : Verdict::Bad;
-    if (ours) j.exception_code = u8(received, 2);
+    j.mismatch = mismatch(kExceptionReplyLength, true);
+    j.verdict = j.mismatch == Mismatch::None ? Verdict::Exception : Verdict::Bad;
+    if (j.verdict == Verdict::Exception) j.exception_code = u8(received, 2);
     return j;
   }
   if (expected.length <= 0 || received.size() < expected.length) return j;
   j.length = expected.length;
-  const bool ours =
-      reply_passes_crc(received, expected.length) && u8(received, 0) == expected.address &&
-      u8(received, 1) == expected.function &&
-      (expected.byte_count < 0 || u8(received, 2) == expected.byte_count) &&
-      (expected.echo.isEmpty() || received.mid(2, expected.echo.size()) == expected.echo);
-  j.verdict = ours ? Verdict::Good : Verdict::Bad;
+  j.mismatch = mismatch(expected.length, false);
+  j.verdict = j.mismatch == Mismatch::None ? Verdict::Good : Verdict::Bad;
   return j;
 }
 

@@ -30,8 +30,12 @@ enum class Verdict {
   Bad,         // not the reply to this request (CRC, address, function, count, echo)
 };
 
+// Why a frame is not the reply to the request, checked in this order.
+enum class Mismatch { None, Crc, Address, Function, Count, Echo };
+
 struct ReplyJudgement {
   Verdict verdict = Verdict::Incomplete;
+  Mismatch mismatch = Mismatch::None;  // Verdict::Bad
   int length = 0;          // bytes that make the judged frame (the rest belongs to nobody)
   int exception_code = 0;  // Verdict::Exception
 };

@@ -4,6 +4,33 @@
 
 namespace pq {
 
+namespace {
+
+AttemptVerdict attempt_verdict(const ReplyJudgement& j) {
+  switch (j.verdict) {
+    case Verdict::Good:
+      return AttemptVerdict::Good;
+    case Verdict::Exception:
+      return AttemptVerdict::Exception;
+    default:
+      break;
+  }
+  switch (j.mismatch) {
+    case Mismatch::Address:
+      return AttemptVerdict::WrongAddress;
+    case Mismatch::Function:
+      return AttemptVerdict::WrongFunction;
+    case Mismatch::Count:
+      return AttemptVerdict::WrongCount;
+    case Mismatch::Echo:
+      return AttemptVerdict::WrongEcho;
+    default:
+      return AttemptVerdict::CrcError;
+  }
+}
+
+}  // namespace
+
 AttemptResult run_attempt(Transport& line, const QByteArray& frame,
                           const ReplyExpectation& expected, int timeout_ms,
                           const AttemptHooks& hooks) {
@@ -26,10 +53,12 @@ AttemptResult run_attempt(Transport& line, const QByteArray& frame,
       result.bytes = received.left(j.length);
       result.exception_code = j.exception_code;
       result.state = j.verdict == Verdict::Good ? ReplyGood : ReplyBad;
+      result.attempt = attempt_verdict(j);
       return result;
     }
     if (hooks.stop && hooks.stop()) {
       result.stopped = true;
+      result.attempt = AttemptVerdict::Stopped;
       return result;
     }
     const qint64 left = deadline.remainingTime();
@@ -39,6 +68,7 @@ AttemptResult run_attempt(Transport& line, const QByteArray& frame,
       // The port reports the parity error; the bytes stay in the port.
       result.state = ReplyBad;
       result.verdict = Verdict::Bad;
+      result.attempt = AttemptVerdict::ParityError;
       return result;
     }
     if (read == LineRead::Lost) {
@@ -53,6 +83,7 @@ AttemptResult run_attempt(Transport& line, const QByteArray& frame,
     result.bytes = received;
     result.state = ReplyBad;
     result.verdict = Verdict::Bad;
+    result.attempt = AttemptVerdict::ShortReply;
   } else {
     result.state = ReplyNone;
   }

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <functional>
 
+#include "link/link_types.h"
 #include "link/reply_check.h"
 #include "link/transport.h"
 
@@ -16,6 +17,8 @@ struct AttemptResult {
   Verdict verdict = Verdict::Incomplete;  // Good, Exception or Bad when a frame was judged
   QByteArray bytes;                       // the reply as judged, or what waited at the time-out
   int exception_code = 0;
+  // The attempt's verdict for the exchange's record (when sent).
+  AttemptVerdict attempt = AttemptVerdict::TimeOut;
   bool sent = false;        // false: the frame could not be written
   bool stopped = false;     // the wait was given up because the work is being stopped
   bool line_error = false;  // the line went away or reported an error

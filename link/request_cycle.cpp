@@ -52,6 +52,7 @@ RequestCycle::Exchange RequestCycle::exchange(const QByteArray& frame, int attem
       break;
     }
     ++done.attempts;
+    done.attempt_log.push_back({result.attempt, result.exception_code});
     if (result.stopped) {
       link_.settle(ReplyNone, {});
       done.outcome = Outcome::Stopped;
@@ -79,6 +80,7 @@ RequestCycle::Exchange RequestCycle::exchange(const QByteArray& frame, int attem
 void RequestCycle::note(const Exchange& done) {
   last_outcome_ = done.outcome;
   last_exception_code_ = done.exception_code;
+  last_attempts_ = done.attempt_log;
 }
 
 ReadResult RequestCycle::TX(int first_register, ValueKind kind, int count) {
@@ -90,11 +92,13 @@ ReadResult RequestCycle::TX(int first_register, ValueKind kind, int count) {
     if (options_.gate && done.outcome != Outcome::Stopped) options_.gate->read_failed();
     ReadResult failed = ReadResult::failure(done.outcome, done.attempts);
     failed.exception_code = done.exception_code;
+    failed.attempt_log = done.attempt_log;
     return failed;
   }
   ReadResult result;
   result.outcome = Outcome::Good;
   result.attempts = done.attempts;
+  result.attempt_log = done.attempt_log;
   result.reply = done.reply;
   result.values = decode_values(result.reply, kind, count);
   return result;
@@ -104,6 +108,7 @@ bool RequestCycle::TX_set(int kind, int register_high, int register_low, double 
   if (options_.gate && !options_.gate->allow_write()) {
     last_outcome_ = Outcome::Skipped;
     last_exception_code_ = 0;
+    last_attempts_.clear();
     last_error_.clear();
     return false;
   }
@@ -129,6 +134,7 @@ ReadResult RequestCycle::TX2(int first_register, int count) {
   result.attempts = done.attempts;
   result.exception_code = done.exception_code;
   result.reply = done.reply;
+  result.attempt_log = done.attempt_log;
   return result;
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "link/codec.h"
 #include "link/link_core.h"
@@ -57,6 +58,8 @@ class RequestCycle {
   QByteArray para_call(int first_register);
 
   Outcome last_outcome() const { return last_outcome_; }
+  // The verdict of every attempt of the last request, in order.
+  const std::vector<AttemptRecord>& last_attempts() const { return last_attempts_; }
   // The exception code of the last request when it ended in Outcome::Exception.
   int last_exception_code() const { return last_exception_code_; }
   // Why the last request was not sent (the platform's words), or empty.
@@ -73,6 +76,8 @@ class RequestCycle {
     int attempts = 0;
     int exception_code = 0;
     QByteArray reply;  // the confirmed reply, when good
+    // Each attempt's verdict, in order; the outcome above keeps the last.
+    std::vector<AttemptRecord> attempt_log;
   };
   // Runs up to `attempts` attempts of one frame.
   Exchange exchange(const QByteArray& frame, int attempts);
@@ -82,6 +87,7 @@ class RequestCycle {
   CycleOptions options_;
   Outcome last_outcome_ = Outcome::NotSent;
   int last_exception_code_ = 0;
+  std::vector<AttemptRecord> last_attempts_;
   QString last_error_;
 };
 

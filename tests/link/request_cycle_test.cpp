@@ -224,6 +224,60 @@ TEST_F(RequestCycleTest, RepliesThatAreNotTheAnswerAreRefused) {
   EXPECT_EQ(link.TX(6, ValueKind::Int16, 125).outcome, Outcome::BadReply);
 }
 
+// Every attempt's verdict is kept on the request, in order; the outcome is
+// the last one's.
+TEST_F(RequestCycleTest, EachAttemptsVerdictIsKept) {
+  const QByteArray good = test::read_reply(1, floats({7.0f}));
+  QByteArray corrupt = good;
+  corrupt[4] = char(corrupt[4] ^ 0x40);
+  using V = AttemptVerdict;
+  struct Case {
+    const char* name;
+    std::vector<FakePeer::Reply> replies;
+    std::vector<V> verdicts;
+    Outcome outcome;
+  };
+  const std::vector<Case> cases = {
+      {"time-out, CRC error, good",
+       {FakePeer::silence(), FakePeer::whole(corrupt), FakePeer::whole(good)},
+       {V::TimeOut, V::CrcError, V::Good},
+       Outcome::Good},
+      {"another address, another function, wrong count",
+       {FakePeer::whole(resealed(good, 0, 7)), FakePeer::whole(resealed(good, 1, 4)),
+        FakePeer::whole(resealed(good, 2, 6))},
+       {V::WrongAddress, V::WrongFunction, V::WrongCount},
+       Outcome::BadReply},
+      {"parity error, then the instrument refuses",
+       {{ReplyChunk{0, good, true}}, FakePeer::whole(test::exception_reply(1, 3, 2))},
+       {V::ParityError, V::Exception},
+       Outcome::Exception},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    for (const auto& r : c.replies) peer->script(r);
+    RequestCycle link = cycle();
+    const ReadResult r = link.TX(300, ValueKind::Float32, 2);
+    EXPECT_EQ(r.outcome, c.outcome);
+    std::vector<V> seen;
+    for (const AttemptRecord& a : r.attempt_log) seen.push_back(a.verdict);
+    EXPECT_EQ(seen, c.verdicts);
+    ASSERT_EQ(link.last_attempts().size(), c.verdicts.size());
+    if (c.outcome == Outcome::Exception) {
+      EXPECT_EQ(attempt_text(r.attempt_log.back()), "exception 2");
+    }
+  }
+
+  // A write's acknowledgement of another register.
+  SetUp();
+  RequestCycle link = cycle();
+  peer->script(FakePeer::whole(test::write_reply(1, 131)));
+  EXPECT_FALSE(link.TX_set(4, 0, 130, 5.5));
+  ASSERT_EQ(link.last_attempts().size(), 1u);
+  EXPECT_EQ(link.last_attempts()[0].verdict, V::WrongEcho);
+  EXPECT_EQ(attempt_text(link.last_attempts()[0]), "wrong echo");
+}
+
 TEST_F(RequestCycleTest, ExceptionReplyEndsTheRequestWithinOneReplysTime) {
   // A reply timer far longer than the test may take: only recognising the
   // 5 bytes lets these requests end.
