@@ -163,14 +163,14 @@ void ConnectionPanel::load() {
   const SessionSettings& settings = session_.settings();
   entries_ = settings.entries;
   if (settings.found) {
-    address_box_->setEditText(QString::number(entries_[0]));
-    int position = std::max(entries_[1], 0);
+    address_box_->setEditText(QString::number(entries_.address));
+    int position = std::max(entries_.port, 0);
     // A position past the end of today's list selects the first port.
     if (position >= port_box_->count()) position = 0;
     port_box_->setCurrentIndex(position);
     on_box_changed(1);
-    if (entries_[2] == 0) entries_[2] = 9600;
-    baud_box_->setEditText(QString::number(entries_[2]));
+    if (entries_.baud == 0) entries_.baud = 9600;
+    baud_box_->setEditText(QString::number(entries_.baud));
   } else {
     for (int i = 0; i < 3; ++i) {
       boxes_[i]->setCurrentIndex(0);
@@ -198,14 +198,25 @@ void ConnectionPanel::attach_connect_button(QPushButton* button) {
 }
 
 void ConnectionPanel::on_box_changed(int index) {
-  entries_[index] = box_value(boxes_[index]->currentText());
+  box_entry(index) = box_value(boxes_[index]->currentText());
   take_port_from_box();
   push_settings();
 }
 
+int& ConnectionPanel::box_entry(int box) {
+  switch (box) {
+    case 0:
+      return entries_.address;
+    case 1:
+      return entries_.port;
+    default:
+      return entries_.baud;
+  }
+}
+
 void ConnectionPanel::take_port_from_box() {
   if (const std::optional<int> number = port_number_from_name(port_box_->currentText()))
-    entries_[1] = *number;
+    entries_.port = *number;
 }
 
 void ConnectionPanel::push_settings() { session_.set_link_settings(entries_, port_position()); }

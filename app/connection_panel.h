@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <array>
 
+#include "session/settings_workbook.h"
+
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -46,11 +48,13 @@ class ConnectionPanel : public QWidget {
   void set_connected();
   void set_disconnected();
   void take_port_from_box();
+  // The settings entry box `box` of boxes_ stands for.
+  int& box_entry(int box);
   void push_settings();
   int port_position() const;
 
   Session& session_;
-  std::array<int, 6> entries_{};
+  SettingsEntries entries_;
   bool network_mode_ = false;
   bool tcp_connected_ = false;
 

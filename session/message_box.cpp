@@ -1,11 +1,11 @@
 #include "session/message_box.h"
 
-#include "platform/dialogs/message_box.h"
-
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <memory>
+
+#include "platform/dialogs/message_box.h"
 
 namespace pq::app {
 

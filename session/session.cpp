@@ -97,7 +97,11 @@ std::shared_ptr<Run> Session::post(QWidget* poster, std::shared_ptr<Sequence> se
   return run;
 }
 
-bool Session::busy() const { return link_->busy(); }
+bool Session::busy() const {
+  // Live from the post until the window has heard that its sequence returned
+  // (after every result), whatever the link thread has moved on to.
+  return !running_.empty();
+}
 
 bool Session::running_for(const QWidget* poster) const {
   if (!poster) return false;
@@ -116,8 +120,10 @@ void Session::on_sequence_finished(quint64 ticket) {
 }
 
 void Session::on_idle(bool busy) {
-  // The link's "busy" comes before the run is known; the session says it itself.
-  if (!busy) emit live_changed(false);
+  // The link's "busy" comes before the run is known; the session says it
+  // itself. Its idle news follows the last run's return, unless a window
+  // started the next run on hearing it.
+  if (!busy && running_.empty()) emit live_changed(false);
 }
 
 void Session::on_poster_gone(QObject* poster) {
@@ -133,7 +139,7 @@ QDateTime Session::now() const {
 
 LinkSettings Session::link_settings() const {
   const SettingsEntries& e = settings_.entries;
-  return LinkSettings{e[0], e[1], e[2]};
+  return LinkSettings{e.address, e.port, e.baud};
 }
 
 void Session::set_link_settings(const SettingsEntries& entries, int port_position) {
@@ -225,6 +231,11 @@ void Session::shutdown() {
   link_->close_tcp();
   link_->shutdown([this] { abort_questions(); });
   abort_questions();
+  // The link thread has ended: every run has returned, whatever news of it
+  // is still on its way.
+  std::map<quint64, Running> ended = std::move(running_);
+  running_.clear();
+  for (auto& [ticket, running] : ended) running.run->returned();
   // The most recently opened first; one that stays open ends the round.
   const std::vector<QPointer<QWidget>> windows = opened_;
   for (auto it = windows.crbegin(); it != windows.crend(); ++it) {

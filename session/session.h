@@ -71,7 +71,8 @@ class Session : public QObject {
   // handed back. Null, and nothing runs, while another run is live (or after
   // shut-down).
   std::shared_ptr<Run> post(QWidget* poster, std::shared_ptr<Sequence> sequence);
-  // A run is live, this window's or another's.
+  // A run is live, this window's or another's: from its post until its
+  // window has heard that it returned.
   bool busy() const;
   // A run of `poster` is live.
   bool running_for(const QWidget* poster) const;

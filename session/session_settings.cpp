@@ -22,7 +22,7 @@ SessionSettings load_session_settings(const QString& path, QString* error) {
   }
   settings.found = true;
   settings.entries = read_entries(book);
-  settings.port_position = settings.entries[1];
+  settings.port_position = settings.entries.port;
   settings.export_folder = read_export_folder(book);
   settings.network = read_network_choice(book);
   settings.book = std::move(book);

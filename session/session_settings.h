@@ -4,8 +4,8 @@
 
 #include <QString>
 
-#include "session/settings_workbook.h"
 #include "platform/workbook.h"
+#include "session/settings_workbook.h"
 
 namespace pq::app {
 

@@ -20,12 +20,18 @@ QString default_export_folder() {
 }
 
 SettingsEntries read_entries(const Workbook& book) {
-  SettingsEntries entries{};
-  for (int i = 0; i < int(entries.size()); ++i) {
+  // Each the numeric value of its row's text rounded to an integer, 0 when none.
+  auto entry = [&book](int row) {
     int value = 0;
-    if (!round_half_even_to_int(vb_val(book.text(1, kRowFirstEntry + i, 1)), &value)) value = 0;
-    entries[i] = value;
-  }
+    if (!round_half_even_to_int(vb_val(book.text(1, row, 1)), &value)) value = 0;
+    return value;
+  };
+  SettingsEntries entries;
+  entries.address = entry(kRowFirstEntry);
+  entries.port = entry(kRowPortPosition);
+  entries.baud = entry(kRowFirstEntry + 2);
+  for (int i = 0; i < int(entries.spare.size()); ++i)
+    entries.spare[i] = entry(kRowFirstEntry + 3 + i);
   return entries;
 }
 
@@ -41,9 +47,9 @@ NetworkChoice read_network_choice(const Workbook& book) {
 
 void write_settings(Workbook& book, const SettingsToSave& settings) {
   book.set_text(1, kRowDeviceTitle, 1, settings.device_title);
-  for (int i = 0; i < 3; ++i)
-    book.set_text(1, kRowFirstEntry + i, 1, QString::number(settings.entries[i]));
+  book.set_text(1, kRowFirstEntry, 1, QString::number(settings.entries.address));
   book.set_text(1, kRowPortPosition, 1, QString::number(settings.port_position));
+  book.set_text(1, kRowFirstEntry + 2, 1, QString::number(settings.entries.baud));
   book.set_text(1, kRowExportFolder, 1, settings.export_folder);
   book.set_text(1, kRowNetworkMode, 1,
                 settings.network.network_mode ? QStringLiteral("1") : QStringLiteral("0"));

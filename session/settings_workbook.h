@@ -24,7 +24,14 @@ inline constexpr int kRowNetworkMode = 40;
 inline constexpr int kRowNetworkHost = 41;
 inline constexpr int kRowNetworkPort = 42;
 
-using SettingsEntries = std::array<int, 6>;
+// Rows 20-25. In the file the port entry holds the port box's position; in
+// use, the port number n of COMn.
+struct SettingsEntries {
+  int address = 0;
+  int port = 0;
+  int baud = 0;
+  std::array<int, 3> spare{};  // rows 23-25, without meaning, read and never written
+};
 
 // "para.vts": beside the program, or in the user's configuration folder for an
 // installed copy (platform/system/program_folders.h).

@@ -347,7 +347,7 @@ TEST_F(SessionTest, ShutdownSavesTheSettingsAndReleasesAWaitingQuestion) {
   EXPECT_TRUE(error.isEmpty()) << error.toStdString();
   EXPECT_TRUE(saved.found);
   EXPECT_EQ(saved.export_folder, dir_.path());
-  EXPECT_EQ(saved.entries[2], 9600);
+  EXPECT_EQ(saved.entries.baud, 9600);
 }
 
 }  // namespace
