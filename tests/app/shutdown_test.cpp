@@ -62,7 +62,11 @@ class ShutdownTest : public MainWindowTest {
         return w;
       };
     };
-    window_->set_window_openers({opener(parameters), opener(harmonics), opener(records)});
+    app::WindowRegistry openers;
+    openers.add(QStringLiteral("parameters"), opener(parameters));
+    openers.add(QStringLiteral("harmonics"), opener(harmonics));
+    openers.add(QStringLiteral("records"), opener(records));
+    window_->set_window_openers(std::move(openers));
   }
 
   void press(const char* name) { button(name)->click(); }
