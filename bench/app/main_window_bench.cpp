@@ -222,7 +222,7 @@ void BM_PatrolInProcessPace(benchmark::State& state) {
     check.start(2);
     loop.exec();
     poll->click();
-    if (!QTest::qWaitFor([&] { return !window.link().busy(); }, 5000))
+    if (!QTest::qWaitFor([&] { return !window.session().busy(); }, 5000))
       state.SkipWithError("link stuck");
     state.SetIterationTime(clock.nsecsElapsed() / 1e9);
   }
