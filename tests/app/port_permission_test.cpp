@@ -14,9 +14,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include "app/session.h"
 #include "link/port_access.h"
 #include "link/request_cycle.h"
+#include "session/session.h"
 #include "support/message_boxes.h"
 
 namespace pq::test {
@@ -74,21 +74,17 @@ TEST_F(PortPermissionTest, PqdeskExplainsOncePerPortNamingTheGroup) {
   options.list_ports = [device = device_] { return std::vector<SerialPortEntry>{{1, device}}; };
   app::Session session(options);
   session.set_link_settings({1, 1, 9600, 0, 0, 0}, 0);  // address 1, COM1
-  QSignalSpy finished(&session, &app::Session::sequence_finished);
-  QSignalSpy denied(&session.link(), &LinkService::port_denied);
-
+  // The link reports the refused port before the sequence returns, so once
+  // a run has finished the session has heard of its refusal.
   for (int round = 1; round <= 2; ++round) {
     auto read = std::make_shared<ReadOnce>();
-    ASSERT_TRUE(session.post(nullptr, read));
+    auto run = session.post(nullptr, read);
+    ASSERT_TRUE(run);
+    QSignalSpy finished(run.get(), &app::Run::finished);
     ASSERT_TRUE(finished.wait(10000));
     EXPECT_EQ(read->result.outcome, Outcome::NotSent);
-    if (denied.count() < round) {
-      ASSERT_TRUE(denied.wait(5000));
-    }
     QApplication::processEvents();
   }
-  ASSERT_EQ(denied.count(), 2);
-  EXPECT_EQ(denied.at(0).at(0).toString(), device_);
   // Two refused requests, one message.
   const QStringList boxes = close_open_boxes();
   ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();

@@ -246,12 +246,12 @@ TEST(SettingsFile, FirstSaveMakesTheConfigurationFolder) {
   const QString path = scratch.filePath("config/pqdesk/para.vts");
   app::SessionSettings settings = app::load_session_settings(path, nullptr);
   EXPECT_FALSE(settings.found);
-  settings.entries[0] = 5;
+  settings.entries.address = 5;
   QString error;
   ASSERT_TRUE(app::save_session_settings(settings, path, false, &error)) << error.toStdString();
   const app::SessionSettings again = app::load_session_settings(path, &error);
   EXPECT_TRUE(again.found) << error.toStdString();
-  EXPECT_EQ(again.entries[0], 5);
+  EXPECT_EQ(again.entries.address, 5);
 }
 
 TEST(PortNames, NumberFromTheFourthCharacterOn) {
