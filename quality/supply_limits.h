@@ -1,0 +1,39 @@
+// Limits of the supply voltage's deviation from its nominal value and of the
+// frequency's deviation, as the standards set them.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace pq::quality {
+
+// A band around the nominal value. low/high bound each value; span bounds the
+// sum of the largest positive and the largest negative deviation (in absolute
+// value) over the whole survey.
+struct DeviationLimit {
+  QString title;
+  QString source;
+  QString unit;  // "%" of the nominal voltage, or "Hz"
+  std::optional<double> low, high;
+  std::optional<double> span;
+  // Share of the values that must lie within low..high (1 = all of them).
+  double share = 1.0;
+
+  bool within(double deviation) const;
+};
+
+// Voltage deviation in % = (measured - nominal) / nominal x 100.
+double voltage_deviation_percent(double measured, double nominal);
+
+enum class Supply { kThreePhase, kSinglePhase };
+
+// GB/T 12325-2008 by the nominal voltage: 35 kV and above, span 10 %; 20 kV
+// and below three-phase, +-7 %; 220 V single-phase, +7 % and -10 %.
+// Nothing between 20 kV and 35 kV, nor for single-phase other than 220 V.
+std::optional<DeviationLimit> gb12325(double nominal_v, Supply supply);
+// EN 50160: within +-10 % of the nominal for 95 % of the values.
+DeviationLimit en50160_voltage();
+// GB/T 15945-2008: +-0.2 Hz, or +-0.5 Hz in systems of small capacity.
+DeviationLimit gb15945(bool small_capacity);
+
+}  // namespace pq::quality

@@ -1,0 +1,72 @@
+#include "quality/supply_limits.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace pq::quality {
+namespace {
+
+struct BandCase {
+  double nominal;
+  Supply supply;
+  double measured;
+  bool within;
+};
+
+class Gb12325Bands : public ::testing::TestWithParam<BandCase> {};
+
+TEST_P(Gb12325Bands, EdgesOfTheBand) {
+  const auto& c = GetParam();
+  const auto limit = gb12325(c.nominal, c.supply);
+  ASSERT_TRUE(limit);
+  EXPECT_EQ(limit->within(voltage_deviation_percent(c.measured, c.nominal)), c.within)
+      << c.nominal << " V measured " << c.measured;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, Gb12325Bands,
+    ::testing::Values(BandCase{220, Supply::kThreePhase, 235.4, true},  // +7 %
+                      BandCase{220, Supply::kThreePhase, 235.5, false},
+                      BandCase{220, Supply::kThreePhase, 204.6, true},  // -7 %
+                      BandCase{220, Supply::kThreePhase, 204.5, false},
+                      BandCase{10000, Supply::kThreePhase, 10700, true},
+                      BandCase{10000, Supply::kThreePhase, 10701, false},
+                      BandCase{220, Supply::kSinglePhase, 235.4, true},  // +7 %
+                      BandCase{220, Supply::kSinglePhase, 235.5, false},
+                      BandCase{220, Supply::kSinglePhase, 198.0, true},  // -10 %
+                      BandCase{220, Supply::kSinglePhase, 197.9, false}));
+
+TEST(Gb12325, AboveThirtyFiveKilovoltsOnlyTheSpanIsBounded) {
+  const auto limit = gb12325(110000, Supply::kThreePhase);
+  ASSERT_TRUE(limit);
+  EXPECT_FALSE(limit->low);
+  EXPECT_FALSE(limit->high);
+  ASSERT_TRUE(limit->span);
+  EXPECT_DOUBLE_EQ(*limit->span, 10.0);
+  EXPECT_TRUE(gb12325(35000, Supply::kThreePhase)->span);
+}
+
+TEST(Gb12325, NoBandWhereTheStandardGivesNone) {
+  EXPECT_FALSE(gb12325(30000, Supply::kThreePhase));
+  EXPECT_FALSE(gb12325(230, Supply::kSinglePhase));
+  EXPECT_TRUE(gb12325(20000, Supply::kThreePhase));
+}
+
+TEST(SupplyLimits, En50160VoltageAndGb15945Frequency) {
+  const auto en = en50160_voltage();
+  EXPECT_DOUBLE_EQ(en.share, 0.95);
+  EXPECT_TRUE(en.within(10.0));
+  EXPECT_FALSE(en.within(10.01));
+  EXPECT_TRUE(en.within(-10.0));
+  EXPECT_FALSE(en.within(-10.01));
+  const auto f = gb15945(false);
+  EXPECT_TRUE(f.within(0.2));
+  EXPECT_FALSE(f.within(-0.21));
+  EXPECT_TRUE(gb15945(true).within(-0.5));
+  EXPECT_FALSE(gb15945(true).within(0.51));
+  EXPECT_FALSE(f.within(std::nan("")));
+}
+
+}  // namespace
+}  // namespace pq::quality
