@@ -98,7 +98,9 @@ TEST_P(JudgementAtTheEdge, AtTheLimitCompliesJustAboveExceeds) {
   EXPECT_EQ(v.measured, c.measured);
   EXPECT_EQ(v.verdict, c.verdict) << c.name << " order " << c.order << " at " << c.measured;
   EXPECT_EQ(j.complies, c.verdict != Verdict::kExceeds);
-  if (v.limit) EXPECT_DOUBLE_EQ(v.margin, *v.limit - c.measured);
+  if (v.limit) {
+    EXPECT_DOUBLE_EQ(v.margin, *v.limit - c.measured);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, JudgementAtTheEdge,
