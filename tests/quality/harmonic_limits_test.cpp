@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "quality/harmonic_judgement.h"
+#include "quality/judgement_text.h"
 #include "quality/limit_choice.h"
 
 namespace pq::quality {
@@ -148,6 +149,24 @@ TEST(HarmonicJudgement, AShortTableJudgesTheOrdersItHolds) {
   ASSERT_EQ(j.orders.size(), 2u);
   EXPECT_EQ(j.orders[1].order, 3);
   EXPECT_TRUE(j.complies);
+}
+
+TEST(JudgementText, TheLineNamesTheWorstValueAndTheTableEveryOrder) {
+  const auto limits = *gb14549("10kV");
+  auto j = judge_harmonics(limits, table_with(5, 2.35), 1.0);
+  EXPECT_EQ(judgement_line(limits, j),
+            QStringLiteral("GB/T 14549-1993 10 kV：合格，最接近限值的是 5次（余量 0.85%）"));
+  j = judge_harmonics(limits, table_with(5, 2.35), 5.2);
+  EXPECT_EQ(judgement_line(limits, j),
+            QStringLiteral("GB/T 14549-1993 10 kV：不合格，超限最多的是 THD（超出 1.20%）"));
+  const auto table = judgement_table(limits, j);
+  ASSERT_EQ(table.size(), 2 + 1 + 49 + 1);
+  EXPECT_EQ(table[2].simplified(), "THD 5.20 4.00 -1.20 OVER");
+  EXPECT_EQ(table[3 + 5 - 2].simplified(), "5 2.35 3.20 0.85 ok");
+  EXPECT_EQ(table.back(), "over the limit");
+  const auto en = en50160();
+  const auto tail = judgement_table(en, judge_harmonics(en, table_with(30, 9.0), 1.0));
+  EXPECT_EQ(tail[3 + 30 - 2].simplified(), "30 9.00 - - -");
 }
 
 }  // namespace
