@@ -1,6 +1,6 @@
 // pqlink records --export FILE [--retries N]: the records window's download
 // run headless. Every record goes into the same record list the window
-// exports (started from data.vts beside the program), written as .XLS, .xlsx
+// exports (started from the record list template data.vts), written as .XLS, .xlsx
 // or .csv. On a terminal a progress line is kept on stderr.
 #pragma once
 
@@ -13,8 +13,8 @@
 namespace pq {
 
 // Arguments are checked in full (a usage error is thrown) before anything is
-// sent. `progress` keeps a progress line on `err`. `template_path` empty:
-// data.vts beside the program.
+// sent. `progress` keeps a progress line on `err`. `template_path` empty: the
+// installed or beside-the-program data.vts (record_template_path()).
 int verb_records(RequestCycle& link, const QStringList& args, QTextStream& out, QTextStream& err,
                  bool progress, const QString& template_path = {});
 
