@@ -17,6 +17,7 @@
 
 #include "app/connection_panel.h"
 #include "app/log_panel.h"
+#include "app/window_openers.h"
 #include "live/live_block.h"
 #include "live/patrol_rhythm.h"
 #include "platform/dialogs/export_dialogs.h"
@@ -158,6 +159,15 @@ QWidget* frm_main::build_control_column() {
   quit_button_ = button(4, "退出");
   waveform_button_->hide();
   records_button_->hide();
+  column->addSpacing(12);
+  for (const ToolWindow& tool : kToolWindows) {
+    auto* b = named(new QPushButton(tool.caption, frame), tool.object_name, tool.caption);
+    b->setMinimumHeight(32);
+    b->hide();
+    column->addWidget(b);
+    connect(b, &QPushButton::clicked, this, [this, name = tool.name] { open_window(name); });
+    tool_buttons_.emplace_back(tool.name, b);
+  }
   column->addStretch(1);
 
   connect(poll_button_, &QPushButton::clicked, this, &frm_main::on_poll_button);
@@ -274,6 +284,11 @@ bool frm_main::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Quit && watched == QCoreApplication::instance() && !quitting_)
     quit();
   return QWidget::eventFilter(watched, event);
+}
+
+void frm_main::set_window_openers(WindowRegistry openers) {
+  openers_ = std::move(openers);
+  for (const auto& [name, button] : tool_buttons_) button->setVisible(openers_.has(name));
 }
 
 void frm_main::open_window(const QString& name) { openers_.open(name, session_); }

@@ -57,7 +57,8 @@ class frm_main : public QWidget, private live::PollView {
 
   // The windows its buttons open: "parameters" ("仪表设置"), "harmonics"
   // ("召测谐波、波形"), "records" ("召测数据记录").
-  void set_window_openers(WindowRegistry openers) { openers_ = std::move(openers); }
+  // The tool buttons below "退出" show for the windows that have an opener.
+  void set_window_openers(WindowRegistry openers);
   void note_window_opened(QWidget* window) { session_.note_window_opened(window); }
 
   // State, for tests.
@@ -118,6 +119,7 @@ class frm_main : public QWidget, private live::PollView {
   QPushButton* connect_button_ = nullptr;    // "连接" / "断开", network mode only
   QCheckBox* patrol_box_ = nullptr;          // "巡检数据"
   QLineEdit* delay_box_ = nullptr;           // the delay in seconds
+  std::vector<std::pair<QString, QPushButton*>> tool_buttons_;  // by window name
 };
 
 }  // namespace pq::app

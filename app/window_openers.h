@@ -4,6 +4,8 @@
 // second press brings the open one to the front.
 #pragma once
 
+#include <vector>
+
 #include "app/window_registry.h"
 
 namespace pq::app {
@@ -11,6 +13,18 @@ namespace pq::app {
 inline const QString kParametersWindow = QStringLiteral("parameters");
 inline const QString kHarmonicsWindow = QStringLiteral("harmonics");
 inline const QString kRecordsWindow = QStringLiteral("records");
+
+inline const QString kTrafficWindow = QStringLiteral("traffic");
+inline const QString kJournalWindow = QStringLiteral("journal");
+inline const QString kSearchWindow = QStringLiteral("search");
+
+// The buttons below "退出", in this order; a button whose window has no
+// opener yet stays hidden.
+inline const std::vector<ToolWindow> kToolWindows = {
+    {kTrafficWindow, QStringLiteral("通讯监视"), QStringLiteral("cmdTraffic")},
+    {kJournalWindow, QStringLiteral("测量日志"), QStringLiteral("cmdJournal")},
+    {kSearchWindow, QStringLiteral("搜索仪表"), QStringLiteral("cmdSearch")},
+};
 
 WindowRegistry make_window_openers(Session& session, QWidget* main_window);
 

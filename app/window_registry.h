@@ -16,6 +16,14 @@
 
 namespace pq::app {
 
+// A window beyond the designed ones: opened by a button of its own below
+// "退出" in the main window's control column, shown once its opener is added.
+struct ToolWindow {
+  QString name;         // the opener's name
+  QString caption;      // the button's text and accessible name
+  QString object_name;  // the button's objectName
+};
+
 class WindowRegistry {
  public:
   using Opener = std::function<QWidget*()>;

@@ -76,5 +76,37 @@ TEST(WindowOpeners, ButtonsOpenTheWindowsAndQuitClosesThem) {
   EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("para.vts"))));
 }
 
+// A window beyond the designed ones gets its button below "退出" once it has
+// an opener; the others stay hidden.
+TEST(WindowOpeners, ToolButtonsShowForWindowsWithAnOpener) {
+  QTemporaryDir dir;
+  app::MainOptions options;
+  options.settings_path = dir.filePath(QStringLiteral("para.vts"));
+  options.list_ports = [] { return std::vector<SerialPortEntry>{}; };
+  options.peer = std::make_shared<sim::SimPeer>();
+  options.logical_dpi = [] { return 96.0; };
+  options.quit_application = false;
+  app::Session session(options);
+  app::frm_main main_window(session, options);
+  app::WindowRegistry openers;
+  int opened = 0;
+  openers.add(app::kTrafficWindow, [&]() -> QWidget* {
+    ++opened;
+    return nullptr;
+  });
+  main_window.set_window_openers(std::move(openers));
+  main_window.show();
+
+  for (const app::ToolWindow& tool : app::kToolWindows) {
+    auto* button = main_window.findChild<QPushButton*>(tool.object_name);
+    ASSERT_NE(button, nullptr) << tool.object_name.toStdString();
+    EXPECT_EQ(button->accessibleName(), tool.caption);
+    EXPECT_EQ(button->isVisible(), tool.name == app::kTrafficWindow)
+        << tool.object_name.toStdString();
+  }
+  main_window.findChild<QPushButton*>(QStringLiteral("cmdTraffic"))->click();
+  EXPECT_EQ(opened, 1);
+}
+
 }  // namespace
 }  // namespace pq::test
