@@ -3,15 +3,17 @@
 // a real file: a child rewrites para.vts, an .XLS export, an .xlsx export and
 // a params file in a loop and is killed at many points of a save.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <csignal>
 
 #include "platform/core/python_reader.h"
@@ -43,15 +45,48 @@ Progress read_progress(QProcess& child, Progress last) {
   return last;
 }
 
-// Whether the process has a file in `dir` open: a save under way (a named
-// temporary, or the unnamed one QSaveFile makes, shown as "dir/#n (deleted)").
-bool has_file_open_in(qint64 pid, const QString& dir) {
+// The files the process has open in `dir`: a save under way (a named
+// temporary, or the unnamed one QSaveFile makes, shown as "dir/#n (deleted)"),
+// as paths under /proc that stat() follows to the file itself.
+QStringList files_open_in(qint64 pid, const QString& dir) {
+  QStringList open;
   const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
   for (const QString& fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
     char target[4096];
     const ssize_t n =
         ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target - 1);
-    if (n > 0 && QString::fromLocal8Bit(target, n).startsWith(dir + QLatin1Char('/'))) return true;
+    if (n > 0 && QString::fromLocal8Bit(target, n).startsWith(dir + QLatin1Char('/')))
+      open << fds.filePath(fd);
+  }
+  return open;
+}
+
+bool is_stopped(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return false;
+  const QByteArray line = stat.readAll();
+  const qsizetype end = line.lastIndexOf(')');  // the state follows the command name
+  return end > 0 && end + 2 < line.size() && line[end + 2] == 'T';
+}
+
+// Watches the child until a save of its holds a file in `dir` open with at
+// least `min_bytes` written, and stops it there (SIGSTOP), checked once it is
+// stopped. False when no save was caught before the deadline.
+bool stop_mid_save(qint64 pid, const QString& dir, qint64 min_bytes) {
+  QDeadlineTimer deadline(60000);
+  while (!deadline.hasExpired()) {
+    bool ready = false;
+    for (const QString& fd : files_open_in(pid, dir)) {
+      struct stat info {};
+      if (::stat(QFile::encodeName(fd).constData(), &info) == 0 && info.st_size >= min_bytes)
+        ready = true;
+    }
+    if (!ready) continue;
+    ::kill(static_cast<pid_t>(pid), SIGSTOP);
+    while (!is_stopped(pid) && !deadline.hasExpired()) {
+    }
+    if (!files_open_in(pid, dir).isEmpty()) return true;
+    ::kill(static_cast<pid_t>(pid), SIGCONT);  // it finished that save meanwhile
   }
   return false;
 }
@@ -105,22 +140,23 @@ TEST(CrashSafeFiles, KilledSavesLeaveTheOldFileWholeAndNoFileMistakenForOne) {
     const QString path = dir.filePath(QString::fromLatin1(k.file));
     QString error;
     ASSERT_TRUE(pq_test::save_version(kind, path, 0, &error)) << error.toStdString();
-    int kills_mid_save = 0;
 
     for (int i = 0; i < kKills; ++i) {
       QProcess child;
       child.start(writer, {kind, path});
       ASSERT_TRUE(child.waitForStarted(10000));
-      // Once a first save is done, the child is in its loop: kill it at a
-      // point spread over the length of one save.
+      // Once a first save is done, the child is in its loop. Half the kills
+      // land where they fall between and in saves; the other half are caught
+      // inside a save, at a point spread over the bytes it writes.
       Progress progress;
       while (progress.version == 0) {
         ASSERT_TRUE(child.waitForReadyRead(20000)) << child.readAllStandardError().toStdString();
         progress = read_progress(child, progress);
       }
-      const qint64 into_save_us = progress.save_us * ((i * 5) % kKills) / kKills;
-      QThread::usleep(static_cast<unsigned long>(into_save_us));
-      if (has_file_open_in(child.processId(), dir.path())) ++kills_mid_save;
+      if (i % 2 == 1) {
+        const qint64 min_bytes = QFileInfo(path).size() * (i / 2) / (kKills / 2);
+        ASSERT_TRUE(stop_mid_save(child.processId(), dir.path(), min_bytes)) << "kill " << i;
+      }
       ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
       ASSERT_TRUE(child.waitForFinished(10000));
       ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
@@ -151,8 +187,6 @@ TEST(CrashSafeFiles, KilledSavesLeaveTheOldFileWholeAndNoFileMistakenForOne) {
         EXPECT_FALSE(name.endsWith(QLatin1String(".txt"))) << name.toStdString();
       }
     }
-    // The kills did land in the middle of saves.
-    EXPECT_GT(kills_mid_save, 0);
     // And the next save still replaces the file.
     ASSERT_TRUE(pq_test::save_version(kind, path, 1000, &error)) << error.toStdString();
     if (kind == QLatin1String("vts") || kind == QLatin1String("params")) {
