@@ -234,7 +234,20 @@ void frm_main::poll_failed(const QString& text) {
   wait_dialog().start_close_timer();
 }
 
-void frm_main::poll_succeeded(const live::PollResult& result) { log_->show_poll(result); }
+void frm_main::poll_succeeded(const live::PollResult& result) {
+  // Drawn once the queue has passed the poll's end: a patrol at delay 0 then
+  // has its next poll on the line while this one is drawn. Polls that come
+  // in faster than they are drawn are shown in one pass, in order.
+  pending_polls_.push_back(result);
+  if (pending_polls_.size() == 1)
+    QMetaObject::invokeMethod(this, &frm_main::show_pending_polls, Qt::QueuedConnection);
+}
+
+void frm_main::show_pending_polls() {
+  std::vector<live::PollResult> polls;
+  polls.swap(pending_polls_);
+  for (const live::PollResult& poll : polls) log_->show_poll(poll);
+}
 
 void frm_main::patrol_armed(bool confirmed) { patrol_->armed(confirmed); }
 
@@ -246,6 +259,7 @@ ChartView* frm_main::trend_chart() const { return log_->trend_chart(); }
 // ---------------------------------------------------------------- export
 
 void frm_main::export_log() {
+  show_pending_polls();  // every poll that came back is in the file
   ExportRequest request;
   request.prefix = QStringLiteral("数据");
   request.success_message = QStringLiteral("导出常规数据成功！");

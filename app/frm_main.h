@@ -68,6 +68,7 @@ class frm_main : public QWidget, private live::PollView {
   QString device_title() const { return session_.device_title(); }
   QString export_folder() const { return session_.export_folder(); }
   Patrol patrol_state() const { return patrol_->state(); }
+  bool polls_pending() const { return !pending_polls_.empty(); }
   int patrol_interval_ms() const { return patrol_->interval_ms(); }
   QTimer* patrol_timer() const { return patrol_->timer(); }
   int log_row() const;
@@ -97,6 +98,7 @@ class frm_main : public QWidget, private live::PollView {
   void poll_failed(const QString& text) override;
   void poll_succeeded(const live::PollResult& result) override;
   void patrol_armed(bool confirmed) override;
+  void show_pending_polls();
 
   Session& session_;
   MainOptions options_;
@@ -120,6 +122,7 @@ class frm_main : public QWidget, private live::PollView {
   QCheckBox* patrol_box_ = nullptr;          // "巡检数据"
   QLineEdit* delay_box_ = nullptr;           // the delay in seconds
   std::vector<std::pair<QString, QPushButton*>> tool_buttons_;  // by window name
+  std::vector<live::PollResult> pending_polls_;                 // not yet drawn
 };
 
 }  // namespace pq::app

@@ -157,7 +157,11 @@ class MainWindowTest : public ::testing::Test {
   }
   QPushButton* button(const char* name) { return control<QPushButton>(name); }
 
-  bool idle() { return !window_->session().busy() && button("Command1(0)")->isEnabled(); }
+  // The link free, "召测数据" live and every poll that came back drawn.
+  bool idle() {
+    return !window_->session().busy() && button("Command1(0)")->isEnabled() &&
+           !window_->polls_pending();
+  }
 
   // One poll with patrol mode off; returns once its results are on screen.
   void single_poll() {
