@@ -256,17 +256,27 @@ void ConnectionPanel::on_connect_button() {
 void ConnectionPanel::set_connected() {
   tcp_connected_ = true;
   if (connect_button_) set_caption(connect_button_, kDisconnect);
-  for (QRadioButton* option : mode_options_) option->setEnabled(false);
+  update_mode_options();
   emit link_state_changed();
 }
 
 // However the connection ends ("断开", the peer, an error): the mode options
-// are free again.
+// are free again unless a patrol runs.
 void ConnectionPanel::set_disconnected() {
   tcp_connected_ = false;
   if (connect_button_) set_caption(connect_button_, kConnect);
-  for (QRadioButton* option : mode_options_) option->setEnabled(true);
+  update_mode_options();
   emit link_state_changed();
+}
+
+void ConnectionPanel::set_patrolling(bool patrolling) {
+  patrolling_ = patrolling;
+  update_mode_options();
+}
+
+// The line is not changed under a connection or a patrol.
+void ConnectionPanel::update_mode_options() {
+  for (QRadioButton* option : mode_options_) option->setEnabled(!tcp_connected_ && !patrolling_);
 }
 
 }  // namespace pq::app

@@ -34,6 +34,8 @@ class ConnectionPanel : public QWidget {
   // A request can go out: serial mode, or network mode with a connection.
   bool link_up() const { return !network_mode_ || tcp_connected_; }
   bool network_mode() const { return network_mode_; }
+  // While the main window patrols, the mode options stay as they are.
+  void set_patrolling(bool patrolling);
 
  signals:
   void parameters_clicked();
@@ -47,6 +49,7 @@ class ConnectionPanel : public QWidget {
   void on_connect_button();
   void set_connected();
   void set_disconnected();
+  void update_mode_options();
   void take_port_from_box();
   // The settings entry box `box` of boxes_ stands for.
   int& box_entry(int box);
@@ -57,6 +60,7 @@ class ConnectionPanel : public QWidget {
   SettingsEntries entries_;
   bool network_mode_ = false;
   bool tcp_connected_ = false;
+  bool patrolling_ = false;
 
   QPushButton* parameters_button_ = nullptr;
   std::array<QRadioButton*, 2> mode_options_{};  // "串口", "网口"

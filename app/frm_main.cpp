@@ -222,6 +222,7 @@ void frm_main::update_controls() {
   waveform_button_->setEnabled(idle);
   quit_button_->setEnabled(idle);
   patrol_box_->setEnabled(idle);
+  connection_->set_patrolling(!idle);
 }
 
 // ---------------------------------------------------------------- the poll

@@ -1,6 +1,7 @@
 // The network mode: the mode options, "连接"/"断开" and the socket's events,
 // against a TCP server on the loopback address and against pqsim over TCP;
 // the mode, host and port kept in the settings file across runs.
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QRadioButton>
@@ -97,6 +98,19 @@ TEST_F(NetworkModeTest, DisconnectReturnsTheModeOptions) {
   EXPECT_EQ(button("btnconect")->text(), "连接");
   expect_requests_enabled(false);
   expect_mode_options_enabled(true);
+}
+
+// The line is not switched under a serial patrol either.
+TEST_F(NetworkModeTest, ASerialPatrolHoldsTheModeOptions) {
+  app::frm_main& w = open(LiveInstrument().make());
+  ASSERT_TRUE(control<QCheckBox>("Check1")->isChecked());
+  button("Command1(0)")->click();
+  ASSERT_TRUE(wait_for([&] { return w.log_row() >= 3; }));
+  expect_mode_options_enabled(false);
+  button("Command1(0)")->click();  // "停止"
+  ASSERT_TRUE(wait_for([&] { return idle(); }));
+  expect_mode_options_enabled(true);
+  EXPECT_FALSE(w.network_mode());
 }
 
 // The user's way to a serial-to-network converter: the mode options are on
