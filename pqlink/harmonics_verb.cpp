@@ -1,19 +1,38 @@
 #include "pqlink/harmonics_verb.h"
 
+#include <optional>
+
 #include "harmonics/acquisition_sequence.h"
 #include "harmonics/harmonic_table.h"
 #include "platform/workbook_io.h"
 #include "pqlink/headless.h"
 #include "pqlink/verb.h"
+#include "quality/harmonic_judgement.h"
+#include "quality/judgement_text.h"
+#include "quality/limit_choice.h"
 
 namespace pq {
 
 namespace {
 
-// The table the window exports, with the progress bar drawn on stderr.
+const char* const kUsage = "harmonics: each of --export FILE and --limits NAME at most once";
+
+// The table the window exports, with the progress bar drawn on stderr; it
+// keeps THDu and the voltage harmonics for the judgement.
 class ConsoleHarmonicsView : public harmonics::HarmonicWorkbookView {
  public:
   ConsoleHarmonicsView(QTextStream& err, bool show) : err_(err), show_(show) {}
+  double thd_u = 0;
+  std::vector<double> voltage;
+
+  void put_summary(const harmonics::HarmonicSummary& summary) override {
+    HarmonicWorkbookView::put_summary(summary);
+    thd_u = summary.values[0];
+  }
+  void put_harmonics(const std::vector<double>& u, const std::vector<double>& i) override {
+    HarmonicWorkbookView::put_harmonics(u, i);
+    voltage = u;
+  }
   void show_progress(int percent) override {
     HarmonicWorkbookView::show_progress(percent);
     if (!show_) return;
@@ -33,9 +52,23 @@ class ConsoleHarmonicsView : public harmonics::HarmonicWorkbookView {
 
 int verb_harmonics(RequestCycle& link, const QStringList& args, QTextStream& out, QTextStream& err,
                    bool show_progress) {
-  if (args.size() != 2 || args[0] != QLatin1String("--export"))
-    throw UsageError{QStringLiteral("harmonics --export FILE   (FILE: .XLS, .xlsx or .csv)")};
-  const QString path = checked_export_path("harmonics", args[1]);
+  QString path;
+  std::optional<quality::HarmonicLimits> limits;
+  for (int i = 0; i < args.size(); i += 2) {
+    const bool is_export = args[i] == QLatin1String("--export") && path.isEmpty();
+    const bool is_limits = args[i] == QLatin1String("--limits") && !limits;
+    if ((!is_export && !is_limits) || i + 1 >= args.size())
+      throw UsageError{QString::fromLatin1(kUsage)};
+    if (is_export) {
+      path = checked_export_path("harmonics", args[i + 1]);
+    } else {
+      quality::LimitChoice choice = quality::choose_harmonic_limits(args[i + 1]);
+      if (!choice.limits) throw UsageError{QStringLiteral("harmonics --limits: ") + choice.error};
+      limits = std::move(choice.limits);
+    }
+  }
+  if (path.isEmpty() && !limits)
+    throw UsageError{QStringLiteral("harmonics wants --export, --limits or both")};
   ConsoleHarmonicsView view(err, show_progress);
   ConsolePrompter prompter(err);  // Retry/Cancel: Cancel
   harmonics::AcquisitionSequence acquisition(ViewChannel<harmonics::AcquisitionView>(view),
@@ -45,13 +78,20 @@ int verb_harmonics(RequestCycle& link, const QStringList& args, QTextStream& out
     err << "pqlink: harmonics not acquired, nothing written" << Qt::endl;
     return 1;
   }
-  QString error;
-  if (!write_workbook(view.workbook(), path, file_type_for_path(path), &error)) {
-    err << "pqlink: cannot write " << path << ": " << error << Qt::endl;
-    return 1;
+  if (!path.isEmpty()) {
+    QString error;
+    if (!write_workbook(view.workbook(), path, file_type_for_path(path), &error)) {
+      err << "pqlink: cannot write " << path << ": " << error << Qt::endl;
+      return 1;
+    }
+    out << "harmonics written " << path << Qt::endl;
   }
-  out << "harmonics written " << path << Qt::endl;
-  return 0;
+  if (!limits) return 0;
+  const quality::HarmonicJudgement judgement =
+      quality::judge_harmonics(*limits, view.voltage, view.thd_u);
+  for (const QString& line : quality::judgement_table(*limits, judgement)) out << line << '\n';
+  out.flush();
+  return judgement.complies ? 0 : 3;
 }
 
 }  // namespace pq

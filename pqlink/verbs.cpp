@@ -28,7 +28,10 @@ const std::vector<Verb>& verb_table() {
        "patrol --count N [--delay S] --export FILE   N polls logged to .XLS, .xlsx or .csv",
        [](VerbCall& c) { return verb_patrol(c.link, c.args, c.out, c.err); }},
       {"harmonics",
-       "harmonics --export FILE                 harmonics and waveform to .XLS, .xlsx or .csv",
+       "harmonics [--export FILE] [--limits STANDARD[:LEVEL]]   to .XLS, .xlsx or .csv; judged "
+       "against\n"
+       "                                        e.g. gb14549:10kV, en50160, ieee519:0.4kV (exit 3: "
+       "over a limit)",
        [](VerbCall& c) { return verb_harmonics(c.link, c.args, c.out, c.err, c.terminal); }},
       {"params", "params read FILE | write FILE [--keep-going] | diff FILE   the parameter table",
        [](VerbCall& c) { return verb_params(c.link, c.args, c.out, c.err, c.terminal); }},
