@@ -1,6 +1,7 @@
 #include "harmonics/frm_xb.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,14 +11,20 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <limits>
 
 #include "harmonics/acquisition_sequence.h"
 #include "harmonics/harmonic_registers.h"
 #include "harmonics/harmonic_table.h"
+#include "harmonics/limit_sheet.h"
 #include "link/view_channel.h"
 #include "platform/chart/chart_view.h"
 #include "platform/dialogs/export_dialogs.h"
 #include "platform/grid/spreadsheet_grid.h"
+#include "platform/grid/workbook_table_model.h"
+#include "quality/harmonic_judgement.h"
+#include "quality/judgement_text.h"
+#include "quality/limit_choice.h"
 #include "session/run_controls.h"
 #include "session/session.h"
 #include "widgets/command_button.h"
@@ -34,6 +41,27 @@ const QColor kCaptionBlue(0, 0, 128);
 constexpr int kChartSeries = 3;  // series 2 stays at zero
 constexpr int kTitleShadowOffset = 3;
 constexpr int kCommandWidth = 96;
+const QColor kLimitColor(220, 0, 0);
+const QColor kOverLimitCell(255, 170, 170);
+
+// The standards offered in the window: caption, and the name they go by.
+struct LimitEntry {
+  const char* caption;
+  const char* name;
+};
+constexpr LimitEntry kLimitEntries[] = {
+    {"GB/T 14549 0.38kV", "gb14549:0.38kV"},
+    {"GB/T 14549 6kV", "gb14549:6kV"},
+    {"GB/T 14549 10kV", "gb14549:10kV"},
+    {"GB/T 14549 35kV", "gb14549:35kV"},
+    {"GB/T 14549 66kV", "gb14549:66kV"},
+    {"GB/T 14549 110kV", "gb14549:110kV"},
+    {"EN 50160", "en50160"},
+    {"IEEE 519 ≤1kV", "ieee519:1kV"},
+    {"IEEE 519 1~69kV", "ieee519:69kV"},
+    {"IEEE 519 69~161kV", "ieee519:161kV"},
+    {"IEEE 519 >161kV", "ieee519:220kV"},
+};
 
 QLabel* chart_caption(const QString& design_name, const QString& text, QWidget* parent) {
   auto* label = named(new QLabel(text, parent), design_name, text);
@@ -118,7 +146,22 @@ void frm_xb::build_controls() {
   left->addLayout(mode_row);
   waveform_chart_ = named(new ChartView(picture), QStringLiteral("VtChart1(0)"));
   left->addWidget(waveform_chart_, 1);
-  left->addWidget(chart_caption(QStringLiteral("Label1(0)"), QStringLiteral("棒形图："), picture));
+  // The verdict line shares the row of "棒形图：", in a smaller font than the
+  // caption, so the row keeps its height; hidden until a standard is chosen.
+  auto* bar_row = new QHBoxLayout;
+  QLabel* bar_caption =
+      chart_caption(QStringLiteral("Label1(0)"), QStringLiteral("棒形图："), picture);
+  bar_caption->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+  bar_row->addWidget(bar_caption);
+  verdict_line_ =
+      named(new QLabel(picture), QStringLiteral("lblVerdict"), QStringLiteral("判定结论"));
+  verdict_line_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // However long the line, it never widens the chart area.
+  verdict_line_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  verdict_line_->hide();
+  bar_row->addWidget(verdict_line_, 1);
+  bar_row->addStretch();
+  left->addLayout(bar_row);
   harmonic_chart_ = named(new ChartView(picture), QStringLiteral("VtChart1(1)"));
   left->addWidget(harmonic_chart_, 1);
   columns->addWidget(picture, 1);
@@ -135,6 +178,9 @@ void frm_xb::build_controls() {
                                   QStyle::SP_DialogSaveButton, 10.5, kCommandWidth);
   exit_button_ = command_button(this, QStringLiteral("Command2"), QStringLiteral("退出"),
                                 QStyle::SP_DialogCloseButton, 9, kCommandWidth);
+  // The standard's choice stands left of the progress bar, in the room the
+  // bar leaves when hidden; the commands keep their places at the right.
+  commands->addWidget(build_limit_choice());
   commands->addWidget(progress_, 1);
   commands->addWidget(acquire_button_);
   commands->addWidget(export_button_);
@@ -161,6 +207,70 @@ void frm_xb::build_controls() {
   // Button down takes the focus, button up looks whether the position moved.
   connect(table_, &SpreadsheetGrid::pointer_down, this, [this] { table_->take_focus(); });
   connect(table_, &SpreadsheetGrid::pointer_up, this, [this] { check_table_position(); });
+}
+
+QWidget* frm_xb::build_limit_choice() {
+  auto* area = new QWidget(this);
+  auto* row = new QHBoxLayout(area);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(named(new QLabel(kLimitsCaption + QStringLiteral("："), area),
+                       QStringLiteral("lblLimits"), kLimitsCaption));
+  limits_box_ = named(new QComboBox(area), QStringLiteral("cboLimits"), kLimitsCaption);
+  limits_box_->addItem(kNoLimits, QString());
+  for (const LimitEntry& e : kLimitEntries)
+    limits_box_->addItem(QString::fromUtf8(e.caption), QString::fromLatin1(e.name));
+  limits_box_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  row->addWidget(limits_box_);
+  row->addStretch();
+  // Never wider than the room the hidden progress bar leaves: the commands
+  // and the table keep their places.
+  area->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  connect(limits_box_, &QComboBox::currentIndexChanged, this, [this] { apply_limits(); });
+  return area;
+}
+
+QColor frm_xb::over_limit_color() { return kOverLimitCell; }
+
+void frm_xb::apply_limits() {
+  const QString name = limits_box_->currentData().toString();
+  limits_ = name.isEmpty() ? std::nullopt : quality::choose_harmonic_limits(name).limits;
+  if (limits_) {
+    // Point k is order k + 1; the fundamental has no limit.
+    std::vector<float> levels(kOrders, std::numeric_limits<float>::quiet_NaN());
+    for (int k = 1; k < kOrders; ++k)
+      if (const auto l = limits_->limit(k + 1)) levels[k] = static_cast<float>(*l);
+    harmonic_chart_->set_limit_line(0, std::move(levels), kLimitLineLabel, kLimitColor);
+  } else {
+    harmonic_chart_->clear_limit_line();
+  }
+  harmonic_chart_->redraw();
+  judge();
+}
+
+void frm_xb::judge() {
+  WorkbookTableModel& model = *table_->model();
+  model.clear_cell_backgrounds();
+  if (!limits_) {
+    verdict_line_->clear();
+    verdict_line_->hide();
+    return;
+  }
+  verdict_line_->show();
+  if (voltage_.empty()) {
+    verdict_line_->setText(limits_->title + QStringLiteral("：尚未召测谐波数据"));
+    return;
+  }
+  const quality::HarmonicJudgement j = quality::judge_harmonics(*limits_, voltage_, thd_u_);
+  verdict_line_->setText(quality::judgement_line(*limits_, j));
+  QPalette palette = verdict_line_->palette();
+  palette.setColor(QPalette::WindowText, j.complies ? QColor(0, 110, 0) : kLimitColor);
+  verdict_line_->setPalette(palette);
+  if (j.thd.verdict == quality::Verdict::kExceeds) model.set_cell_background(2, 3, kOverLimitCell);
+  for (const quality::JudgedValue& v : j.orders) {
+    if (v.verdict != quality::Verdict::kExceeds) continue;
+    const CellPosition cell = harmonic_cell(0, v.order - 1);
+    model.set_cell_background(cell.row, cell.column, kOverLimitCell);
+  }
 }
 
 void frm_xb::set_up_charts() {
@@ -217,7 +327,14 @@ void frm_xb::export_table() {
   request.success_message = kExportMessage;
   request.follow_folder = true;
   request.folder_after_message = true;
-  session_.export_grid(*table_, request, this);
+  if (!limits_ || voltage_.empty()) {
+    session_.export_grid(*table_, request, this);
+    return;
+  }
+  // With a standard chosen, the judgement follows the table on a second sheet.
+  Workbook book = table_->workbook();
+  add_limit_sheet(book, *limits_, quality::judge_harmonics(*limits_, voltage_, thd_u_));
+  session_.export_workbook(book, request, this);
 }
 
 void frm_xb::apply_waveform_mode(WaveformMode mode) {
@@ -252,6 +369,7 @@ void frm_xb::show_progress(int percent) { progress_->setValue(percent); }
 
 void frm_xb::put_summary(const HarmonicSummary& summary) {
   write_cells(*table_, summary_cells(summary));
+  thd_u_ = summary.values[0];
 }
 
 void frm_xb::put_harmonics(const std::vector<double>& voltage, const std::vector<double>& current) {
@@ -263,6 +381,8 @@ void frm_xb::put_harmonics(const std::vector<double>& voltage, const std::vector
     harmonic_chart_->set_point_value(0, k, plotted_value(voltage[k]));
     harmonic_chart_->set_point_value(1, k, plotted_value(current[k]));
   }
+  voltage_ = voltage;
+  judge();
 }
 
 void frm_xb::put_samples(int channel, int first_index, const std::vector<double>& values) {

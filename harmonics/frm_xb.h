@@ -6,10 +6,14 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
+#include <vector>
 
 #include "harmonics/acquisition_view.h"
+#include "quality/harmonic_limits.h"
 
 class QAbstractButton;
+class QComboBox;
 class QLabel;
 class QProgressBar;
 class QRadioButton;
@@ -28,6 +32,11 @@ namespace pq::harmonics {
 inline const QString kWindowCaption = QStringLiteral("谐波数据");
 inline const QString kExportPrefix = QStringLiteral("谐波数据");
 inline const QString kExportMessage = QStringLiteral("导出谐波数据成功！");
+// The standard the voltage harmonics are judged against: "不判定" (none) at
+// first, so the window shows exactly its table and charts until one is chosen.
+inline const QString kNoLimits = QStringLiteral("不判定");
+inline const QString kLimitsCaption = QStringLiteral("限值标准");
+inline const QString kLimitLineLabel = QStringLiteral("限值");
 
 class frm_xb : public QWidget, private AcquisitionView {
   Q_OBJECT
@@ -38,6 +47,9 @@ class frm_xb : public QWidget, private AcquisitionView {
 
   // The two display modes of the waveform chart.
   enum class WaveformMode { OwnAxes, SharedAxis };  // 方式一, 方式二
+
+  // The cell colour of a value over its limit.
+  static QColor over_limit_color();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -50,6 +62,11 @@ class frm_xb : public QWidget, private AcquisitionView {
   void apply_waveform_mode(WaveformMode mode);
   void check_table_position();
   void update_controls();
+  QWidget* build_limit_choice();
+  // The standard chosen in the box (none: the window as designed).
+  void apply_limits();
+  // Marks, verdict line: the last harmonics against the chosen standard.
+  void judge();
 
   // What the acquisition hands over (on the GUI thread, queued).
   void acquisition_started() override;
@@ -73,6 +90,12 @@ class frm_xb : public QWidget, private AcquisitionView {
   SpreadsheetGrid* table_ = nullptr;
   ChartView* waveform_chart_ = nullptr;
   ChartView* harmonic_chart_ = nullptr;
+  QComboBox* limits_box_ = nullptr;
+  QLabel* verdict_line_ = nullptr;
+  std::optional<quality::HarmonicLimits> limits_;
+  // The last acquisition's THDu and voltage harmonics (orders 1..50), for the judgement.
+  double thd_u_ = 0;
+  std::vector<double> voltage_;
   int last_table_position_ = 0;
   bool exit_pressed_ = false;
 };

@@ -7,6 +7,13 @@ namespace pq::quality {
 
 namespace {
 
+// The instrument sends single-precision values: 3.2 arrives as 3.2000000477,
+// which is the limit as closely as the instrument can say it, so a value equal
+// to the limit in single precision lies at the limit.
+bool within(double measured, double limit) {
+  return measured <= limit || static_cast<float>(measured) <= static_cast<float>(limit);
+}
+
 JudgedValue judge(int order, double measured, std::optional<double> limit) {
   JudgedValue v;
   v.order = order;
@@ -15,8 +22,10 @@ JudgedValue judge(int order, double measured, std::optional<double> limit) {
   if (!std::isfinite(measured)) {
     v.verdict = Verdict::kNotMeasured;
   } else if (limit) {
-    v.margin = *limit - measured;
-    v.verdict = measured <= *limit ? Verdict::kComplies : Verdict::kExceeds;
+    v.verdict = within(measured, *limit) ? Verdict::kComplies : Verdict::kExceeds;
+    // At the limit in single precision: no margin left, none missing.
+    v.margin =
+        v.verdict == Verdict::kComplies ? std::max(0.0, *limit - measured) : *limit - measured;
   }
   return v;
 }

@@ -194,9 +194,14 @@ std::unique_ptr<ExportUi> Session::make_export_ui(QWidget* parent) const {
 
 bool Session::export_grid(const SpreadsheetGrid& grid, const ExportRequest& request,
                           QWidget* window) {
+  return export_workbook(grid.workbook(), request, window);
+}
+
+bool Session::export_workbook(const Workbook& workbook, const ExportRequest& request,
+                              QWidget* window) {
   const std::unique_ptr<ExportUi> ui = make_export_ui(window);
   QString folder = export_folder();
-  if (!pq::export_grid(grid, request, folder, *ui, now())) return false;
+  if (!pq::export_workbook(workbook, request, folder, *ui, now())) return false;
   keep_export_folder(folder);
   return true;
 }

@@ -33,6 +33,7 @@ namespace pq {
 class ExportUi;
 class SpreadsheetGrid;
 class WaitDialog;
+class Workbook;
 struct ExportRequest;
 }  // namespace pq
 
@@ -108,6 +109,8 @@ class Session : public QObject {
   // "保存为Excel" of a grid's workbook for `window`, the folder kept when the
   // file is written. True when it was.
   bool export_grid(const SpreadsheetGrid& grid, const ExportRequest& request, QWidget* window);
+  // The same for a workbook that is not a grid's (a grid's with sheets added).
+  bool export_workbook(const Workbook& workbook, const ExportRequest& request, QWidget* window);
 
   // ---- the wait dialog and the windows
   WaitDialog& wait_dialog() { return *wait_; }

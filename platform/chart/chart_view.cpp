@@ -4,6 +4,7 @@
 
 #include <QVBoxLayout>
 #include <algorithm>
+#include <limits>
 
 #include "platform/chart/point_label_ticker.h"
 
@@ -318,10 +319,43 @@ void ChartView::fit_all() {
   }
 }
 
+void ChartView::set_limit_line(int axis, std::vector<float> levels, const QString& label,
+                               const QColor& color) {
+  limit_ = {std::max(axis, 0), std::move(levels), label, color};
+}
+
+void ChartView::clear_limit_line() { limit_ = {}; }
+
+void ChartView::build_limit_line() {
+  drawn_limit_ = nullptr;
+  if (limit_.levels.empty()) return;
+  const int axis = std::min(limit_.axis, static_cast<int>(value_axes_.size()) - 1);
+  auto* graph = plot_->addGraph(plot_->xAxis, value_axes_[axis]);
+  // Each level one point wide: a step at each point, a gap where there is none.
+  QVector<QCPGraphData> data;
+  const int points = std::min(point_count(), static_cast<int>(limit_.levels.size()));
+  for (int p = 0; p < points; ++p) {
+    const double level = limit_.levels[p];
+    data.append({p + 0.5, level});
+    data.append({p + 1.5, level});
+    if (p + 1 < points && level != double(limit_.levels[p + 1]))
+      data.append({p + 1.5, std::numeric_limits<double>::quiet_NaN()});
+  }
+  graph->data()->set(data, true);
+  QPen pen(limit_.color, 2);
+  graph->setPen(pen);
+  graph->setLineStyle(QCPGraph::lsLine);
+  graph->setName(limit_.label);
+  if (limit_.label.isEmpty()) graph->removeFromLegend();
+  plot_->legend->setVisible(true);
+  drawn_limit_ = graph;
+}
+
 void ChartView::redraw() {
   plot_->clearPlottables();
   prepare_value_axes(value_axis_count());
   build_plottables();
+  build_limit_line();
   if (!zoomed_) fit_all();
   plot_->replot();
 }

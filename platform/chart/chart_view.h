@@ -98,6 +98,16 @@ class ChartView : public QWidget {
   QColor axis_color(int axis) const;
   PlotMethod plot_method(int axis) const;
 
+  // A limit drawn over the points of one value axis: a level per point (NaN:
+  // none there) as a stepped line, each level one point wide, in the legend
+  // under `label`. Kept until cleared; shown from the next redraw on.
+  void set_limit_line(int axis, std::vector<float> levels, const QString& label,
+                      const QColor& color);
+  void clear_limit_line();
+  const std::vector<float>& limit_line() const { return limit_.levels; }
+  // The line as drawn by the last redraw (none when there was no limit then).
+  QCPGraph* drawn_limit_line() const { return drawn_limit_; }
+
   // Rebuilds the picture from the data.
   void redraw();
   // Shows the whole chart again after a zoom.
@@ -169,6 +179,16 @@ class ChartView : public QWidget {
   std::vector<int> pending_shown_;  // slot -> series, -1 = empty slot
   std::vector<int> shown_;
   bool shown_applied_ = false;
+
+  struct LimitLine {
+    int axis = 0;
+    std::vector<float> levels;
+    QString label;
+    QColor color;
+  };
+  LimitLine limit_;
+  QCPGraph* drawn_limit_ = nullptr;
+  void build_limit_line();
 
   std::vector<int> grouping_;
   std::vector<AxisStyle> axis_styles_;

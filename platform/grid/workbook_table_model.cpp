@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 namespace pq {
 
@@ -19,6 +20,7 @@ WorkbookTableModel::WorkbookTableModel(QObject* parent) : QAbstractTableModel(pa
 void WorkbookTableModel::replace_workbook(Workbook workbook) {
   beginResetModel();
   workbook_ = std::move(workbook);
+  backgrounds_.clear();
   sheet_ = std::clamp(sheet_, 1, workbook_.sheet_count());
   pending_ = false;
   dirty_ = {};
@@ -115,6 +117,10 @@ QVariant WorkbookTableModel::data(const QModelIndex& index, int role) const {
       if (workbook_.kind(sheet_, row, column) == CellKind::Number)
         return workbook_.number(sheet_, row, column);
       return workbook_.raw_text(sheet_, row, column);
+    case Qt::BackgroundRole: {
+      const auto it = backgrounds_.find({sheet_, row, column});
+      return it == backgrounds_.end() ? QVariant() : QVariant(it->second);
+    }
     case Qt::TextAlignmentRole:
       // Numbers stand right, texts left, as in a spreadsheet.
       if (workbook_.kind(sheet_, row, column) == CellKind::Number)
@@ -123,6 +129,25 @@ QVariant WorkbookTableModel::data(const QModelIndex& index, int role) const {
     default:
       return {};
   }
+}
+
+void WorkbookTableModel::set_cell_background(int row, int column, const QColor& color) {
+  if (color.isValid())
+    backgrounds_[{sheet_, row, column}] = color;
+  else if (backgrounds_.erase({sheet_, row, column}) == 0)
+    return;
+  mark_changed(row, column);
+}
+
+QColor WorkbookTableModel::cell_background(int row, int column) const {
+  const auto it = backgrounds_.find({sheet_, row, column});
+  return it == backgrounds_.end() ? QColor() : it->second;
+}
+
+void WorkbookTableModel::clear_cell_backgrounds() {
+  const auto marked = std::exchange(backgrounds_, {});
+  for (const auto& [cell, color] : marked)
+    if (std::get<0>(cell) == sheet_) mark_changed(std::get<1>(cell), std::get<2>(cell));
 }
 
 QVariant WorkbookTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -1,5 +1,6 @@
 // Item model over one sheet of a Workbook, for a QTableView. Cells are read
-// from the workbook when the view asks; nothing is kept per cell here.
+// from the workbook when the view asks; nothing is kept per cell here but the
+// few background marks a window sets.
 //
 // Writers change the workbook first and then call mark_changed(): changes are
 // gathered into one rectangle and the views hear of them once, on the next
@@ -8,7 +9,10 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QRect>
+#include <map>
+#include <tuple>
 
 #include "platform/workbook.h"
 
@@ -35,6 +39,13 @@ class WorkbookTableModel : public QAbstractTableModel {
   // the row count reach further.
   void set_minimum_extent(int rows, int columns);
 
+  // A background colour for a cell of the active sheet (screen only: not part
+  // of the workbook, not exported); an invalid colour removes it. A new
+  // workbook starts without marks.
+  void set_cell_background(int row, int column, const QColor& color);
+  QColor cell_background(int row, int column) const;
+  void clear_cell_backgrounds();
+
   void mark_changed(int row, int column) { mark_range_changed(row, column, row, column); }
   void mark_range_changed(int row1, int column1, int row2, int column2);
   // Delivers pending changes to the views now.
@@ -53,6 +64,7 @@ class WorkbookTableModel : public QAbstractTableModel {
   int wanted_columns() const;
 
   Workbook workbook_;
+  std::map<std::tuple<int, int, int>, QColor> backgrounds_;  // (sheet, row, column) -> colour
   int sheet_ = 1;
   int minimum_rows_ = 65536;
   int minimum_columns_ = 256;

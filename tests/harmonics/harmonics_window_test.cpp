@@ -2,13 +2,18 @@
 // virtual instrument in this process: the acquisition fills the table and the
 // charts with the same rounding, the chart modes and zoom reset, the table's
 // position check, "退出", and the export, read back by xlrd and compared cell
-// for cell with what `pqlink harmonics --export` writes.
+// for cell with what `pqlink harmonics --export` writes; the standard's
+// choice: marked cells, the limit line, the verdict line and the export's
+// second sheet.
 #include <gtest/gtest.h>
+#include <qcustomplot.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
@@ -19,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <cmath>
+#include <map>
 
 #include "harmonics/frm_xb.h"
 #include "harmonics/harmonic_registers.h"
@@ -28,6 +35,7 @@
 #include "platform/chart/chart_view.h"
 #include "platform/export/export_flow.h"
 #include "platform/grid/spreadsheet_grid.h"
+#include "platform/grid/workbook_table_model.h"
 #include "pqlink/harmonics_verb.h"
 #include "session/run.h"
 #include "session/session.h"
@@ -355,6 +363,169 @@ TEST_F(HarmonicsWindowTest, WindowExportAndPqlinkHarmonicsWriteTheSameWorkbook) 
   EXPECT_EQ(rows[0].toArray()[0].toArray()[1].toString(), QStringLiteral("1~~50次谐波数据 %   "));
   EXPECT_EQ(rows[22].toArray()[1].toArray()[1].toString(), table()->text(23, 2));
   EXPECT_TRUE(rows[355].toArray()[4].toArray()[1].toString().startsWith(QStringLiteral("1000:")));
+}
+
+}  // namespace
+}  // namespace pq::test
+
+namespace pq::test {
+namespace {
+
+// Orders 1..50 of the voltage table: 100 % for the fundamental, `rest` for
+// every other order, then the given orders.
+QByteArray voltage_table(float rest, std::initializer_list<std::pair<int, float>> orders) {
+  std::vector<float> v(harmonics::kOrders, rest);
+  v[0] = 100.0f;
+  for (const auto& [order, value] : orders) v[order - 1] = value;
+  QByteArray data;
+  for (float f : v) data += float_data({f});
+  return data;
+}
+
+// The summary with this THDu (the rest as pqsim's).
+QByteArray summary_with_thd(float thd) {
+  return float_data({thd, 220.0f, 220.1f, 1.41f, 30.0f, 5.0f, 5.2f, 1.5f});
+}
+
+class HarmonicLimitsWindowTest : public HarmonicsWindowTest {
+ protected:
+  QComboBox* limits() { return control<QComboBox>("cboLimits"); }
+  QLabel* verdict() { return control<QLabel>("lblVerdict"); }
+  void choose(const QString& caption) {
+    const int index = limits()->findText(caption);
+    ASSERT_GE(index, 0) << caption.toStdString();
+    limits()->setCurrentIndex(index);
+  }
+  QColor background(int row, int column) { return table()->model()->cell_background(row, column); }
+  // Where each designed control stands in the window.
+  std::map<QString, QRect> designed_places() {
+    std::map<QString, QRect> places;
+    for (const char* name : {"Command1", "Command2", "Command3", "Command4", "F1Book1", "Picture1",
+                             "Label1(0)", "Label1(1)", "Label2(0)", "Label2(1)", "Option1(0)",
+                             "Option1(1)", "VtChart1(0)", "VtChart1(1)"}) {
+      QWidget* w = control<QWidget>(name);
+      if (w) places[QString::fromLatin1(name)] = QRect(w->mapTo(window_, QPoint(0, 0)), w->size());
+    }
+    return places;
+  }
+  void expect_in_place(const std::map<QString, QRect>& before) {
+    const auto now = designed_places();
+    for (const auto& [name, place] : before) EXPECT_EQ(now.at(name), place) << name.toStdString();
+  }
+};
+
+TEST_F(HarmonicLimitsWindowTest, NoStandardAtFirstAndChoosingOneMovesNoDesignedControl) {
+  EXPECT_EQ(limits()->currentText(), QStringLiteral("不判定"));
+  EXPECT_EQ(limits()->accessibleName(), QStringLiteral("限值标准"));
+  EXPECT_FALSE(verdict()->isVisible());
+  EXPECT_TRUE(bars()->limit_line().empty());
+  acquire();
+  EXPECT_EQ(bars()->drawn_limit_line(), nullptr) << "no limit line until a standard is chosen";
+  const auto before = designed_places();
+  ASSERT_EQ(before.size(), 14u);
+
+  choose(QStringLiteral("GB/T 14549 110kV"));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(verdict()->isVisible());
+  expect_in_place(before);
+
+  // Back to none: the window as designed again.
+  choose(QStringLiteral("不判定"));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(verdict()->isVisible());
+  EXPECT_TRUE(bars()->limit_line().empty());
+  EXPECT_EQ(bars()->drawn_limit_line(), nullptr);
+  EXPECT_FALSE(background(3, 4).isValid());
+  expect_in_place(before);
+}
+
+TEST_F(HarmonicLimitsWindowTest, CellsOverTheirLimitAreMarkedAndTheVerdictNamesTheWorst) {
+  // GB/T 14549 35 kV: odd 2.4 %, even 1.2 %, THDu 3 %. Order 3 exactly at its
+  // limit, order 4 just over, order 7 well over; THDu within.
+  peer_->answer(harmonics::kVoltageTableFirst,
+                voltage_table(0.1f, {{3, 2.4f}, {4, 1.21f}, {7, 2.9f}}));
+  peer_->answer(harmonics::kSummaryFirst, summary_with_thd(2.95f));
+  choose(QStringLiteral("GB/T 14549 35kV"));
+  EXPECT_EQ(verdict()->text(), QStringLiteral("GB/T 14549-1993 35 kV：尚未召测谐波数据"));
+  acquire();
+
+  EXPECT_EQ(verdict()->text(),
+            QStringLiteral("GB/T 14549-1993 35 kV：不合格，超限最多的是 7次（超出 0.50%）"));
+  const QColor over = harmonics::frm_xb::over_limit_color();
+  EXPECT_EQ(background(3, 5), over);  // order 4
+  EXPECT_EQ(background(4, 2), over);  // order 7
+  EXPECT_FALSE(background(3, 4).isValid()) << "order 3 exactly at its limit";
+  EXPECT_FALSE(background(3, 2).isValid()) << "the fundamental has no limit";
+  EXPECT_FALSE(background(2, 3).isValid()) << "THDu within";
+  EXPECT_FALSE(background(13, 5).isValid()) << "currents are not judged";
+  EXPECT_EQ(
+      table()->model()->data(table()->model()->index(2, 4), Qt::BackgroundRole).value<QColor>(),
+      over);
+
+  // The limit line: a level per order on the voltage axis, none at order 1.
+  const std::vector<float>& line = bars()->limit_line();
+  ASSERT_EQ(line.size(), 50u);
+  EXPECT_TRUE(std::isnan(line[0]));
+  EXPECT_FLOAT_EQ(line[2], 2.4f);   // order 3
+  EXPECT_FLOAT_EQ(line[3], 1.2f);   // order 4
+  EXPECT_FLOAT_EQ(line[49], 1.2f);  // order 50
+  ASSERT_NE(bars()->drawn_limit_line(), nullptr);
+  EXPECT_EQ(bars()->drawn_limit_line()->name(), QStringLiteral("限值"));
+  EXPECT_FALSE(bars()->drawn_limit_line()->data()->isEmpty());
+
+  // Another standard re-judges the same values: EN 50160 (order 7: 5 %, 4: 1 %).
+  choose(QStringLiteral("EN 50160"));
+  EXPECT_TRUE(verdict()->text().startsWith(QStringLiteral("EN 50160：不合格，超限最多的是 4次")))
+      << verdict()->text().toStdString();
+  EXPECT_FALSE(background(4, 2).isValid());
+  EXPECT_EQ(background(3, 5), over);
+  EXPECT_TRUE(std::isnan(bars()->limit_line()[30])) << "no limit above order 25";
+
+  choose(QStringLiteral("GB/T 14549 0.38kV"));
+  EXPECT_EQ(verdict()->text().toStdString(),
+            "GB/T 14549-1993 0.38 kV：合格，最接近限值的是 4次（余量 0.79%）");
+  EXPECT_FALSE(background(3, 5).isValid());
+}
+
+TEST_F(HarmonicLimitsWindowTest, ExportCarriesTheJudgementOnASecondSheet) {
+  peer_->answer(harmonics::kVoltageTableFirst, voltage_table(0.1f, {{5, 3.5f}}));
+  peer_->answer(harmonics::kSummaryFirst, summary_with_thd(3.6f));
+  acquire();
+  export_path_ = dir_.filePath(QStringLiteral("plain.XLS"));
+  control<QAbstractButton>("Command3")->click();
+  ASSERT_EQ(read_back_with_xlrd(export_path_).size(), 1) << "no standard: the table alone";
+
+  choose(QStringLiteral("GB/T 14549 10kV"));
+  for (const char* name : {"judged.XLS", "judged.xlsx"}) {
+    SCOPED_TRACE(name);
+    export_path_ = dir_.filePath(QString::fromLatin1(name));
+    control<QAbstractButton>("Command3")->click();
+    const QJsonArray book = read_back_with_xlrd(export_path_, XlrdValue::Json);
+    ASSERT_EQ(book.size(), 2);
+    EXPECT_EQ(book[0].toObject()["rows"].toArray().size(), 356);
+    EXPECT_EQ(book[1].toObject()["name"].toString(), QStringLiteral("限值判定"));
+    const QJsonArray rows = book[1].toObject()["rows"].toArray();
+    auto cell = [&](int row, int column) -> QJsonValue {
+      return rows[row - 1].toArray()[column - 1].toArray()[1];
+    };
+    ASSERT_EQ(rows.size(), 5 + 1 + 49);
+    EXPECT_EQ(cell(1, 2).toString(), QStringLiteral("GB/T 14549-1993 10 kV"));
+    EXPECT_EQ(cell(3, 2).toString(), verdict()->text());
+    EXPECT_EQ(cell(5, 5).toString(), QStringLiteral("判定"));
+    // THDu 3.6 within 4; order 5 at 3.5 over 3.2; order 2 at 0.1 within 1.6.
+    EXPECT_EQ(cell(6, 1).toString(), QStringLiteral("THDu"));
+    EXPECT_NEAR(cell(6, 2).toDouble(), 3.6, 1e-6);
+    EXPECT_DOUBLE_EQ(cell(6, 3).toDouble(), 4.0);
+    EXPECT_EQ(cell(6, 5).toString(), QStringLiteral("合格"));
+    EXPECT_DOUBLE_EQ(cell(7, 1).toDouble(), 2.0);
+    EXPECT_EQ(cell(7, 5).toString(), QStringLiteral("合格"));
+    EXPECT_DOUBLE_EQ(cell(10, 1).toDouble(), 5.0);
+    EXPECT_NEAR(cell(10, 2).toDouble(), 3.5, 1e-6);
+    EXPECT_DOUBLE_EQ(cell(10, 3).toDouble(), 3.2);
+    EXPECT_NEAR(cell(10, 4).toDouble(), -0.3, 1e-6);
+    EXPECT_EQ(cell(10, 5).toString(), QStringLiteral("超限"));
+    EXPECT_DOUBLE_EQ(cell(55, 1).toDouble(), 50.0);
+  }
 }
 
 }  // namespace

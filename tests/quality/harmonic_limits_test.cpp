@@ -104,17 +104,22 @@ TEST_P(JudgementAtTheEdge, AtTheLimitCompliesJustAboveExceeds) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Edges, JudgementAtTheEdge,
-                         ::testing::Values(EdgeCase{"gb14549:10kV", 3, 3.2, Verdict::kComplies},
-                                           EdgeCase{"gb14549:10kV", 3, 3.2001, Verdict::kExceeds},
-                                           EdgeCase{"gb14549:10kV", 4, 1.6, Verdict::kComplies},
-                                           EdgeCase{"gb14549:10kV", 4, 1.61, Verdict::kExceeds},
-                                           EdgeCase{"en50160", 25, 1.5, Verdict::kComplies},
-                                           EdgeCase{"en50160", 25, 1.51, Verdict::kExceeds},
-                                           EdgeCase{"en50160", 26, 40.0, Verdict::kNoLimit},
-                                           EdgeCase{"en50160", 50, 40.0, Verdict::kNoLimit},
-                                           EdgeCase{"ieee519:0.4kV", 50, 5.0, Verdict::kComplies},
-                                           EdgeCase{"ieee519:0.4kV", 50, 5.01, Verdict::kExceeds}));
+INSTANTIATE_TEST_SUITE_P(
+    Edges, JudgementAtTheEdge,
+    ::testing::Values(EdgeCase{"gb14549:10kV", 3, 3.2, Verdict::kComplies},
+                      EdgeCase{"gb14549:10kV", 3, 3.2001, Verdict::kExceeds},
+                      // As the instrument's single-precision value says it.
+                      EdgeCase{"gb14549:35kV", 3, double(2.4f), Verdict::kComplies},
+                      EdgeCase{"gb14549:35kV", 3, double(std::nextafter(2.4f, 3.0f)),
+                               Verdict::kExceeds},
+                      EdgeCase{"gb14549:10kV", 4, 1.6, Verdict::kComplies},
+                      EdgeCase{"gb14549:10kV", 4, 1.61, Verdict::kExceeds},
+                      EdgeCase{"en50160", 25, 1.5, Verdict::kComplies},
+                      EdgeCase{"en50160", 25, 1.51, Verdict::kExceeds},
+                      EdgeCase{"en50160", 26, 40.0, Verdict::kNoLimit},
+                      EdgeCase{"en50160", 50, 40.0, Verdict::kNoLimit},
+                      EdgeCase{"ieee519:0.4kV", 50, 5.0, Verdict::kComplies},
+                      EdgeCase{"ieee519:0.4kV", 50, 5.01, Verdict::kExceeds}));
 
 TEST(HarmonicJudgement, TotalDistortionIsJudgedAndTheWorstValueNamed) {
   const auto limits = *gb14549("0.38kV");
