@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -99,8 +100,11 @@ TEST_P(JudgementAtTheEdge, AtTheLimitCompliesJustAboveExceeds) {
   EXPECT_EQ(v.measured, c.measured);
   EXPECT_EQ(v.verdict, c.verdict) << c.name << " order " << c.order << " at " << c.measured;
   EXPECT_EQ(j.complies, c.verdict != Verdict::kExceeds);
+  // At the limit in single precision, no margin is left and none missing.
   if (v.limit) {
-    EXPECT_DOUBLE_EQ(v.margin, *v.limit - c.measured);
+    EXPECT_DOUBLE_EQ(v.margin, c.verdict == Verdict::kComplies
+                                   ? std::max(0.0, *v.limit - c.measured)
+                                   : *v.limit - c.measured);
   }
 }
 
