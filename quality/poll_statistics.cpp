@@ -118,6 +118,11 @@ void TrendBuckets::add(std::int64_t time_ms, double v) {
 
 // --- PollStatistics ------------------------------------------------------------
 
+HarmonicLimits harmonic_limits_for(const PollStatisticsOptions& options) {
+  if (options.standards == StandardSet::kEn) return en50160();
+  return *gb14549(gb14549_level(options.nominal_v * std::sqrt(3.0) / 1000.0));
+}
+
 QString polled_values_label() {
   return QStringLiteral("统计对象为轮询所得的值（非标准规定的10分钟聚合值）");
 }
@@ -141,7 +146,7 @@ PollStatistics::PollStatistics(const PollStatisticsOptions& options) : options_(
   if (options.standards == StandardSet::kGb) {
     voltage_limit_ = gb12325(line_v, Supply::kThreePhase);
     frequency_limit_ = gb15945(options.small_capacity);
-    const HarmonicLimits h = *gb14549(gb14549_level(line_v / 1000.0));
+    const HarmonicLimits h = harmonic_limits_for(options);
     thd_limit_ = DeviationLimit{h.title + QStringLiteral(" THDu"),
                                 h.source,
                                 QStringLiteral("%"),
@@ -152,7 +157,7 @@ PollStatistics::PollStatistics(const PollStatisticsOptions& options) : options_(
   } else {
     voltage_limit_ = en50160_voltage();
     // The EN set holds no frequency figure here: frequency is shown, not judged.
-    const HarmonicLimits h = en50160();
+    const HarmonicLimits h = harmonic_limits_for(options);
     // EN 50160 holds THD to 8 % for 95 % of the values, as the supply voltage.
     thd_limit_ = DeviationLimit{h.title + QStringLiteral(" THDu"),
                                 h.source,

@@ -119,6 +119,11 @@ struct PollReport {
   std::optional<double> band_low_v, band_high_v;
 };
 
+// The harmonic limits of the set for the nominal voltage: GB/T 14549 at the
+// row of the system's line voltage (up to 1 kV: 0.38 kV, 6.6 kV: 6 kV, 20 kV:
+// 10 kV, 38.5 kV: 35 kV, 72.5 kV: 66 kV, above: 110 kV), or EN 50160.
+HarmonicLimits harmonic_limits_for(const PollStatisticsOptions& options);
+
 // "统计对象为轮询所得的值（非标准规定的10分钟聚合值）".
 QString polled_values_label();
 QString verdict_text_zh(Verdict v);
