@@ -207,8 +207,8 @@ double verdict_table(Sheet& s, const PollReport& r, double y) {
     const char* title;
     double width;
   };
-  const Column columns[] = {{"指标", 30}, {"限值", 28},  {"值个数", 16}, {"最小", 15}, {"最大", 15},
-                            {"平均", 15}, {"95%值", 15}, {"限值内", 17}, {"结论", 23}};
+  const Column columns[] = {{"指标", 41}, {"限值", 21},  {"值个数", 15}, {"最小", 15}, {"最大", 15},
+                            {"平均", 15}, {"95%值", 15}, {"限值内", 17}, {"结论", 20}};
   const double row_h = 7;
   s.fill(kLeft, y, kRight - kLeft, row_h, kAccent);
   double x = kLeft;
@@ -300,20 +300,27 @@ void voltage_trend(Sheet& s, const PollReport& r, double y, double h) {
   }
   s.line(plot.x, plot.to_y(r.options.nominal_v), plot.x + plot.w, plot.to_y(r.options.nominal_v),
          kMuted, 0.2, Qt::DotLine);
-  const std::size_t n = std::max<std::size_t>(r.voltage_trend.size(), 1);
-  const double column = plot.w / static_cast<double>(n);
+  // The time axis runs from the first poll to the last; each bucket covers
+  // its stretch of it.
+  const double t0 = static_cast<double>(r.first_ms);
+  const double t1 = std::max(static_cast<double>(r.last_ms), t0 + 1);
+  const auto to_x = [&](double t) {
+    return plot.x + std::clamp((t - t0) / (t1 - t0), 0.0, 1.0) * plot.w;
+  };
   QPainterPath mean;
   bool pen_down = false;
-  for (std::size_t i = 0; i < r.voltage_trend.size(); ++i) {
-    const auto& b = r.voltage_trend[i];
+  for (const auto& b : r.voltage_trend) {
     if (b.count == 0) {
       pen_down = false;  // a gap stays a gap
       continue;
     }
-    const double x = plot.x + (static_cast<double>(i) + 0.5) * column;
+    const double start = static_cast<double>(b.start_ms);
+    const double x0 = to_x(start);
+    const double x1 = std::max(to_x(start + static_cast<double>(r.trend_bucket_ms)), x0 + 0.1);
     const double top = plot.to_y(b.max), bottom = plot.to_y(b.min);
-    s.fill(x - column / 2, top, column, std::max(bottom - top, 0.15), kEnvelope);
-    const QPointF point(Sheet::px(x), Sheet::px(plot.to_y(b.sum / static_cast<double>(b.count))));
+    s.fill(x0, top, x1 - x0, std::max(bottom - top, 0.15), kEnvelope);
+    const QPointF point(Sheet::px((x0 + x1) / 2),
+                        Sheet::px(plot.to_y(b.sum / static_cast<double>(b.count))));
     if (pen_down)
       mean.lineTo(point);
     else
@@ -324,18 +331,16 @@ void voltage_trend(Sheet& s, const PollReport& r, double y, double h) {
   s.p.setBrush(Qt::NoBrush);
   s.p.drawPath(mean);
   s.p.restore();
-  // The time axis: the run's start, middle and end.
+  // The run's first poll, its middle and its last poll.
   if (r.polls > 0) {
-    const std::int64_t t0 = r.voltage_trend.empty() ? r.first_ms : r.voltage_trend.front().start_ms;
-    const std::int64_t t1 = t0 + static_cast<std::int64_t>(n) * r.trend_bucket_ms;
     for (int k = 0; k <= 2; ++k) {
       const double x = plot.x + plot.w * k / 2.0;
       const int align = k == 0 ? Qt::AlignLeft : k == 1 ? Qt::AlignHCenter : Qt::AlignRight;
       const double left = k == 0 ? x : k == 1 ? x - 20 : x - 40;
+      const auto t = static_cast<std::int64_t>(t0 + (t1 - t0) * k / 2);
       s.text(left, plot.y + plot.h + 0.5, 40, 4,
-             QDateTime::fromMSecsSinceEpoch(t0 + (t1 - t0) * k / 2)
-                 .toString(QStringLiteral("MM-dd HH:mm")),
-             7, align | Qt::AlignTop, false, kMuted);
+             QDateTime::fromMSecsSinceEpoch(t).toString(QStringLiteral("MM-dd HH:mm")), 7,
+             align | Qt::AlignTop, false, kMuted);
     }
   }
   double lx = plot.x + 2;
