@@ -197,7 +197,9 @@ void PollStatistics::add(const PolledValues& poll) {
     last_ms_ = poll.time_ms;
   }
   ++polls_;
-  for (double u : poll.voltage) {
+  const int phases = std::clamp(poll.phases, 0, static_cast<int>(poll.voltage.size()));
+  for (int k = 0; k < phases; ++k) {
+    const double u = poll.voltage[static_cast<std::size_t>(k)];
     voltage_.add(voltage_deviation_percent(u, options_.nominal_v), voltage_limit_);
     trend_.add(poll.time_ms, u);
   }

@@ -23,11 +23,13 @@
 
 namespace pq::quality {
 
-// One poll: the time (ms since the epoch), the phase voltages in V, the
-// frequency in Hz, THDu in %. A value not read is NaN.
+// One poll: the time (ms since the epoch), the voltages in V (one per phase
+// the instrument measures: the first `phases` of them), the frequency in Hz,
+// THDu in %. A value not read is NaN.
 struct PolledValues {
   std::int64_t time_ms = 0;
   std::array<double, 3> voltage{};
+  int phases = 3;
   double frequency = 0;
   double thd_u = 0;
 };
@@ -90,7 +92,7 @@ class TrendBuckets {
 struct QuantityStatistics {
   QString name;              // "电压偏差", "频率偏差", "电压总谐波畸变率"
   QString unit;              // "%" or "Hz"
-  std::int64_t count = 0;    // values (a poll gives three voltages)
+  std::int64_t count = 0;    // values (a poll gives one voltage per phase)
   std::int64_t missing = 0;  // values not read (NaN)
   double min = 0, max = 0, mean = 0, p95 = 0;
   // The limit: its text ("±7%", "≤5%"), where it comes from and the share of
@@ -111,7 +113,7 @@ struct PollReport {
   std::int64_t out_of_order = 0;  // polls older than the one before them
   QuantityStatistics voltage, frequency, thd;
   bool complies = true;  // no quantity exceeds its limit
-  // The voltage over time (V, all three phases) and the deviation's histogram.
+  // The voltage over time (V, every phase) and the deviation's histogram.
   std::vector<TrendBuckets::Bucket> voltage_trend;
   std::int64_t trend_bucket_ms = 0;
   Histogram voltage_deviation{-50, 50, 0.001};

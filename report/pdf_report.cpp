@@ -286,7 +286,7 @@ void voltage_trend(Sheet& s, const PollReport& r, double y, double h) {
   const double pad = (hi - lo) * 0.06;
   const Plot plot =
       draw_frame(s, kLeft, y, kRight - kLeft, h,
-                 QStringLiteral("电压趋势（三相，每列为该时段的最小～最大值与平均值）"),
+                 QStringLiteral("电压趋势（各相电压，每列为该时段的最小～最大值与平均值）"),
                  QStringLiteral("V"), nice_axis(lo - pad, hi + pad));
   s.p.save();
   s.p.setClipRect(Sheet::rect(plot.x, plot.y, plot.w, plot.h));

@@ -150,6 +150,22 @@ TEST(PollStatistics, ThirtyFiveKilovoltsAndAboveBoundTheSpanOnly) {
   }
 }
 
+TEST(PollStatistics, AnInstrumentWithOneVoltageGivesOneValueAPoll) {
+  PollStatistics s(PollStatisticsOptions{});
+  for (double u : {220.0, 231.0}) {
+    PolledValues p;
+    p.phases = 1;
+    p.voltage = {u, kNaN, kNaN};
+    p.frequency = 50;
+    p.thd_u = 1;
+    s.add(p);
+  }
+  const PollReport r = s.report();
+  EXPECT_EQ(r.voltage.count, 2);
+  EXPECT_EQ(r.voltage.missing, 0) << "phases not measured are not missing values";
+  EXPECT_NEAR(r.voltage.mean, 2.5, 1e-9);
+}
+
 TEST(PollStatistics, NoPollsNoVerdict) {
   const PollReport r = PollStatistics(PollStatisticsOptions{}).report();
   EXPECT_EQ(r.polls, 0);
