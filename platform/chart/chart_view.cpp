@@ -4,6 +4,7 @@
 
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "platform/chart/point_label_ticker.h"
@@ -331,15 +332,20 @@ void ChartView::build_limit_line() {
   if (limit_.levels.empty()) return;
   const int axis = std::min(limit_.axis, static_cast<int>(value_axes_.size()) - 1);
   auto* graph = plot_->addGraph(plot_->xAxis, value_axes_[axis]);
-  // Each level one point wide: a step at each point, a gap where there is none.
+  // Each level one point wide; equal neighbours join, any other change of
+  // level (or no level) breaks the line.
   QVector<QCPGraphData> data;
+  const double gap = std::numeric_limits<double>::quiet_NaN();
   const int points = std::min(point_count(), static_cast<int>(limit_.levels.size()));
   for (int p = 0; p < points; ++p) {
     const double level = limit_.levels[p];
+    if (p > 0 && !std::isnan(level) && level == double(limit_.levels[p - 1])) {
+      data.append({p + 1.5, level});
+      continue;
+    }
+    if (p > 0) data.append({p + 0.5, gap});
     data.append({p + 0.5, level});
     data.append({p + 1.5, level});
-    if (p + 1 < points && level != double(limit_.levels[p + 1]))
-      data.append({p + 1.5, std::numeric_limits<double>::quiet_NaN()});
   }
   graph->data()->set(data, true);
   QPen pen(limit_.color, 2);

@@ -1,6 +1,6 @@
 // The chart offscreen: data, shown series, axis grouping and axis styles,
 // zoom by dragging and undo zoom, pointer to data, the scrolling window and
-// the point labels on the point axis.
+// the point labels on the point axis, the limit line.
 #include "platform/chart/chart_view.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,8 @@
 #include <QTime>
 #include <cmath>
 #include <map>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -455,6 +457,57 @@ TEST_F(ChartViewTest, LabelsOfAWeekScrollingThroughReadBackAsGiven) {
   chart.redraw();
   EXPECT_TRUE(chart.value_range(0).contains(1e7));
   EXPECT_TRUE(chart.value_range(0).contains(kPoints - 70000));
+}
+
+}  // namespace
+
+namespace {
+
+// A limit over the bars: one step a point, a gap where a point has none and
+// between different levels, kept through redraws, drawn on its axis, gone
+// once cleared.
+TEST_F(ChartViewTest, ALimitLineStepsOverItsPointsAndSurvivesRedraws) {
+  fill_voltage_current();
+  chart.set_axis_grouping({1, 1});
+  const float none = std::nanf("");
+  chart.set_limit_line(1, {none, 3, 3, 1.5f, none, none, none, none, none, 2}, "limit", Qt::red);
+  chart.redraw();
+  QCPGraph* line = chart.drawn_limit_line();
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->valueAxis(), plot()->yAxis2) << "on axis 1, the current's";
+  EXPECT_EQ(line->name(), QStringLiteral("limit"));
+  // Drawn stretches (key from, key to, level), split at every NaN.
+  std::vector<std::tuple<double, double, double>> stretches;
+  double from = 0, level = 0;
+  bool open = false;
+  for (auto it = line->data()->constBegin(); it != line->data()->constEnd(); ++it) {
+    if (std::isnan(it->value)) {
+      open = false;
+      continue;
+    }
+    if (!open) {
+      from = it->key;
+      level = it->value;
+      open = true;
+      continue;
+    }
+    EXPECT_EQ(it->value, level);
+    stretches.emplace_back(from, it->key, level);
+    from = it->key;
+  }
+  // Points 1 and 2 (x 2 and 3) at 3 join; point 3 at 1.5 stands alone; point 9 at 2.
+  const std::vector<std::tuple<double, double, double>> expected = {
+      {1.5, 2.5, 3}, {2.5, 3.5, 3}, {3.5, 4.5, 1.5}, {9.5, 10.5, 2}};
+  EXPECT_EQ(stretches, expected);
+  EXPECT_GE(plot()->yAxis2->range().upper, 3.0) << "the axis fits the limit too";
+
+  chart.redraw();
+  ASSERT_NE(chart.drawn_limit_line(), nullptr) << "a redraw keeps the limit";
+  chart.clear_limit_line();
+  chart.redraw();
+  EXPECT_EQ(chart.drawn_limit_line(), nullptr);
+  for (int g = 0; g < plot()->graphCount(); ++g)
+    EXPECT_NE(plot()->graph(g)->name(), QStringLiteral("limit"));
 }
 
 }  // namespace

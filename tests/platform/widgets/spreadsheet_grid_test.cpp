@@ -1,6 +1,6 @@
 // The grid offscreen, read through its item model as the view reads it: cell
 // texts and numbers with formats, batched updates, ranges, rows, sheets,
-// selection and scrolling, pointer events, and workbook files.
+// selection and scrolling, pointer events, workbook files, background marks.
 #include "platform/grid/spreadsheet_grid.h"
 
 #include <gtest/gtest.h>
@@ -290,6 +290,39 @@ TEST_F(GridTest, FailedLoadLeavesTheGridAsItWas) {
     EXPECT_DOUBLE_EQ(grid.number(2, 2), 5.0);
     EXPECT_EQ(shown(1, 1), "keep");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Background marks: shown through the view's background role, per sheet,
+// not part of the workbook, cleared at once or by a new workbook.
+TEST_F(GridTest, CellBackgroundsAreMarksOfTheViewNotOfTheWorkbook) {
+  pq::WorkbookTableModel& model = *grid.model();
+  grid.set_text(2, 3, QStringLiteral("x"));
+  model.set_cell_background(2, 3, Qt::red);
+  model.set_cell_background(4, 1, Qt::yellow);
+  model.flush();
+  EXPECT_EQ(model.data(model.index(1, 2), Qt::BackgroundRole).value<QColor>(), QColor(Qt::red));
+  EXPECT_FALSE(model.data(model.index(1, 1), Qt::BackgroundRole).isValid());
+  EXPECT_EQ(model.cell_background(4, 1), QColor(Qt::yellow));
+  model.set_cell_background(4, 1, QColor());
+  EXPECT_FALSE(model.cell_background(4, 1).isValid());
+  // The workbook holds the text alone: an export carries no marks.
+  pq::Workbook copy = grid.workbook();
+  EXPECT_EQ(copy.text(1, 2, 3), QStringLiteral("x"));
+  // Marks belong to their sheet.
+  grid.set_sheet_text(2, 1, 1, QStringLiteral("second"));
+  grid.set_active_sheet(2);
+  EXPECT_FALSE(model.cell_background(2, 3).isValid());
+  grid.set_active_sheet(1);
+  EXPECT_EQ(model.cell_background(2, 3), QColor(Qt::red));
+  model.clear_cell_backgrounds();
+  EXPECT_FALSE(model.cell_background(2, 3).isValid());
+  model.set_cell_background(2, 3, Qt::red);
+  grid.set_workbook(pq::Workbook());
+  EXPECT_FALSE(model.cell_background(2, 3).isValid()) << "a new workbook starts unmarked";
 }
 
 }  // namespace
