@@ -49,8 +49,18 @@ Transport& LinkCore::transport() {
 }
 
 void LinkCore::record(TrafficDirection direction, const QByteArray& bytes) {
-  if (!on_traffic || bytes.isEmpty()) return;
-  on_traffic(TrafficEvent{QDateTime::currentDateTime(), direction, bytes, request_id_});
+  TrafficEvent event;
+  event.direction = direction;
+  event.bytes = bytes;
+  record(std::move(event));
+}
+
+void LinkCore::record(TrafficEvent event) {
+  if (!on_traffic) return;
+  if (event.bytes.isEmpty() && event.direction != TrafficDirection::Received) return;
+  event.time = QDateTime::currentDateTime();
+  event.request_id = request_id_;
+  on_traffic(event);
 }
 
 }  // namespace pq

@@ -17,12 +17,21 @@ namespace pq {
 
 enum class TrafficDirection { Sent, Received, Discarded };
 
-// One frame on the wire, for the traffic view and traces.
+// One frame on the wire, for the traffic view and traces. It carries what
+// it takes to read it without the link (link/traffic_decode.h): the request
+// it belongs to and how that request decodes its values. Every attempt that
+// was sent ends in one Received event, also when nothing came back (empty
+// bytes, verdict time-out).
 struct TrafficEvent {
   QDateTime time;
   TrafficDirection direction = TrafficDirection::Sent;
   QByteArray bytes;
-  quint64 request_id = 0;
+  quint64 request_id = 0;     // one per attempt
+  QByteArray request;         // the frame sent (Sent) or answered (Received)
+  int kind = 0;               // the ValueKind the request decodes by; 0: not decoded
+  int attempt = 0;            // of the request, from 1
+  AttemptRecord verdict;      // Received: the attempt's verdict
+  qint64 round_trip_us = -1;  // Received: from the frame's send to the verdict
 };
 
 class LinkCore : public QObject {
@@ -65,6 +74,9 @@ class LinkCore : public QObject {
   // Called by the request cycle.
   quint64 begin_request() { return ++request_id_; }
   void record(TrafficDirection direction, const QByteArray& bytes);
+  // A whole event, stamped here with the time and the request id. A Received
+  // event goes out even without bytes: it carries the attempt's verdict.
+  void record(TrafficEvent event);
   void settle(ReplyState state, const QByteArray& bytes) {
     reply_state_ = state;
     receive_buffer_ = bytes;

@@ -1,12 +1,14 @@
 #include "link/request_cycle.h"
 
+#include <QElapsedTimer>
+
 #include "link/reply_wait.h"
 
 namespace pq {
 
 RequestCycle::RequestCycle(LinkCore& link, CycleOptions options) : link_(link), options_(options) {}
 
-RequestCycle::Exchange RequestCycle::exchange(const QByteArray& frame, int attempts) {
+RequestCycle::Exchange RequestCycle::exchange(const QByteArray& frame, int attempts, int kind) {
   Exchange done;
   last_error_.clear();
   // Without a port number, or with an address that does not fit a byte, the
@@ -26,10 +28,19 @@ RequestCycle::Exchange RequestCycle::exchange(const QByteArray& frame, int attem
   const ReplyExpectation expected = expect_reply_to(frame);
   line.set_expected_reply_length(expected.length);
 
+  // Each frame's event names its request, its kind and its attempt, so that
+  // it reads without the link; the round trip runs from the write.
+  TrafficEvent event;
+  event.request = frame;
+  event.kind = kind;
+  QElapsedTimer on_line;
   AttemptHooks hooks;
-  hooks.before_write = [this, &frame](const QByteArray& stale) {
+  hooks.before_write = [this, &event, &on_line](const QByteArray& stale) {
     link_.record(TrafficDirection::Discarded, stale);
-    link_.record(TrafficDirection::Sent, frame);
+    event.direction = TrafficDirection::Sent;
+    event.bytes = event.request;
+    link_.record(event);
+    on_line.start();
   };
   hooks.stop = [this] { return link_.stop_requested(); };
 
@@ -42,6 +53,7 @@ RequestCycle::Exchange RequestCycle::exchange(const QByteArray& frame, int attem
     }
     link_.begin_request();
     link_.mark_waiting();
+    event.attempt = attempt + 1;
     const AttemptResult result =
         run_attempt(line, frame, expected, options_.reply_timeout_ms, hooks);
     line_error = line_error || result.line_error;
@@ -53,12 +65,16 @@ RequestCycle::Exchange RequestCycle::exchange(const QByteArray& frame, int attem
     }
     ++done.attempts;
     done.attempt_log.push_back({result.attempt, result.exception_code});
+    event.direction = TrafficDirection::Received;
+    event.bytes = result.bytes;
+    event.verdict = done.attempt_log.back();
+    event.round_trip_us = on_line.nsecsElapsed() / 1000;
+    link_.record(event);
     if (result.stopped) {
       link_.settle(ReplyNone, {});
       done.outcome = Outcome::Stopped;
       break;
     }
-    link_.record(TrafficDirection::Received, result.bytes);
     link_.settle(result.state, result.bytes);
     if (result.verdict == Verdict::Good) {
       done.outcome = Outcome::Good;
@@ -85,7 +101,7 @@ void RequestCycle::note(const Exchange& done) {
 
 ReadResult RequestCycle::TX(int first_register, ValueKind kind, int count) {
   const QByteArray frame = build_read_frame(link_.settings().address, first_register, count);
-  const Exchange done = exchange(frame, options_.read_attempts);
+  const Exchange done = exchange(frame, options_.read_attempts, static_cast<int>(kind));
   note(done);
   if (done.outcome != Outcome::Good) {
     // A stop is the user's doing, not a failure of the line.
@@ -114,7 +130,7 @@ bool RequestCycle::TX_set(int kind, int register_high, int register_low, double 
   }
   const QByteArray frame =
       build_write_frame(link_.settings().address, kind, register_high, register_low, value);
-  const Exchange done = exchange(frame, 1);
+  const Exchange done = exchange(frame, 1, kind);
   note(done);
   if (done.outcome != Outcome::Good && done.outcome != Outcome::Stopped && options_.gate)
     options_.gate->write_failed();
@@ -127,7 +143,7 @@ bool RequestCycle::lock_set(std::int32_t page_word) {
 
 ReadResult RequestCycle::TX2(int first_register, int count) {
   const QByteArray frame = build_block_read_frame(link_.settings().address, first_register, count);
-  const Exchange done = exchange(frame, options_.read_attempts);
+  const Exchange done = exchange(frame, options_.read_attempts, 0);
   note(done);
   ReadResult result;
   result.outcome = done.outcome;
@@ -140,7 +156,7 @@ ReadResult RequestCycle::TX2(int first_register, int count) {
 
 QByteArray RequestCycle::para_call(int first_register) {
   const QByteArray frame = build_read_frame(link_.settings().address, first_register, 3);
-  const Exchange done = exchange(frame, 1);
+  const Exchange done = exchange(frame, 1, 0);
   note(done);
   if (done.outcome != Outcome::Good) return QByteArray("  ");
   return done.reply.mid(3, 6).leftJustified(6, '\0');

@@ -79,8 +79,9 @@ class RequestCycle {
     // Each attempt's verdict, in order; the outcome above keeps the last.
     std::vector<AttemptRecord> attempt_log;
   };
-  // Runs up to `attempts` attempts of one frame.
-  Exchange exchange(const QByteArray& frame, int attempts);
+  // Runs up to `attempts` attempts of one frame; `kind` tells the traffic
+  // events how the request's values decode (0: not decoded).
+  Exchange exchange(const QByteArray& frame, int attempts, int kind);
   void note(const Exchange& done);
 
   LinkCore& link_;

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include "link/link_core.h"
+#include "link/link_counters.h"
 #include "link/request_cycle.h"
+#include "link/traffic_decode.h"
 #include "pqlink/verb.h"
 #include "records/data_call.h"
 
@@ -14,13 +16,15 @@ namespace {
 QString usage_text() {
   QString text = QStringLiteral(
       "usage: pqlink (--serial DEVICE [--baud B] | --tcp HOST:PORT) [--address A] [--timeout MS]\n"
-      "              [--trace] VERB\n"
+      "              [--trace] [--stats] VERB\n"
       "       pqlink --version\n"
       "verbs:\n");
   for (const Verb& verb : verb_table())
     text += QStringLiteral("  ") + QString::fromUtf8(verb.usage) + QLatin1Char('\n');
   text += QStringLiteral(
-      "--timeout: the reply timer, 1000 ms; 3000 ms for records, as in the records window\n");
+      "--timeout: the reply timer, 1000 ms; 3000 ms for records, as in the records window\n"
+      "--trace: every frame in hex on stderr; --stats: the link's counters on stderr when\n"
+      "         the verb ends, one 'stats NAME VALUE' line each\n");
   return text;
 }
 
@@ -32,6 +36,7 @@ struct Options {
   int address = 1;
   int timeout_ms = 0;  // the reply timer; 0: the verb's own (reply_timeout_for)
   bool trace = false;
+  bool stats = false;
   QStringList verb;  // verb and its arguments
 };
 
@@ -70,6 +75,8 @@ Options parse(const QStringList& args) {
       options.timeout_ms = parse_in_range(next("--timeout"), "--timeout", 1, 600000);
     } else if (a == QLatin1String("--trace")) {
       options.trace = true;
+    } else if (a == QLatin1String("--stats")) {
+      options.stats = true;
     } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
       throw UsageError(QString());
     } else if (a.startsWith(QLatin1String("--"))) {
@@ -105,15 +112,33 @@ int run_pqlink(const QStringList& args, QTextStream& out, QTextStream& err) {
   settings.baud = options.baud;
   settings.port = 1;  // the device named on the command line stands for COM1
   core.set_settings(settings);
-  if (options.trace) {
-    core.on_traffic = [&err](const TrafficEvent& event) {
-      const char* arrow = event.direction == TrafficDirection::Sent       ? ">>"
-                          : event.direction == TrafficDirection::Received ? "<<"
-                                                                          : "xx";
-      err << event.time.toString(QStringLiteral("HH:mm:ss.zzz")) << ' ' << arrow << " #"
-          << event.request_id << ' ' << to_hex(event.bytes) << Qt::endl;
-    };
-  }
+  LinkCounters counters;
+  core.on_traffic = [&err, &counters, &options](const TrafficEvent& event) {
+    counters.add(event);
+    if (!options.trace) return;
+    const char* arrow = event.direction == TrafficDirection::Sent       ? ">>"
+                        : event.direction == TrafficDirection::Received ? "<<"
+                                                                        : "xx";
+    err << event.time.toString(QStringLiteral("HH:mm:ss.zzz")) << ' ' << arrow << " #"
+        << event.request_id << ' ' << to_hex(event.bytes);
+    // A reply that is not the answer says why; a silence says so.
+    if (event.direction == TrafficDirection::Received &&
+        event.verdict.verdict != AttemptVerdict::Good)
+      err << (event.bytes.isEmpty() ? "" : " ") << '(' << verdict_text(event.verdict) << ')';
+    err << Qt::endl;
+  };
+  // The counters on stderr however the verb ends.
+  struct StatsPrinter {
+    const Options& options;
+    const LinkCounters& counters;
+    QTextStream& err;
+    ~StatsPrinter() {
+      if (!options.stats) return;
+      for (const auto& [name, value] : counters.lines())
+        err << "stats " << name << ' ' << value << '\n';
+      err.flush();
+    }
+  } stats_printer{options, counters, err};
   if (!options.tcp_host.isEmpty()) {
     core.set_network_mode(true);
     QString error;

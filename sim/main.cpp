@@ -114,5 +114,14 @@ int main(int argc, char** argv) {
   }
   const int code = app.exec();
   pty.reset();  // removes the symlink
+  if (options->tally) {
+    const pq::sim::FaultTally& t = server.fault_tally();
+    std::fprintf(stderr,
+                 "injected requests %lld\ninjected dropped %lld\ninjected bad_crc %lld\n"
+                 "injected wrong_address %lld\ninjected wrong_function %lld\n"
+                 "injected exceptions %lld\n",
+                 server.request_count(), t.dropped, t.bad_crc, t.wrong_address, t.wrong_function,
+                 t.exceptions);
+  }
   return code;
 }

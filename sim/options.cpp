@@ -74,6 +74,9 @@ QString usage_text() {
       "  --wrong-function-every N  the reply to every N-th request names another function\n"
       "                        (3 -> 4, 16 -> 15; CRC valid)\n"
       "\n"
+      "  --tally               on exit, print on stderr what the fault switches did,\n"
+      "                        one 'injected NAME COUNT' line each: requests, dropped,\n"
+      "                        bad_crc, wrong_address, wrong_function, exceptions\n"
       "  --help                this text\n"
       "  --version             the version\n"
       "Stops on SIGTERM or SIGINT.\n");
@@ -128,6 +131,8 @@ std::optional<SimOptions> parse_options(const QStringList& arguments, QString* e
       f.silent = true;
     } else if (arg == "--ignore-lock") {
       f.ignore_lock = true;
+    } else if (arg == "--tally") {
+      o.tally = true;
     } else if (arg == "--link") {
       const auto v = needs_value();
       if (!v) return std::nullopt;

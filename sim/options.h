@@ -24,6 +24,7 @@ struct SimOptions {
   int turnaround_ms = 0;
   int frame_gap_ms = 20;
   QString write_log_path;  // --write-log: one line appended per write handled
+  bool tally = false;      // --tally: what the faults did, on stderr at exit
   FaultSettings faults;
 };
 

@@ -88,8 +88,10 @@ ServerReply RtuServer::on_frame(const QByteArray& frame) {
   const FaultSettings f = faults_.get();
   model_.set_bad_records(f.bad_records);
 
-  if (f.silent || hits(f.drop_every, n)) return out;
-  if (f.ignore_lock && is_page_word_write(frame)) return out;
+  if (f.silent || hits(f.drop_every, n) || (f.ignore_lock && is_page_word_write(frame))) {
+    ++tally_.dropped;
+    return out;
+  }
 
   QByteArray reply;
   if (hits(f.exception_every, n)) {
@@ -110,6 +112,14 @@ ServerReply RtuServer::on_frame(const QByteArray& frame) {
   if (hits(f.wrong_function_every, n)) reply[1] = static_cast<char>(other_function(u8(reply, 1)));
   append_crc(reply);
   if (hits(f.bad_crc_every, n)) reply[reply.size() - 1] = static_cast<char>(reply.back() ^ 0xFF);
+  if (hits(f.bad_crc_every, n))
+    ++tally_.bad_crc;
+  else if (hits(f.wrong_address_every, n))
+    ++tally_.wrong_address;
+  else if (hits(f.wrong_function_every, n))
+    ++tally_.wrong_function;
+  else if (hits(f.exception_every, n))
+    ++tally_.exceptions;
 
   ReplyShape shape;
   shape.extra_delay_ms = f.delay_ms;

@@ -27,6 +27,18 @@ struct ServerReply {
   int requests = 0;                // requests for this instrument among the frames
 };
 
+// What the fault switches made of the replies, one count per request by what
+// the line shows of it first: no reply at all, a corrupt CRC, another
+// address, another function, or an exception reply in place of the answer.
+struct FaultTally {
+  long long dropped = 0;
+  long long bad_crc = 0;
+  long long wrong_address = 0;
+  long long wrong_function = 0;
+  long long exceptions = 0;  // the exception-every switch's replies (code 4)
+  bool operator==(const FaultTally&) const = default;
+};
+
 class RtuServer {
  public:
   RtuServer(RegisterModel& model, FaultSwitches& faults, ServerConfig config, std::uint32_t seed);
@@ -40,6 +52,7 @@ class RtuServer {
   ServerReply on_frame(const QByteArray& frame);
 
   long long request_count() const { return requests_; }
+  const FaultTally& fault_tally() const { return tally_; }
 
   // What the instrument answered request n (from 1) with, before any fault
   // switch touched the reply: a test's record of what it really sent. Not
@@ -59,6 +72,7 @@ class RtuServer {
   ServerConfig config_;
   std::mt19937 noise_;
   long long requests_ = 0;
+  FaultTally tally_;
   AnswerLog answer_log_;
 };
 

@@ -41,6 +41,10 @@ class SimPeer : public FramePeer {
   }
 
   long long request_count() const;
+  FaultTally fault_tally() const {
+    std::lock_guard lock(mutex_);
+    return server_->fault_tally();
+  }
 
   // See RtuServer::set_answer_log; called on the link's thread.
   void set_answer_log(RtuServer::AnswerLog log) {
