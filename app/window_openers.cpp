@@ -3,6 +3,7 @@
 #include "harmonics/frm_xb.h"
 #include "params/frm_qt.h"
 #include "records/frm_data.h"
+#include "traffic/frm_traffic.h"
 
 namespace pq::app {
 
@@ -11,6 +12,7 @@ WindowRegistry make_window_openers(Session& session, QWidget* main_window) {
   openers.add(kParametersWindow, modal_window<params::frm_qt>(session, main_window));
   openers.add(kHarmonicsWindow, single_window<harmonics::frm_xb>(session));
   openers.add(kRecordsWindow, single_window<records::frm_data>(session));
+  openers.add(kTrafficWindow, single_window<traffic::frm_traffic>(session));
   return openers;
 }
 
