@@ -24,6 +24,7 @@
 #include "platform/number_format.h"
 #include "session/message_box.h"
 #include "session/run_controls.h"
+#include "traffic/link_state_line.h"
 #include "widgets/control_names.h"
 #include "widgets/frm_press.h"
 
@@ -169,6 +170,7 @@ QWidget* frm_main::build_control_column() {
     tool_buttons_.emplace_back(tool.name, b);
   }
   column->addStretch(1);
+  column->addWidget(new traffic::LinkStateLine(session_, frame));
 
   connect(poll_button_, &QPushButton::clicked, this, &frm_main::on_poll_button);
   connect(harmonics_button_, &QPushButton::clicked, this,

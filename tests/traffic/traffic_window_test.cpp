@@ -27,6 +27,7 @@
 #include "session/session.h"
 #include "sim/sim_peer.h"
 #include "traffic/frm_traffic.h"
+#include "traffic/link_state_line.h"
 
 namespace pq::test {
 namespace {
@@ -341,6 +342,41 @@ TEST(TrafficWindowOpener, OpenedOnceAndClosedWithTheOthers) {
   QPointer<QWidget> window = opened[0];
   main_window.findChild<QPushButton*>(QStringLiteral("Command1(4)"))->click();  // "退出"
   ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 30000));
+}
+
+// The main window's line of the link state follows the session's traffic.
+TEST(LinkStateLine, CountsTheSessionsTraffic) {
+  QTemporaryDir dir;
+  app::MainOptions options;
+  options.settings_path = dir.filePath(QStringLiteral("para.vts"));
+  options.list_ports = [] { return std::vector<SerialPortEntry>{{3, "/dev/pq-test"}}; };
+  sim::SimConfig config;
+  config.faults.drop_every = 3;
+  config.faults.bad_crc_every = 5;
+  auto instrument = std::make_shared<sim::SimPeer>(config);
+  options.peer = instrument;
+  options.cycle.reply_timeout_ms = kTimeout;
+  options.logical_dpi = [] { return 96.0; };
+  options.quit_application = false;
+  app::Session session(options);
+  app::frm_main main_window(session, options);
+  main_window.show();
+  auto* line = main_window.findChild<QLabel*>(QStringLiteral("lblLinkState"));
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->text(), QStringLiteral("通讯 无"));
+  const auto run = session.post(&main_window, std::make_shared<Reads>(10, session.cycle_options()));
+  ASSERT_NE(run, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !run->running(); }, 60000));
+  const sim::FaultTally injected = instrument->fault_tally();
+  const long long attempts = instrument->request_count();
+  const QString expected = QStringLiteral("通讯 %1/%2 正常，超时 %3，拒收 %4")
+                               .arg(attempts - injected.dropped - injected.bad_crc)
+                               .arg(attempts)
+                               .arg(injected.dropped)
+                               .arg(injected.bad_crc);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return line->text() == expected; }, 5000))
+      << line->text().toStdString() << " / " << expected.toStdString();
+  main_window.shutdown();
 }
 
 }  // namespace
