@@ -290,7 +290,13 @@ QVariant TrafficLog::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= int(shown_.size())) return {};
   const TrafficEvent& e = event_at(index.row());
   switch (role) {
-    case Qt::DisplayRole:
+    case Qt::DisplayRole: {
+      // Laying out a long text costs the painter more than the column shows.
+      const QString text = cell_text(e, row_at(index.row()), index.column());
+      if (text.size() <= kShownChars) return text;
+      return QString(text.left(kShownChars - 1) + QChar(0x2026));
+    }
+    case Qt::ToolTipRole:
       return cell_text(e, row_at(index.row()), index.column());
     case Qt::ForegroundRole:
       if (e.direction != TrafficDirection::Received) return {};

@@ -54,7 +54,11 @@ class TrafficLog : public QAbstractTableModel {
     ColumnCount
   };
   static constexpr int kDefaultCapacity = 100000;
-  static constexpr int kBatchMs = 50;
+  // Five table updates a second: enough to watch, little for the GUI thread.
+  static constexpr int kBatchMs = 200;
+  // A cell shows at most this many characters (the column shows fewer);
+  // its tooltip and the export have the whole text.
+  static constexpr int kShownChars = 60;
 
   explicit TrafficLog(int capacity = kDefaultCapacity, QObject* parent = nullptr);
 

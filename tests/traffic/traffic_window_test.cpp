@@ -129,7 +129,11 @@ class TrafficWindowTest : public ::testing::Test {
   }
   QTableView* table() { return control<QTableView>("grdTraffic"); }
   int rows() { return table()->model()->rowCount(); }
+  // A cell's whole text (its tooltip; a long one is shown cut short).
   QString cell(int row, int column) {
+    return table()->model()->index(row, column).data(Qt::ToolTipRole).toString();
+  }
+  QString shown(int row, int column) {
     return table()->model()->index(row, column).data().toString();
   }
   void choose_filter(const QString& caption) {
@@ -195,13 +199,17 @@ TEST_F(TrafficWindowTest, EveryFrameARowRefusedOnesStandOutCountsEqualTheFaults)
   for (int r = 1; r < rows(); r += 2) {
     if (cell(r, Col::ColVerdict) != QStringLiteral("正常")) continue;
     EXPECT_EQ(cell(r, Col::ColValues).split(' ').size(), 27);
+    const QString cut = shown(r, Col::ColValues);
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026)) && cell(r, Col::ColValues).startsWith(cut.chopped(1)))
+        << cut.toStdString();
+    EXPECT_EQ(shown(r, Col::ColDirection), QStringLiteral("接收"));
     EXPECT_EQ(cell(r, Col::ColByteCount), QStringLiteral("108"));
     break;
   }
-  const QString shown = control<QLabel>("lblCounters")->text();
-  EXPECT_TRUE(shown.contains(QStringLiteral("请求 40　"))) << shown.toStdString();
-  EXPECT_TRUE(shown.contains(QStringLiteral("CRC错误 %1").arg(injected.bad_crc)));
-  EXPECT_TRUE(shown.contains(QStringLiteral("异常码4：%1").arg(injected.exceptions)));
+  const QString counters_shown = control<QLabel>("lblCounters")->text();
+  EXPECT_TRUE(counters_shown.contains(QStringLiteral("请求 40　"))) << counters_shown.toStdString();
+  EXPECT_TRUE(counters_shown.contains(QStringLiteral("CRC错误 %1").arg(injected.bad_crc)));
+  EXPECT_TRUE(counters_shown.contains(QStringLiteral("异常码4：%1").arg(injected.exceptions)));
 
   // The verdict filter.
   const struct {
