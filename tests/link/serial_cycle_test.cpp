@@ -27,7 +27,7 @@ using pq::test::FakePeer;
 
 namespace {
 
-constexpr int kTimeout = 150;   // paths that end in a time-out
+constexpr int kTimeout = 500;   // paths that end in a time-out; room for a loaded machine
 constexpr int kPatient = 5000;  // paths that must get their reply, however loaded the machine
 
 class PtyResponder {
