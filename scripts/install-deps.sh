@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   zlib1g-dev qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev libgl-dev libxkbcommon-dev
-  libqcustomplot-dev libxlsxwriter-dev
+  libqcustomplot-dev libxlsxwriter-dev libsqlite3-dev
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth fonts-noto-cjk socat mbpoll poppler-utils
   python3 python3-xlrd python3-openpyxl python3-pymodbus python3-serial python3-serial-asyncio

@@ -1,0 +1,723 @@
+#include "journal/journal.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QtEndian>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace pq::journal {
+
+namespace {
+
+// Each step brings a file from version (index) to version (index + 1).
+// A new schema adds its step here and raises kSchemaVersion.
+const char* const kMigrations[] = {
+    // 0 -> 1: the first journal.
+    "CREATE TABLE runs("
+    "  id INTEGER PRIMARY KEY,"
+    "  kind TEXT NOT NULL,"
+    "  start_ms INTEGER NOT NULL,"
+    "  utc_offset_s INTEGER NOT NULL,"
+    "  end_ms INTEGER,"
+    "  clean INTEGER NOT NULL DEFAULT 0,"
+    "  address INTEGER,"
+    "  line TEXT,"
+    "  baud INTEGER,"
+    "  identity TEXT,"
+    "  program_version TEXT,"
+    // Counted when the run ends; a run that never ended is counted when read.
+    "  polls INTEGER,"
+    "  gaps INTEGER);"
+    // One row per poll; v holds the 27 values, NULL for a failed poll.
+    "CREATE TABLE polls(run INTEGER NOT NULL, t INTEGER NOT NULL, v BLOB);"
+    "CREATE INDEX polls_by_run ON polls(run, t);"
+    "CREATE TABLE record_blocks("
+    "  run INTEGER NOT NULL,"
+    "  first_record INTEGER NOT NULL,"
+    "  count INTEGER NOT NULL,"
+    "  raw BLOB NOT NULL,"
+    "  PRIMARY KEY(run, first_record)) WITHOUT ROWID;"
+    "CREATE TABLE captures("
+    "  id INTEGER PRIMARY KEY,"
+    "  run INTEGER NOT NULL,"
+    "  t INTEGER NOT NULL,"
+    "  what TEXT NOT NULL,"
+    "  payload BLOB NOT NULL);"
+    "CREATE INDEX captures_by_run ON captures(run);",
+};
+static_assert(std::size(kMigrations) == kSchemaVersion);
+
+enum Statement { kInsertPoll, kInsertBlock, kInsertCapture, kStatementCount };
+
+qint64 steady_ms() {
+  static QElapsedTimer timer = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
+  return timer.elapsed();
+}
+
+QString sqlite_text(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+
+bool exec(sqlite3* db, const char* sql) {
+  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// One query's single integer, or `fallback` (with *code set) when it fails.
+qint64 query_int(sqlite3* db, const char* sql, qint64 fallback, int* code = nullptr) {
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+  qint64 value = fallback;
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+      value = sqlite3_column_int64(st, 0);
+      rc = SQLITE_OK;
+    } else if (rc == SQLITE_DONE) {
+      rc = SQLITE_OK;
+    }
+  }
+  sqlite3_finalize(st);
+  if (code) *code = rc;
+  return value;
+}
+
+// Holds a prepared statement for one use.
+struct Query {
+  sqlite3_stmt* st = nullptr;
+  Query(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &st, nullptr); }
+  ~Query() { sqlite3_finalize(st); }
+  bool ok() const { return st != nullptr; }
+  bool row() { return st && sqlite3_step(st) == SQLITE_ROW; }
+  int done() { return st ? sqlite3_step(st) : SQLITE_ERROR; }
+  void bind(int i, qint64 v) { sqlite3_bind_int64(st, i, v); }
+  void bind(int i, const QString& v) {
+    const QByteArray u = v.toUtf8();
+    sqlite3_bind_text(st, i, u.constData(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
+  }
+  void bind(int i, const QByteArray& v) {
+    sqlite3_bind_blob(st, i, v.constData(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+  }
+  qint64 integer(int c) const { return sqlite3_column_int64(st, c); }
+  bool null(int c) const { return sqlite3_column_type(st, c) == SQLITE_NULL; }
+  QString text(int c) const {
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                             sqlite3_column_bytes(st, c));
+  }
+  QByteArray blob(int c) const {
+    return QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)),
+                      sqlite3_column_bytes(st, c));
+  }
+};
+
+// Why a file cannot be used as it is; empty when it can.
+enum class Verdict { Usable, NotADatabase, Damaged, Newer, Unopenable };
+
+struct Opened {
+  sqlite3* db = nullptr;
+  Verdict verdict = Verdict::Usable;
+  int version = 0;
+  QString detail;
+};
+
+Opened open_file(const QString& path, const OpenOptions& options) {
+  Opened o;
+  const QByteArray vfs = options.vfs.toUtf8();
+  const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &o.db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                 vfs.isEmpty() ? nullptr : vfs.constData());
+  if (rc != SQLITE_OK) {
+    o.verdict = Verdict::Unopenable;
+    o.detail = o.db ? sqlite_text(o.db) : QString::fromUtf8(sqlite3_errstr(rc));
+    return o;
+  }
+  sqlite3_busy_timeout(o.db, 5000);
+  int code = SQLITE_OK;
+  o.version = static_cast<int>(query_int(o.db, "PRAGMA user_version", -1, &code));
+  if (code == SQLITE_NOTADB) {
+    o.verdict = Verdict::NotADatabase;
+  } else if (code == SQLITE_CORRUPT) {
+    o.verdict = Verdict::Damaged;
+  } else if (code != SQLITE_OK) {
+    o.verdict = Verdict::Unopenable;
+    o.detail = sqlite_text(o.db);
+  } else if (o.version > kSchemaVersion) {
+    o.verdict = Verdict::Newer;
+  }
+  return o;
+}
+
+// A file of this program that is not empty yet holds no runs table (or a
+// foreign database) is not a journal.
+bool foreign(sqlite3* db, int version) {
+  if (version > 0) return false;
+  return query_int(db, "SELECT count(*) FROM sqlite_schema", 0) > 0;
+}
+
+bool migrate(sqlite3* db, int from, QString* error) {
+  for (int v = from; v < kSchemaVersion; ++v) {
+    if (!exec(db, "BEGIN IMMEDIATE")) {
+      *error = sqlite_text(db);
+      return false;
+    }
+    const QByteArray set = "PRAGMA user_version=" + QByteArray::number(v + 1);
+    if (!exec(db, kMigrations[v]) || !exec(db, set.constData())) {
+      *error = sqlite_text(db);
+      exec(db, "ROLLBACK");
+      return false;
+    }
+    if (!exec(db, "COMMIT")) {
+      *error = sqlite_text(db);
+      exec(db, "ROLLBACK");
+      return false;
+    }
+  }
+  return true;
+}
+
+// Moves a file that cannot be used out of the way, with its write-ahead log;
+// an older set-aside file gives way to this newer one.
+bool set_aside(const QString& path, QString* aside) {
+  *aside = path + QStringLiteral(".damaged");
+  for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(*aside + QLatin1String(suffix));
+  if (!QFile::rename(path, *aside)) return false;
+  if (QFile::exists(path + QStringLiteral("-wal")))
+    QFile::rename(path + QStringLiteral("-wal"), *aside + QStringLiteral("-wal"));
+  QFile::remove(path + QStringLiteral("-shm"));
+  return true;
+}
+
+QString verdict_text(Verdict v, int version) {
+  switch (v) {
+    case Verdict::NotADatabase:
+      return QStringLiteral("不是测量日志文件");
+    case Verdict::Damaged:
+      return QStringLiteral("文件已损坏");
+    case Verdict::Newer:
+      return QStringLiteral("由更新版本的程序写入（格式%1）").arg(version);
+    default:
+      return QString();
+  }
+}
+
+void put_f32(char* p, float f) {
+  quint32 bits;
+  std::memcpy(&bits, &f, 4);
+  qToLittleEndian(bits, p);
+}
+
+}  // namespace
+
+QString default_journal_path() {
+  QString base = qEnvironmentVariable("XDG_DATA_HOME");
+  if (base.isEmpty() || !QDir::isAbsolutePath(base))
+    base = QDir::homePath() + QStringLiteral("/.local/share");
+  return base + QStringLiteral("/pqdesk/journal.sqlite");
+}
+
+QByteArray pack_values(const std::vector<double>& values) {
+  QByteArray blob(kPollValues * 4, '\0');
+  for (int i = 0; i < kPollValues && i < static_cast<int>(values.size()); ++i)
+    put_f32(blob.data() + 4 * i, static_cast<float>(values[static_cast<std::size_t>(i)]));
+  return blob;
+}
+
+bool unpack_values(const QByteArray& blob, float* out) {
+  if (blob.size() != kPollValues * 4) return false;
+  for (int i = 0; i < kPollValues; ++i) {
+    const quint32 bits = qFromLittleEndian<quint32>(blob.constData() + 4 * i);
+    std::memcpy(out + i, &bits, 4);
+  }
+  return true;
+}
+
+QDateTime RunSummary::start_local() const {
+  return QDateTime::fromMSecsSinceEpoch(start_ms, Qt::OffsetFromUTC, utc_offset_s);
+}
+
+qint64 RunSummary::kept_values() const {
+  return kind == kRecords ? records : polls * kPollValues + captures;
+}
+
+Journal::Journal(sqlite3* db, QString path, OpenOptions options)
+    : db_(db), path_(std::move(path)), options_(std::move(options)) {
+  if (!options_.elapsed_ms) options_.elapsed_ms = steady_ms;
+  statements_.assign(kStatementCount, nullptr);
+  last_sync_ms_ = options_.elapsed_ms();
+}
+
+Journal::~Journal() {
+  for (sqlite3_stmt* st : statements_) sqlite3_finalize(st);
+  sqlite3_close_v2(db_);
+}
+
+std::unique_ptr<Journal> Journal::open(const QString& path, QString* note, QString* error,
+                                       const OpenOptions& options) {
+  if (note) note->clear();
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    Opened o = open_file(path, options);
+    Verdict verdict = o.verdict;
+    if (verdict == Verdict::Usable && foreign(o.db, o.version)) verdict = Verdict::NotADatabase;
+    QString why;
+    if (verdict == Verdict::Usable) {
+      exec(o.db, "PRAGMA journal_mode=WAL");
+      exec(o.db, "PRAGMA synchronous=NORMAL");
+      if (!migrate(o.db, o.version, &why)) {
+        // A file that cannot take the schema cannot be written at all.
+        if (error) *error = QStringLiteral("测量日志无法写入：%1").arg(why);
+        sqlite3_close_v2(o.db);
+        return nullptr;
+      }
+      auto journal = std::unique_ptr<Journal>(new Journal(o.db, path, options));
+      // After a crash the file is looked through once before it is trusted.
+      const auto last = journal->last_unclean_run({});
+      const QString found = last ? journal->check(true) : QStringLiteral("ok");
+      if (found == QLatin1String("ok")) return journal;
+      journal.reset();
+      verdict = Verdict::Damaged;
+    } else {
+      sqlite3_close_v2(o.db);
+    }
+    if (verdict == Verdict::Unopenable) {
+      if (error) *error = QStringLiteral("测量日志 %1 无法打开：%2").arg(path, o.detail);
+      return nullptr;
+    }
+    QString aside;
+    if (!set_aside(path, &aside)) {
+      if (error) *error = QStringLiteral("测量日志 %1 无法使用，也无法改名保存。").arg(path);
+      return nullptr;
+    }
+    if (note)
+      *note = QStringLiteral("测量日志 %1 %2，已改名为 %3 保存，并新建了日志。")
+                  .arg(path, verdict_text(verdict, o.version), aside);
+  }
+  if (error) *error = QStringLiteral("测量日志 %1 无法新建。").arg(path);
+  return nullptr;
+}
+
+sqlite3_stmt* Journal::statement(int which, const char* sql) {
+  sqlite3_stmt*& st = statements_[static_cast<std::size_t>(which)];
+  if (!st) sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+  return st;
+}
+
+qint64 Journal::begin_run(const RunStart& s) {
+  // Whatever waits in memory belongs to an earlier run: try it first.
+  if (failing_ && !flush_pending()) return 0;
+  Query q(db_,
+          "INSERT INTO runs(kind, start_ms, utc_offset_s, address, line, baud, identity,"
+          " program_version) VALUES(?,?,?,?,?,?,?,?)");
+  q.bind(1, s.kind);
+  q.bind(2, s.start.toMSecsSinceEpoch());
+  q.bind(3, static_cast<qint64>(s.start.offsetFromUtc()));
+  q.bind(4, static_cast<qint64>(s.address));
+  q.bind(5, s.line);
+  q.bind(6, static_cast<qint64>(s.baud));
+  q.bind(7, s.identity);
+  q.bind(8, s.program_version);
+  const int rc = q.done();
+  if (rc != SQLITE_DONE) {
+    failed(rc);
+    return 0;
+  }
+  written();
+  return sqlite3_last_insert_rowid(db_);
+}
+
+bool Journal::append_poll(qint64 run, const QDateTime& time, const std::vector<double>& values) {
+  if (run <= 0) return false;
+  Pending p;
+  p.kind = Pending::Poll;
+  p.run = run;
+  p.t = time.toMSecsSinceEpoch();
+  if (!values.empty()) p.blob = pack_values(values);
+  return write(std::move(p));
+}
+
+bool Journal::append_block(qint64 run, int first_record, int count, const QByteArray& raw) {
+  if (run <= 0) return false;
+  Pending p;
+  p.kind = Pending::Block;
+  p.run = run;
+  p.a = first_record;
+  p.b = count;
+  p.blob = raw;
+  return write(std::move(p));
+}
+
+bool Journal::append_capture(qint64 run, const QDateTime& time, const QString& what,
+                             const QByteArray& payload) {
+  if (run <= 0) return false;
+  Pending p;
+  p.kind = Pending::Capture;
+  p.run = run;
+  p.t = time.toMSecsSinceEpoch();
+  p.text = what;
+  p.blob = payload;
+  return write(std::move(p));
+}
+
+void Journal::end_run(qint64 run, bool clean, const QDateTime& time) {
+  if (run <= 0) return;
+  Pending p;
+  p.kind = Pending::End;
+  p.run = run;
+  p.t = time.toMSecsSinceEpoch();
+  p.a = clean ? 1 : 0;
+  // The end of a run is synced at once.
+  last_sync_ms_ = options_.elapsed_ms() - kSyncIntervalMs;
+  write(std::move(p));
+}
+
+bool Journal::write(Pending row) {
+  if (failing_ && !flush_pending()) {
+    if (pending_.size() >= kPendingLimit) pending_.pop_front();
+    pending_.push_back(std::move(row));
+    return false;
+  }
+  if (write_one(row)) {
+    written();
+    return true;
+  }
+  pending_.push_back(std::move(row));
+  return false;
+}
+
+// One row in its own commit. A commit that comes a sync interval after the
+// last synced one is synced (synchronous=FULL syncs the log at commit).
+bool Journal::write_one(const Pending& row) {
+  sqlite3_stmt* st = nullptr;
+  switch (row.kind) {
+    case Pending::Poll:
+      st = statement(kInsertPoll, "INSERT INTO polls(run, t, v) VALUES(?,?,?)");
+      if (!st) break;
+      sqlite3_bind_int64(st, 1, row.run);
+      sqlite3_bind_int64(st, 2, row.t);
+      if (row.blob.isEmpty())
+        sqlite3_bind_null(st, 3);
+      else
+        sqlite3_bind_blob(st, 3, row.blob.constData(), static_cast<int>(row.blob.size()),
+                          SQLITE_STATIC);
+      break;
+    case Pending::Block:
+      st = statement(kInsertBlock,
+                     "INSERT OR REPLACE INTO record_blocks(run, first_record, count, raw)"
+                     " VALUES(?,?,?,?)");
+      if (!st) break;
+      sqlite3_bind_int64(st, 1, row.run);
+      sqlite3_bind_int64(st, 2, row.a);
+      sqlite3_bind_int64(st, 3, row.b);
+      sqlite3_bind_blob(st, 4, row.blob.constData(), static_cast<int>(row.blob.size()),
+                        SQLITE_STATIC);
+      break;
+    case Pending::Capture: {
+      st = statement(kInsertCapture, "INSERT INTO captures(run, t, what, payload) VALUES(?,?,?,?)");
+      if (!st) break;
+      sqlite3_bind_int64(st, 1, row.run);
+      sqlite3_bind_int64(st, 2, row.t);
+      const QByteArray what = row.text.toUtf8();
+      sqlite3_bind_text(st, 3, what.constData(), static_cast<int>(what.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_blob(st, 4, row.blob.constData(), static_cast<int>(row.blob.size()),
+                        SQLITE_STATIC);
+      break;
+    }
+    case Pending::End: {
+      Query q(db_,
+              "UPDATE runs SET end_ms=?1, clean=?2,"
+              " polls=(SELECT count(v) FROM polls WHERE run=?3),"
+              " gaps=(SELECT count(*) - count(v) FROM polls WHERE run=?3) WHERE id=?3");
+      q.bind(1, row.t);
+      q.bind(2, row.a);
+      q.bind(3, row.run);
+      exec(db_, "PRAGMA synchronous=FULL");
+      const int rc = q.done();
+      exec(db_, "PRAGMA synchronous=NORMAL");
+      if (rc != SQLITE_DONE) {
+        failed(rc);
+        return false;
+      }
+      last_sync_ms_ = options_.elapsed_ms();
+      unsynced_ = false;
+      return true;
+    }
+  }
+  if (!st) {
+    failed(sqlite3_errcode(db_));
+    return false;
+  }
+  const qint64 now = options_.elapsed_ms();
+  const bool sync = now - last_sync_ms_ >= kSyncIntervalMs;
+  if (sync) exec(db_, "PRAGMA synchronous=FULL");
+  const int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+  if (sync) exec(db_, "PRAGMA synchronous=NORMAL");
+  if (rc != SQLITE_DONE) {
+    if (!sqlite3_get_autocommit(db_)) exec(db_, "ROLLBACK");
+    failed(rc);
+    return false;
+  }
+  if (sync) {
+    last_sync_ms_ = now;
+    unsynced_ = false;
+  } else {
+    unsynced_ = true;
+  }
+  return true;
+}
+
+// The rows kept while writes failed, oldest first, in one commit.
+bool Journal::flush_pending() {
+  if (pending_.empty()) return true;
+  if (!exec(db_, "BEGIN IMMEDIATE")) {
+    failed(sqlite3_errcode(db_));
+    return false;
+  }
+  // In one transaction the rows' own commits are no commits at all.
+  for (const Pending& row : pending_) {
+    if (!write_one(row)) {
+      if (!sqlite3_get_autocommit(db_)) exec(db_, "ROLLBACK");
+      return false;
+    }
+  }
+  exec(db_, "PRAGMA synchronous=FULL");
+  const bool ok = exec(db_, "COMMIT");
+  exec(db_, "PRAGMA synchronous=NORMAL");
+  if (!ok) {
+    failed(sqlite3_errcode(db_));
+    if (!sqlite3_get_autocommit(db_)) exec(db_, "ROLLBACK");
+    return false;
+  }
+  pending_.clear();
+  written();
+  return true;
+}
+
+void Journal::written() {
+  if (!failing_) return;
+  failing_ = false;
+  if (on_writes_resumed) on_writes_resumed();
+}
+
+void Journal::failed(int code) {
+  if (failing_) return;
+  failing_ = true;
+  const QString why = (code & 0xff) == SQLITE_FULL ? QStringLiteral("磁盘已满")
+                                                   : QString::fromUtf8(sqlite3_errstr(code));
+  if (on_writes_failing) on_writes_failing(why);
+}
+
+std::vector<RunSummary> Journal::runs() {
+  std::vector<RunSummary> list;
+  Query q(db_,
+          "SELECT id, kind, start_ms, utc_offset_s, end_ms, clean, address, line, baud,"
+          " identity, program_version, polls, gaps,"
+          " (SELECT count(*) FROM record_blocks WHERE run=runs.id),"
+          " (SELECT total(count) FROM record_blocks WHERE run=runs.id),"
+          " (SELECT count(*) FROM captures WHERE run=runs.id),"
+          " (SELECT min(t) FROM polls WHERE run=runs.id),"
+          " (SELECT max(t) FROM polls WHERE run=runs.id)"
+          " FROM runs ORDER BY id");
+  while (q.row()) {
+    RunSummary r;
+    r.id = q.integer(0);
+    r.kind = q.text(1);
+    r.start_ms = q.integer(2);
+    r.utc_offset_s = static_cast<int>(q.integer(3));
+    if (!q.null(4)) r.end_ms = q.integer(4);
+    r.clean = q.integer(5) != 0;
+    r.address = static_cast<int>(q.integer(6));
+    r.line = q.text(7);
+    r.baud = static_cast<int>(q.integer(8));
+    r.identity = q.text(9);
+    r.program_version = q.text(10);
+    if (q.null(11)) {
+      Query c(db_, "SELECT count(v), count(*) - count(v) FROM polls WHERE run=?");
+      c.bind(1, r.id);
+      if (c.row()) {
+        r.polls = c.integer(0);
+        r.gaps = c.integer(1);
+      }
+    } else {
+      r.polls = q.integer(11);
+      r.gaps = q.integer(12);
+    }
+    r.blocks = q.integer(13);
+    r.records = q.integer(14);
+    r.captures = q.integer(15);
+    r.first_ms = q.integer(16);
+    r.last_ms = q.integer(17);
+    list.push_back(std::move(r));
+  }
+  return list;
+}
+
+std::optional<RunSummary> Journal::run(qint64 id) {
+  for (RunSummary& r : runs())
+    if (r.id == id) return r;
+  return std::nullopt;
+}
+
+std::optional<RunSummary> Journal::last_unclean_run(const QStringList& kinds) {
+  Query q(db_, "SELECT id, kind, clean, end_ms FROM runs ORDER BY id DESC");
+  while (q.row()) {
+    if (!kinds.isEmpty() && !kinds.contains(q.text(1))) continue;
+    if (q.integer(2) != 0) return std::nullopt;
+    const qint64 id = q.integer(0);
+    RunSummary r;
+    r.id = id;
+    if (kinds.isEmpty()) return r;  // the caller wants to know only whether
+    return run(id);
+  }
+  return std::nullopt;
+}
+
+void Journal::read_polls(qint64 run, qint64 from_ms, qint64 to_ms,
+                         const std::function<bool(const PollRow&)>& row) {
+  Query q(db_, "SELECT t, v FROM polls WHERE run=? AND t>=? AND t<? ORDER BY t, rowid");
+  q.bind(1, run);
+  q.bind(2, from_ms);
+  q.bind(3, to_ms);
+  PollRow r;
+  while (q.row()) {
+    r.t_ms = q.integer(0);
+    r.gap = q.null(1);
+    if (r.gap) {
+      std::fill(std::begin(r.values), std::end(r.values), 0.0f);
+    } else {
+      const void* p = sqlite3_column_blob(q.st, 1);
+      const int n = sqlite3_column_bytes(q.st, 1);
+      if (n != kPollValues * 4) continue;
+      for (int i = 0; i < kPollValues; ++i) {
+        quint32 bits = qFromLittleEndian<quint32>(static_cast<const char*>(p) + 4 * i);
+        std::memcpy(r.values + i, &bits, 4);
+      }
+    }
+    if (!row(r)) return;
+  }
+}
+
+std::vector<Journal::Band> Journal::decimate(qint64 run, int value, qint64 from_ms, qint64 to_ms,
+                                             int columns) {
+  std::vector<Band> bands(static_cast<std::size_t>(std::max(columns, 0)),
+                          Band{INFINITY, -INFINITY});
+  if (columns <= 0 || to_ms <= from_ms || value < 0 || value >= kPollValues) return bands;
+  // Only the one value is read out of each row's blob.
+  Query q(db_, "SELECT t, substr(v, ?, 4) FROM polls WHERE run=? AND t>=? AND t<? AND v NOT NULL");
+  q.bind(1, static_cast<qint64>(value * 4 + 1));
+  q.bind(2, run);
+  q.bind(3, from_ms);
+  q.bind(4, to_ms);
+  const double span = static_cast<double>(to_ms - from_ms);
+  while (q.row()) {
+    if (sqlite3_column_bytes(q.st, 1) != 4) continue;
+    const quint32 bits = qFromLittleEndian<quint32>(sqlite3_column_blob(q.st, 1));
+    float f;
+    std::memcpy(&f, &bits, 4);
+    if (!std::isfinite(f)) continue;
+    auto c = static_cast<int>(static_cast<double>(q.integer(0) - from_ms) / span * columns);
+    c = std::clamp(c, 0, columns - 1);
+    Band& b = bands[static_cast<std::size_t>(c)];
+    b.min = std::min(b.min, f);
+    b.max = std::max(b.max, f);
+  }
+  return bands;
+}
+
+std::vector<RecordBlockRow> Journal::record_blocks(qint64 run) {
+  std::vector<RecordBlockRow> blocks;
+  Query q(db_,
+          "SELECT first_record, count, raw FROM record_blocks WHERE run=? ORDER BY first_record");
+  q.bind(1, run);
+  while (q.row())
+    blocks.push_back({static_cast<int>(q.integer(0)), static_cast<int>(q.integer(1)), q.blob(2)});
+  return blocks;
+}
+
+std::vector<Capture> Journal::captures(qint64 run) {
+  std::vector<Capture> list;
+  Query q(db_, "SELECT t, what, payload FROM captures WHERE run=? ORDER BY id");
+  q.bind(1, run);
+  while (q.row()) list.push_back({q.integer(0), q.text(1), q.blob(2)});
+  return list;
+}
+
+std::optional<qint64> Journal::find_run_with_capture(const QString& kind, const QString& what,
+                                                     const QByteArray& payload) {
+  Query q(db_,
+          "SELECT runs.id FROM runs JOIN captures ON captures.run=runs.id"
+          " WHERE runs.kind=? AND captures.what=? AND captures.payload=?"
+          " ORDER BY runs.id DESC LIMIT 1");
+  q.bind(1, kind);
+  q.bind(2, what);
+  q.bind(3, payload);
+  if (q.row()) return q.integer(0);
+  return std::nullopt;
+}
+
+bool Journal::delete_run(qint64 run) {
+  if (!exec(db_, "BEGIN IMMEDIATE")) return false;
+  bool ok = true;
+  for (const char* sql : {"DELETE FROM polls WHERE run=?", "DELETE FROM record_blocks WHERE run=?",
+                          "DELETE FROM captures WHERE run=?", "DELETE FROM runs WHERE id=?"}) {
+    Query q(db_, sql);
+    q.bind(1, run);
+    ok = ok && q.done() == SQLITE_DONE;
+  }
+  if (ok && exec(db_, "COMMIT")) return true;
+  exec(db_, "ROLLBACK");
+  return false;
+}
+
+QString Journal::check(bool quick) {
+  Query q(db_, quick ? "PRAGMA quick_check" : "PRAGMA integrity_check");
+  if (!q.ok()) return sqlite_text(db_);
+  QStringList found;
+  while (q.row()) found << q.text(0);
+  if (found.isEmpty()) return sqlite_text(db_);
+  return found.join(QLatin1Char('\n'));
+}
+
+bool check_file(const QString& path, QString* found) {
+  if (!QFileInfo::exists(path)) {
+    *found = QStringLiteral("测量日志 %1 不存在").arg(path);
+    return false;
+  }
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+      SQLITE_OK) {
+    *found = sqlite_text(db);
+    sqlite3_close_v2(db);
+    return false;
+  }
+  QStringList lines;
+  {
+    Query q(db, "PRAGMA integrity_check");
+    while (q.row()) lines << q.text(0);
+    if (lines.isEmpty()) lines << sqlite_text(db);
+  }
+  const bool ok = lines == QStringList{QStringLiteral("ok")};
+  if (ok) {
+    const qint64 version = query_int(db, "PRAGMA user_version", -1);
+    if (version < 1 || version > kSchemaVersion || foreign(db, static_cast<int>(version))) {
+      lines = QStringList{QStringLiteral("不是本程序的测量日志（格式%1）").arg(version)};
+      sqlite3_close_v2(db);
+      *found = lines.join(QLatin1Char('\n'));
+      return false;
+    }
+  }
+  sqlite3_close_v2(db);
+  *found = lines.join(QLatin1Char('\n'));
+  return ok;
+}
+
+}  // namespace pq::journal

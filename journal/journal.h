@@ -1,0 +1,211 @@
+// The measurement journal: one SQLite database that keeps every run of the
+// link work (patrols, record downloads, harmonic acquisitions, parameter
+// reads) as it happens, shared by pqdesk and pqlink.
+//
+// Every poll is its own commit in a write-ahead log: a killed process loses
+// at most the poll being written. The log is synced to the disk at most
+// kSyncIntervalMs after a commit that came without a sync (synchronous=FULL
+// for that one commit, NORMAL otherwise), so a power cut loses about the last
+// second. A write that fails (a full disk) keeps its rows in memory, tells
+// once, and writes them with the next append that succeeds.
+//
+// Not thread-safe: one thread uses one Journal (the GUI thread in pqdesk, the
+// verb's thread in pqlink).
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace pq::journal {
+
+// The schema this program writes. Older files are brought up to it on
+// opening (migrations in journal.cpp); newer ones are set aside.
+inline constexpr int kSchemaVersion = 1;
+// Values of the live block a poll keeps.
+inline constexpr int kPollValues = 27;
+inline constexpr qint64 kSyncIntervalMs = 1000;
+// Rows kept in memory while writes fail; older ones give way beyond this.
+inline constexpr std::size_t kPendingLimit = 200000;
+
+// Run kinds as stored.
+inline const QString kPatrol = QStringLiteral("patrol");
+inline const QString kRecords = QStringLiteral("records");
+inline const QString kHarmonics = QStringLiteral("harmonics");
+inline const QString kParams = QStringLiteral("params");
+
+// What a run is recorded with when it starts.
+struct RunStart {
+  QString kind;
+  QDateTime start;  // any time spec; stored in UTC with its offset
+  int address = 0;
+  QString line;  // the serial device or "host:port"
+  int baud = 0;  // 0 over the network
+  QString identity;
+  QString program_version;
+};
+
+struct RunSummary {
+  qint64 id = 0;
+  QString kind;
+  qint64 start_ms = 0;  // UTC milliseconds since the epoch
+  int utc_offset_s = 0;
+  std::optional<qint64> end_ms;  // none when the run never ended (a crash)
+  bool clean = false;
+  int address = 0;
+  QString line;
+  int baud = 0;
+  QString identity;
+  QString program_version;
+  qint64 polls = 0;                  // good polls
+  qint64 gaps = 0;                   // failed polls
+  qint64 blocks = 0;                 // record blocks
+  qint64 records = 0;                // records in them
+  qint64 captures = 0;               // acquisitions and parameter reads
+  qint64 first_ms = 0, last_ms = 0;  // span of the polls (0 without)
+
+  // Local start time as the run saw it.
+  QDateTime start_local() const;
+  // Values kept: good polls' values, or records.
+  qint64 kept_values() const;
+};
+
+struct PollRow {
+  qint64 t_ms = 0;
+  bool gap = false;
+  float values[kPollValues] = {};
+};
+
+struct Capture {
+  qint64 t_ms = 0;
+  QString what;
+  QByteArray payload;
+};
+
+struct RecordBlockRow {
+  int first_record = 0;
+  int count = 0;
+  QByteArray raw;
+};
+
+struct OpenOptions {
+  // SQLite VFS by name (tests inject failing writes); the default when empty.
+  QString vfs;
+  // Monotonic milliseconds for the sync rhythm; a steady clock when empty.
+  std::function<qint64()> elapsed_ms;
+};
+
+// Where the journal lives by default: $XDG_DATA_HOME/pqdesk/journal.sqlite,
+// ~/.local/share/pqdesk/journal.sqlite without it.
+QString default_journal_path();
+
+class Journal {
+ public:
+  ~Journal();
+  Journal(const Journal&) = delete;
+  Journal& operator=(const Journal&) = delete;
+
+  // Opens or creates the journal at `path`. A file that is not a journal,
+  // is damaged or comes from a newer program is moved aside to
+  // path + ".damaged" (replacing an older one there) and a fresh journal is
+  // started; *note then says so in the program's words. Null with *error
+  // when no journal can be had at all (the folder cannot be written).
+  static std::unique_ptr<Journal> open(const QString& path, QString* note, QString* error,
+                                       const OpenOptions& options = {});
+
+  const QString& path() const { return path_; }
+
+  // ---- writing
+  // 0 when the run could not be recorded (writes failing).
+  qint64 begin_run(const RunStart& start);
+  // A good poll with the live block's values (the first kPollValues used),
+  // or a failed one (empty values): a gap. False when kept in memory only.
+  bool append_poll(qint64 run, const QDateTime& time, const std::vector<double>& values);
+  bool append_gap(qint64 run, const QDateTime& time) { return append_poll(run, time, {}); }
+  // One record block as read from the instrument.
+  bool append_block(qint64 run, int first_record, int count, const QByteArray& raw);
+  // A whole acquisition or parameter read, or any fact of a run ("header").
+  bool append_capture(qint64 run, const QDateTime& time, const QString& what,
+                      const QByteArray& payload);
+  // The run ended: clean when it ran to its end or was stopped by the user.
+  void end_run(qint64 run, bool clean, const QDateTime& time);
+
+  // Writes are failing and rows wait in memory.
+  bool writes_failing() const { return failing_; }
+  std::size_t pending_rows() const { return pending_.size(); }
+  // Told once when writes start failing (why), and once when they succeed again.
+  std::function<void(const QString& why)> on_writes_failing;
+  std::function<void()> on_writes_resumed;
+
+  // ---- reading
+  std::vector<RunSummary> runs();
+  std::optional<RunSummary> run(qint64 id);
+  // The newest run of these kinds, if it never ended cleanly.
+  std::optional<RunSummary> last_unclean_run(const QStringList& kinds);
+  // Polls of a run with from_ms <= t < to_ms, in time order, streamed:
+  // `row` returns false to stop early.
+  void read_polls(qint64 run, qint64 from_ms, qint64 to_ms,
+                  const std::function<bool(const PollRow&)>& row);
+  // One value's min and max per column over [from_ms, to_ms): columns
+  // equal slices of time; a column without good polls has min > max.
+  struct Band {
+    float min, max;
+  };
+  std::vector<Band> decimate(qint64 run, int value, qint64 from_ms, qint64 to_ms, int columns);
+  std::vector<RecordBlockRow> record_blocks(qint64 run);
+  std::vector<Capture> captures(qint64 run);
+  // The newest run of `kind` whose capture `what` holds `payload`.
+  std::optional<qint64> find_run_with_capture(const QString& kind, const QString& what,
+                                              const QByteArray& payload);
+
+  bool delete_run(qint64 run);
+  // PRAGMA integrity_check (quick_check when `quick`): "ok", or what it found.
+  QString check(bool quick = false);
+
+ private:
+  // A row on its way to the file (kept in memory while writes fail).
+  struct Pending {
+    enum Kind { Poll, Block, Capture, End } kind = Poll;
+    qint64 run = 0;
+    qint64 t = 0;
+    qint64 a = 0, b = 0;
+    QByteArray blob;
+    QString text;
+  };
+  Journal(sqlite3* db, QString path, OpenOptions options);
+  bool write(Pending row);
+  bool write_one(const Pending& row);
+  bool flush_pending();
+  void written();
+  void failed(int code);
+  sqlite3_stmt* statement(int which, const char* sql);
+
+  sqlite3* db_;
+  QString path_;
+  OpenOptions options_;
+  std::vector<sqlite3_stmt*> statements_;
+  std::deque<Pending> pending_;
+  bool failing_ = false;
+  qint64 last_try_ms_ = 0;
+  qint64 last_sync_ms_ = 0;
+  bool unsynced_ = false;
+};
+
+// PRAGMA integrity_check of the file at `path`, opened read-only and left as
+// it is: true when it says "ok"; *found holds what it said or why the file
+// could not be checked.
+bool check_file(const QString& path, QString* found);
+
+// The 27 values as stored: little-endian float32.
+QByteArray pack_values(const std::vector<double>& values);
+bool unpack_values(const QByteArray& blob, float* out);
+
+}  // namespace pq::journal

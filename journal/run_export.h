@@ -1,0 +1,38 @@
+// A run of the journal as a table: one row per poll with its local time and
+// all 27 values of the live block, a failed poll as a row saying so.
+// Streamed from the journal into the file: memory stays flat however long
+// the run.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "journal/journal.h"
+#include "platform/workbook_io.h"
+
+namespace pq::journal {
+
+inline const QString kRunSheetName = QStringLiteral("数据");
+inline const QString kGapText = QStringLiteral("召测失败");
+
+// The heading row: "时间", then the headings of the log table for values 0
+// to 25 and "值26" for the last one, which the log table has no column for.
+QStringList run_export_headings();
+
+// Rows the export of `run` writes, headings included.
+qint64 run_export_rows(const RunSummary& run);
+
+// Writes the polls of `run` to `path` as `type`. `progress(done, total)` is
+// called every few thousand rows. A run too long for .XLS is refused before
+// anything is written, with the export's shared message. False with *error.
+bool export_run(Journal& journal, const RunSummary& run, const QString& path, FileType type,
+                QString* error, const std::function<void(qint64, qint64)>& progress = {});
+
+// The local time of a poll as exported: "yyyy-MM-dd HH:mm:ss.zzz".
+QString poll_time_text(qint64 t_ms, int utc_offset_s);
+
+// A float of the instrument as the double that prints the same (229.996f
+// becomes 229.996, not 229.99600219726562).
+double shortest_double(float value);
+
+}  // namespace pq::journal

@@ -1,0 +1,392 @@
+// The journal on its own: what a run keeps and gives back, a file that
+// cannot be used set aside, writes that fail and resume, and a run written
+// out as a table read back by an independent reader.
+#include "journal/journal.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <cmath>
+
+#include "journal/run_export.h"
+#include "journal/write_budget_vfs.h"
+#include "support/xls_read_back.h"
+
+namespace pq::test {
+namespace {
+
+using journal::Journal;
+
+std::vector<double> block(double base) {
+  std::vector<double> v(journal::kPollValues);
+  for (int i = 0; i < journal::kPollValues; ++i) v[static_cast<std::size_t>(i)] = base + i * 0.5;
+  return v;
+}
+
+const QDateTime kStart(QDate(2026, 3, 1), QTime(8, 0), Qt::OffsetFromUTC, 8 * 3600);
+
+std::unique_ptr<Journal> open_journal(const QString& path, QString* note = nullptr,
+                                      const journal::OpenOptions& options = {}) {
+  QString n, error;
+  auto j = Journal::open(path, &n, &error, options);
+  EXPECT_TRUE(j) << error.toStdString();
+  if (note) *note = n;
+  return j;
+}
+
+qint64 begin_patrol(Journal& j) {
+  journal::RunStart s;
+  s.kind = journal::kPatrol;
+  s.start = kStart;
+  s.address = 7;
+  s.line = QStringLiteral("/dev/ttyUSB0");
+  s.baud = 9600;
+  s.identity = QStringLiteral("PA-100 #42");
+  s.program_version = QStringLiteral("0.1");
+  return j.begin_run(s);
+}
+
+TEST(Journal, KeepsEveryPollAndGapOfARunWithItsFacts) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("j.sqlite"));
+  qint64 id = 0;
+  {
+    auto j = open_journal(path);
+    id = begin_patrol(*j);
+    ASSERT_GT(id, 0);
+    for (int i = 0; i < 10; ++i) {
+      const QDateTime t = kStart.addSecs(i);
+      EXPECT_TRUE(i == 4 ? j->append_gap(id, t) : j->append_poll(id, t, block(i)));
+    }
+    j->end_run(id, true, kStart.addSecs(10));
+  }
+  auto j = open_journal(path);
+  const auto runs = j->runs();
+  ASSERT_EQ(runs.size(), 1u);
+  const journal::RunSummary& r = runs[0];
+  EXPECT_EQ(r.kind, journal::kPatrol);
+  EXPECT_EQ(r.start_ms, kStart.toMSecsSinceEpoch());
+  EXPECT_EQ(r.utc_offset_s, 8 * 3600);
+  EXPECT_EQ(r.start_local().toString(Qt::ISODate), QStringLiteral("2026-03-01T08:00:00+08:00"));
+  EXPECT_EQ(r.end_ms, kStart.addSecs(10).toMSecsSinceEpoch());
+  EXPECT_TRUE(r.clean);
+  EXPECT_EQ(r.address, 7);
+  EXPECT_EQ(r.line, QStringLiteral("/dev/ttyUSB0"));
+  EXPECT_EQ(r.baud, 9600);
+  EXPECT_EQ(r.identity, QStringLiteral("PA-100 #42"));
+  EXPECT_EQ(r.polls, 9);
+  EXPECT_EQ(r.gaps, 1);
+  EXPECT_EQ(r.first_ms, kStart.toMSecsSinceEpoch());
+  EXPECT_EQ(r.last_ms, kStart.addSecs(9).toMSecsSinceEpoch());
+  EXPECT_FALSE(j->last_unclean_run({journal::kPatrol}));
+
+  // Streamed by time range: from second 3 up to (not including) second 6.
+  std::vector<journal::PollRow> rows;
+  j->read_polls(id, kStart.addSecs(3).toMSecsSinceEpoch(), kStart.addSecs(6).toMSecsSinceEpoch(),
+                [&](const journal::PollRow& row) {
+                  rows.push_back(row);
+                  return true;
+                });
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_FALSE(rows[0].gap);
+  EXPECT_TRUE(rows[1].gap);
+  EXPECT_EQ(rows[2].t_ms, kStart.addSecs(5).toMSecsSinceEpoch());
+  // All 27 values, as the instrument's float32.
+  for (int i = 0; i < journal::kPollValues; ++i)
+    EXPECT_EQ(rows[2].values[i], static_cast<float>(5 + i * 0.5)) << i;
+  EXPECT_EQ(j->check(), QStringLiteral("ok"));
+
+  EXPECT_TRUE(j->delete_run(id));
+  EXPECT_TRUE(j->runs().empty());
+  int left = 0;
+  j->read_polls(id, 0, std::numeric_limits<qint64>::max(), [&](const journal::PollRow&) {
+    ++left;
+    return true;
+  });
+  EXPECT_EQ(left, 0);
+}
+
+TEST(Journal, ARunThatNeverEndedIsCountedAndFoundAsUnclean) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("j.sqlite"));
+  {
+    auto j = open_journal(path);
+    const qint64 done = begin_patrol(*j);
+    j->append_poll(done, kStart, block(1));
+    j->end_run(done, true, kStart);
+    const qint64 crashed = begin_patrol(*j);
+    for (int i = 0; i < 5; ++i) j->append_poll(crashed, kStart.addSecs(i), block(i));
+    j->append_gap(crashed, kStart.addSecs(5));
+    const qint64 download = j->begin_run({journal::kRecords, kStart, 1, {}, 0, {}, {}});
+    j->append_block(download, 1, 30, QByteArray(30 * 64, 'x'));
+    j->end_run(download, true, kStart);
+    // No end_run: the process dies here.
+  }
+  auto j = open_journal(path);
+  const auto last = j->last_unclean_run({journal::kPatrol, journal::kRecords});
+  EXPECT_FALSE(last) << "the newest run ended cleanly";
+  const auto patrol = j->last_unclean_run({journal::kPatrol});
+  ASSERT_TRUE(patrol);
+  EXPECT_FALSE(patrol->end_ms);
+  EXPECT_EQ(patrol->polls, 5);
+  EXPECT_EQ(patrol->gaps, 1);
+  EXPECT_EQ(patrol->kept_values(), 5 * journal::kPollValues);
+}
+
+TEST(Journal, DecimatesAValueToMinAndMaxPerColumn) {
+  QTemporaryDir dir;
+  auto j = open_journal(dir.filePath(QStringLiteral("j.sqlite")));
+  const qint64 id = begin_patrol(*j);
+  // 40 polls over 40 s, value 1 = i; 4 columns of 10 s each; second 25 fails.
+  for (int i = 0; i < 40; ++i) {
+    std::vector<double> v(27, 0.0);
+    v[1] = i;
+    if (i == 25)
+      j->append_gap(id, kStart.addSecs(i));
+    else
+      j->append_poll(id, kStart.addSecs(i), v);
+  }
+  const qint64 from = kStart.toMSecsSinceEpoch();
+  const auto bands = j->decimate(id, 1, from, from + 40000, 4);
+  ASSERT_EQ(bands.size(), 4u);
+  const float expected[4][2] = {{0, 9}, {10, 19}, {20, 29}, {30, 39}};
+  for (int c = 0; c < 4; ++c) {
+    EXPECT_EQ(bands[c].min, expected[c][0]) << c;
+    EXPECT_EQ(bands[c].max, expected[c][1]) << c;
+  }
+  // A column without polls is empty (min above max).
+  const auto wide = j->decimate(id, 1, from, from + 80000, 8);
+  EXPECT_GT(wide[7].min, wide[7].max);
+}
+
+// Files that are not a journal of this program: set aside, a fresh one
+// started, nothing of the old one overwritten.
+TEST(Journal, SetsAsideAFileItCannotUseAndStartsAfresh) {
+  struct Case {
+    const char* name;
+    std::function<void(const QString& path)> make;
+    const char* said;
+  };
+  const auto write_bytes = [](const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+  const Case cases[] = {
+      {"not a database", [&](const QString& path) { write_bytes(path, QByteArray(8192, 'z')); },
+       "不是测量日志文件"},
+      {"a foreign database",
+       [](const QString& path) {
+         sqlite3* db = nullptr;
+         sqlite3_open(QFile::encodeName(path).constData(), &db);
+         sqlite3_exec(db, "CREATE TABLE t(x)", nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+       },
+       "不是测量日志文件"},
+      {"a newer schema",
+       [](const QString& path) {
+         open_journal(path).reset();
+         sqlite3* db = nullptr;
+         sqlite3_open(QFile::encodeName(path).constData(), &db);
+         sqlite3_exec(db, "PRAGMA user_version=99", nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+       },
+       "由更新版本的程序写入（格式99）"},
+      {"damaged after a crash",
+       [&](const QString& path) {
+         {
+           auto j = open_journal(path);
+           const qint64 id = begin_patrol(*j);  // never ended
+           for (int i = 0; i < 2000; ++i) j->append_poll(id, kStart.addMSecs(i), block(i));
+         }
+         // Checkpointed into the main file by the close; then pages in the
+         // middle are overwritten.
+         QFile f(path);
+         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+         ASSERT_GT(f.size(), 20 * 4096);
+         f.seek(8 * 4096);
+         f.write(QByteArray(6 * 4096, '\x5a'));
+       },
+       "文件已损坏"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("journal.sqlite"));
+    const QString aside = path + QStringLiteral(".damaged");
+    // An older set-aside file gives way to the newer one.
+    write_bytes(aside, "older");
+    c.make(path);
+    QFile original(path);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    original.close();
+
+    QString note;
+    auto j = open_journal(path, &note);
+    ASSERT_TRUE(j);
+    EXPECT_TRUE(note.contains(QString::fromUtf8(c.said))) << note.toStdString();
+    EXPECT_TRUE(note.contains(aside)) << note.toStdString();
+    QFile kept(aside);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), bytes);
+    // The fresh journal works.
+    EXPECT_TRUE(j->runs().empty());
+    EXPECT_GT(begin_patrol(*j), 0);
+    EXPECT_EQ(j->check(), QStringLiteral("ok"));
+  }
+}
+
+TEST(Journal, BringsAnEmptyFileToTheCurrentSchema) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("j.sqlite"));
+  QFile(path).open(QIODevice::WriteOnly);  // zero bytes: a database without anything
+  QString note;
+  auto j = open_journal(path, &note);
+  EXPECT_TRUE(note.isEmpty()) << note.toStdString();
+  j.reset();
+  sqlite3* db = nullptr;
+  sqlite3_open(QFile::encodeName(path).constData(), &db);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(st, 0), journal::kSchemaVersion);
+  sqlite3_finalize(st);
+  sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "wal");
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
+// A disk that fills up in the middle of a patrol: the appends fail, the
+// failure is told once, the polls wait in memory and reach the file once
+// writes succeed again.
+TEST(Journal, WritesThatFailAreToldOnceAndResumeWithNothingLost) {
+  QTemporaryDir dir;
+  journal::OpenOptions options;
+  options.vfs = write_budget_vfs();
+  set_write_budget(-1);
+  auto j = open_journal(dir.filePath(QStringLiteral("j.sqlite")), nullptr, options);
+  int failing = 0, resumed = 0;
+  QString why;
+  j->on_writes_failing = [&](const QString& w) {
+    ++failing;
+    why = w;
+  };
+  j->on_writes_resumed = [&] { ++resumed; };
+  const qint64 id = begin_patrol(*j);
+  for (int i = 0; i < 20; ++i) EXPECT_TRUE(j->append_poll(id, kStart.addSecs(i), block(i)));
+
+  set_write_budget(100);  // the disk is full
+  for (int i = 20; i < 60; ++i) EXPECT_FALSE(j->append_poll(id, kStart.addSecs(i), block(i)));
+  EXPECT_EQ(failing, 1);
+  EXPECT_EQ(why, QStringLiteral("磁盘已满"));
+  EXPECT_TRUE(j->writes_failing());
+  EXPECT_EQ(j->pending_rows(), 40u);
+
+  set_write_budget(-1);  // space again
+  EXPECT_TRUE(j->append_poll(id, kStart.addSecs(60), block(60)));
+  EXPECT_EQ(resumed, 1);
+  EXPECT_EQ(failing, 1);
+  EXPECT_EQ(j->pending_rows(), 0u);
+  j->end_run(id, true, kStart.addSecs(61));
+
+  std::vector<qint64> times;
+  j->read_polls(id, 0, std::numeric_limits<qint64>::max(), [&](const journal::PollRow& r) {
+    times.push_back((r.t_ms - kStart.toMSecsSinceEpoch()) / 1000);
+    return true;
+  });
+  ASSERT_EQ(times.size(), 61u);
+  for (int i = 0; i <= 60; ++i) EXPECT_EQ(times[static_cast<std::size_t>(i)], i);
+  EXPECT_EQ(j->check(), QStringLiteral("ok"));
+}
+
+// A run written out, read back by openpyxl and by Python's csv reader.
+QJsonArray read_back(const QString& path) {
+  QProcess python;
+  python.start("/usr/bin/python3",
+               {"-c",
+                "import sys, json, csv\n"
+                "p = sys.argv[1]\n"
+                "if p.endswith('.csv'):\n"
+                "  rows = list(csv.reader(open(p, encoding='utf-8-sig', newline='')))\n"
+                "else:\n"
+                "  import openpyxl\n"
+                "  ws = openpyxl.load_workbook(p, read_only=True).active\n"
+                "  rows = [[c for c in r] for r in ws.iter_rows(values_only=True)]\n"
+                "print(json.dumps(rows, default=str))",
+                path});
+  if (!python.waitForFinished(120000) || python.exitCode() != 0) {
+    ADD_FAILURE() << python.readAllStandardError().toStdString();
+    return {};
+  }
+  return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+}
+
+TEST(RunExport, WritesEveryPollWithAllValuesAndRefusesXlsPastItsRows) {
+  QTemporaryDir dir;
+  auto j = open_journal(dir.filePath(QStringLiteral("j.sqlite")));
+  const qint64 id = begin_patrol(*j);
+  for (int i = 0; i < 5; ++i) {
+    std::vector<double> v = block(i);
+    v[0] = 229.996;
+    if (i == 2)
+      j->append_gap(id, kStart.addSecs(i));
+    else
+      j->append_poll(id, kStart.addSecs(i), v);
+  }
+  j->end_run(id, true, kStart.addSecs(5));
+  const journal::RunSummary run = *j->run(id);
+
+  for (const char* name : {"run.csv", "run.xlsx"}) {
+    SCOPED_TRACE(name);
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QString error;
+    ASSERT_TRUE(journal::export_run(*j, run, path, file_type_for_path(path), &error))
+        << error.toStdString();
+    const QJsonArray rows = read_back(path);
+    ASSERT_EQ(rows.size(), 6);
+    const QJsonArray head = rows[0].toArray();
+    EXPECT_EQ(head[0].toString(), QStringLiteral("时间"));
+    EXPECT_EQ(head[1].toString(), QStringLiteral("电压(V)"));
+    EXPECT_EQ(head[27].toString(), QStringLiteral("值26"));
+    const QJsonArray first = rows[1].toArray();
+    EXPECT_EQ(first[0].toString(), QStringLiteral("2026-03-01 08:00:00.000"));
+    ASSERT_EQ(first.size(), 28);
+    const auto number = [](const QJsonValue& v) {
+      return v.isString() ? v.toString().toDouble() : v.toDouble();
+    };
+    EXPECT_EQ(number(first[1]), 229.996);
+    EXPECT_EQ(number(first[27]), 13.0);
+    EXPECT_EQ(rows[3].toArray()[1].toString(), journal::kGapText);
+    EXPECT_EQ(rows[5].toArray()[0].toString(), QStringLiteral("2026-03-01 08:00:04.000"));
+  }
+  {
+    const QString path = dir.filePath(QStringLiteral("run.XLS"));
+    QString error;
+    ASSERT_TRUE(journal::export_run(*j, run, path, FileType::Excel97, &error));
+    const QJsonArray sheets = read_back_with_xlrd(path);
+    ASSERT_EQ(sheets.size(), 1);
+    EXPECT_EQ(sheets[0].toObject()[QStringLiteral("rows")].toArray().size(), 6);
+  }
+  // A run one row too long for .XLS is refused before anything is written.
+  journal::RunSummary longer = run;
+  longer.polls = 65535;
+  longer.gaps = 1;
+  const QString xls = dir.filePath(QStringLiteral("long.XLS"));
+  QString error;
+  EXPECT_FALSE(journal::export_run(*j, longer, xls, FileType::Excel97, &error));
+  EXPECT_TRUE(error.contains(QStringLiteral("共65537行"))) << error.toStdString();
+  EXPECT_FALSE(QFile::exists(xls));
+}
+
+}  // namespace
+}  // namespace pq::test
