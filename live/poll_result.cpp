@@ -8,6 +8,7 @@ namespace pq::live {
 PollResult make_poll_result(const std::vector<double>& values, const QDateTime& time) {
   PollResult result;
   result.time = time;
+  result.values = values;
   auto value = [&](int index) { return index < int(values.size()) ? values[index] : 0.0; };
   result.log_cells.push_back({0, 1, time.toString(QStringLiteral("MM-dd HH:mm:ss"))});
   for (const LiveValue& v : kLiveValues) {

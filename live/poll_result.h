@@ -20,6 +20,7 @@ struct PollResult {
   double chart_voltage = 0;          // as rounded by the voltage cell's format
   double chart_current = 0;          // as rounded by the current cell's format
   std::vector<CellText> log_cells;   // row 0: the log row is chosen by the counter
+  std::vector<double> values;        // the live block's 27 values, as read (for the journal)
 };
 
 PollResult make_poll_result(const std::vector<double>& values, const QDateTime& time);

@@ -6,6 +6,7 @@
 #include "link/link_counters.h"
 #include "link/request_cycle.h"
 #include "link/traffic_decode.h"
+#include "pqlink/journal_verb.h"
 #include "pqlink/verb.h"
 #include "records/data_call.h"
 
@@ -16,7 +17,7 @@ namespace {
 QString usage_text() {
   QString text = QStringLiteral(
       "usage: pqlink (--serial DEVICE [--baud B] | --tcp HOST:PORT) [--address A] [--timeout MS]\n"
-      "              [--trace] [--stats] VERB\n"
+      "              [--trace] [--stats] [--journal FILE | --no-journal] VERB\n"
       "       pqlink --version\n"
       "verbs:\n");
   for (const Verb& verb : verb_table())
@@ -24,7 +25,10 @@ QString usage_text() {
   text += QStringLiteral(
       "--timeout: the reply timer, 1000 ms; 3000 ms for records, as in the records window\n"
       "--trace: every frame in hex on stderr; --stats: the link's counters on stderr when\n"
-      "         the verb ends, one 'stats NAME VALUE' line each\n");
+      "         the verb ends, one 'stats NAME VALUE' line each\n"
+      "--journal: the measurement journal patrols and downloads are kept in,\n"
+      "           $XDG_DATA_HOME/pqdesk/journal.sqlite (~/.local/share/pqdesk/) by default;\n"
+      "           journal verbs need no --serial or --tcp\n");
   return text;
 }
 
@@ -37,7 +41,8 @@ struct Options {
   int timeout_ms = 0;  // the reply timer; 0: the verb's own (reply_timeout_for)
   bool trace = false;
   bool stats = false;
-  QStringList verb;  // verb and its arguments
+  QString journal = journal::default_journal_path();  // empty: --no-journal
+  QStringList verb;                                   // verb and its arguments
 };
 
 // The reply timer of a verb run without --timeout: the one of the window that
@@ -47,6 +52,24 @@ int reply_timeout_for(const Options& options) {
   if (options.verb.value(0) == QLatin1String("records"))
     return records::DownloadOptions().cycle.reply_timeout_ms;
   return CycleOptions().reply_timeout_ms;
+}
+
+// The journal's own verb reads the journal only.
+bool journal_verb(const Options& options) {
+  return options.verb.value(0) == QLatin1String("journal");
+}
+
+JournalChoice journal_choice(const Options& options) {
+  JournalChoice choice;
+  choice.path = options.journal;
+  choice.address = options.address;
+  if (options.tcp_host.isEmpty()) {
+    choice.line = options.serial_device;
+    choice.baud = options.baud;
+  } else {
+    choice.line = QStringLiteral("%1:%2").arg(options.tcp_host).arg(options.tcp_port);
+  }
+  return choice;
 }
 
 Options parse(const QStringList& args) {
@@ -77,6 +100,11 @@ Options parse(const QStringList& args) {
       options.trace = true;
     } else if (a == QLatin1String("--stats")) {
       options.stats = true;
+    } else if (a == QLatin1String("--journal")) {
+      options.journal = next("--journal");
+      if (options.journal.isEmpty()) throw UsageError(QStringLiteral("--journal needs a file"));
+    } else if (a == QLatin1String("--no-journal")) {
+      options.journal.clear();
     } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
       throw UsageError(QString());
     } else if (a.startsWith(QLatin1String("--"))) {
@@ -86,9 +114,9 @@ Options parse(const QStringList& args) {
       break;
     }
   }
-  if (options.serial_device.isEmpty() == options.tcp_host.isEmpty())
-    throw UsageError(QStringLiteral("give exactly one of --serial DEVICE and --tcp HOST:PORT"));
   if (options.verb.isEmpty()) throw UsageError(QStringLiteral("no verb given"));
+  if (options.serial_device.isEmpty() == options.tcp_host.isEmpty() && !journal_verb(options))
+    throw UsageError(QStringLiteral("give exactly one of --serial DEVICE and --tcp HOST:PORT"));
   return options;
 }
 
@@ -103,6 +131,17 @@ int run_pqlink(const QStringList& args, QTextStream& out, QTextStream& err) {
     err << usage_text();
     err.flush();
     return 2;
+  }
+
+  if (journal_verb(options)) {
+    try {
+      return verb_journal(options.verb.mid(1), journal_choice(options), out, err,
+                          isatty(STDERR_FILENO) != 0);
+    } catch (const UsageError& e) {
+      err << "pqlink: " << e.message << '\n' << usage_text();
+      err.flush();
+      return 2;
+    }
   }
 
   const int timeout_ms = reply_timeout_for(options);
@@ -159,7 +198,8 @@ int run_pqlink(const QStringList& args, QTextStream& out, QTextStream& err) {
     const QString& name = options.verb[0];
     for (const Verb& verb : verb_table()) {
       if (name != QLatin1String(verb.name)) continue;
-      VerbCall call{link, options.verb.mid(1), out, err, isatty(STDERR_FILENO) != 0};
+      VerbCall call{link, options.verb.mid(1),        out,
+                    err,  isatty(STDERR_FILENO) != 0, journal_choice(options)};
       return verb.run(call);
     }
     throw UsageError{QStringLiteral("unknown verb %1").arg(name)};

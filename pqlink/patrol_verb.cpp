@@ -4,11 +4,14 @@
 #include <QThread>
 #include <memory>
 
+#include "journal/table_stream.h"
 #include "live/live_block.h"
 #include "live/log_table.h"
 #include "live/patrol_rhythm.h"
 #include "live/poll_sequence.h"
+#include "platform/export/export_flow.h"
 #include "platform/workbook_io.h"
+#include "platform/xls/xls_writer.h"
 #include "pqlink/headless.h"
 
 namespace pq {
@@ -58,53 +61,133 @@ PatrolClock system_patrol_clock() {
 
 namespace {
 
-// Collects the polls into the log table the window exports.
+// The log table's rows as the polls come: gathered for .XLS (at most 65536
+// rows, checked up front), streamed to the file for .xlsx and .csv.
 class LoggingPollView : public live::PollView {
  public:
-  LoggingPollView() { live::init_log_sheet(book); }
+  LoggingPollView(const QString& path, FileType type, journal::Journal* journal, qint64 run,
+                  std::function<QDateTime()> now)
+      : path_(path), type_(type), journal_(journal), run_(run), now_(std::move(now)) {
+    if (type_ == FileType::Excel97) {
+      live::init_log_sheet(book_);
+    } else {
+      stream_ = journal::TableStream::create(path_, type_, QString::fromUtf8(live::kLogSheetName),
+                                             &error);
+      std::vector<journal::TableCell> headings;
+      for (const char* h : live::kLogHeadings)
+        headings.push_back(journal::TableCell::text(QString::fromUtf8(h)));
+      if (stream_) stream_->add_row(headings);
+    }
+  }
+  bool started() const { return type_ == FileType::Excel97 || stream_ != nullptr; }
+
   void poll_status(const QString&) override {}
-  void poll_failed(const QString&) override { ++failed; }
+  void poll_failed(const QString&) override {
+    ++failed;
+    if (journal_) journal_->append_gap(run_, now_());
+  }
   void poll_succeeded(const live::PollResult& result) override {
-    live::write_log_row(book, counter.advance(), result);
+    // The journal first: the poll is safe before anything else happens.
+    if (journal_) journal_->append_poll(run_, result.time, result.values);
+    ++good;
+    if (stream_) {
+      std::vector<journal::TableCell> row(live::kLogColumns);
+      for (const live::CellText& cell : result.log_cells)
+        row[static_cast<std::size_t>(cell.col - 1)] = journal::TableCell::text(cell.text);
+      stream_->add_row(row);
+    } else {
+      live::write_log_row(book_, counter_.advance(), result);
+    }
   }
   void patrol_armed(bool confirmed) override { armed = confirmed; }
 
-  Workbook book;
-  live::LogRowCounter counter;
+  bool finish() {
+    if (stream_) return stream_->finish(&error);
+    return write_workbook(book_, path_, type_, &error);
+  }
+
+  int good = 0;
   int failed = 0;
+  bool armed = false;
+  QString error;
+
+ private:
+  QString path_;
+  FileType type_;
+  journal::Journal* journal_;
+  qint64 run_;
+  std::function<QDateTime()> now_;
+  Workbook book_;
+  live::LogRowCounter counter_;
+  std::unique_ptr<journal::TableStream> stream_;
+};
+
+// The page check of the start: whether page 0 was confirmed.
+class ArmingView : public live::PollView {
+ public:
+  void poll_status(const QString&) override {}
+  void poll_failed(const QString&) override {}
+  void poll_succeeded(const live::PollResult&) override {}
+  void patrol_armed(bool confirmed) override { armed = confirmed; }
   bool armed = false;
 };
 
 }  // namespace
 
 int verb_patrol(RequestCycle& link, const QStringList& args, QTextStream& out, QTextStream& err,
-                const PatrolClock& clock) {
+                const PatrolClock& clock, const JournalChoice& journal_choice, bool terminal) {
   const PatrolArguments a = parse(args);
+  const FileType type = file_type_for_path(a.path);
+  // An .XLS holds the headings and 65535 polls: refused before anything is sent.
+  if (type == FileType::Excel97 && a.count + 1 > kXlsMaxRows) {
+    err << "pqlink: " << too_many_rows_for_xls_message(a.count + 1) << Qt::endl;
+    return 1;
+  }
 
   // The window's patrol: the page check once, then polls without a lock.
-  LoggingPollView view;
+  ArmingView arming;
   ConsolePrompter prompter(err);  // prints the page check's message
-  const ViewChannel<live::PollView> channel(view);
-  live::PollSequence start(channel, live::PollSequence::Mode::PatrolStart, link.options());
+  live::PollSequence start(ViewChannel<live::PollView>(arming),
+                           live::PollSequence::Mode::PatrolStart, link.options());
   run_headless(link, start, prompter);
-  if (!view.armed) return 1;
+  if (!arming.armed) return 1;
 
+  auto journal = open_verb_journal(journal_choice, err);
+  const qint64 run =
+      journal ? journal->begin_run(verb_run_start(journal_choice, journal::kPatrol, clock.now()))
+              : 0;
+  LoggingPollView view(a.path, type, journal.get(), run, clock.now);
+  if (!view.started()) {
+    err << "pqlink: cannot write " << a.path << ": " << view.error << Qt::endl;
+    if (journal) journal->end_run(run, false, clock.now());
+    return 1;
+  }
+  const ViewChannel<live::PollView> channel(view);
   live::PollSequence tick(channel, live::PollSequence::Mode::PatrolTick, link.options());
   tick.set_clock(clock.now);
   // Like the window's timer, started once the page is confirmed.
   live::PatrolRhythm rhythm(clock.elapsed_ms(), live::patrol_interval_ms(a.delay));
+  QElapsedTimer shown;
+  shown.start();
+  bool line_open = false;
   for (int n = 0; n < a.count; ++n) {
     const qint64 now = clock.elapsed_ms();
     clock.sleep_ms(rhythm.take_next_tick(now) - now);
     run_headless(link, tick, prompter);
+    if (terminal && (shown.elapsed() >= 200 || n + 1 == a.count)) {
+      shown.restart();
+      err << "\rpolls " << (n + 1) << " of " << a.count << Qt::flush;
+      line_open = true;
+    }
   }
-  QString error;
-  if (!write_workbook(view.book, a.path, file_type_for_path(a.path), &error)) {
-    err << "pqlink: cannot write " << a.path << ": " << error << Qt::endl;
+  if (line_open) err << Qt::endl;
+  if (journal) journal->end_run(run, true, clock.now());
+  if (!view.finish()) {
+    err << "pqlink: cannot write " << a.path << ": " << view.error << Qt::endl;
     return 1;
   }
-  out << "polls " << a.count << ", good " << (a.count - view.failed) << ", failed " << view.failed
-      << ", written " << a.path << Qt::endl;
+  out << "polls " << a.count << ", good " << view.good << ", failed " << view.failed << ", written "
+      << a.path << Qt::endl;
   if (view.failed > 0) {
     err << "pqlink: " << view.failed << " of " << a.count << " polls failed" << Qt::endl;
     return 1;

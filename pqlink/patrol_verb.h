@@ -1,5 +1,9 @@
 // pqlink patrol --count N [--delay S] --export FILE: N live polls logged into
 // the same log table the main window exports, written as .XLS, .xlsx or .csv.
+// Every poll is written: .xlsx and .csv row by row as the polls come (no row
+// limit, memory flat), .XLS refused before anything is sent when the polls
+// would not fit its 65536 rows. Every poll, a failed one as a gap, is also
+// appended to the measurement journal as it comes.
 // Polls keep the main window's rhythm: one every delay x 1000 + 1 ms from the
 // start, the first one interval after the page check, ticks that fall due
 // while a poll runs skipped.
@@ -11,6 +15,7 @@
 #include <functional>
 
 #include "link/request_cycle.h"
+#include "pqlink/journal_verb.h"
 #include "pqlink/verb.h"
 
 namespace pq {
@@ -24,7 +29,9 @@ struct PatrolClock {
 PatrolClock system_patrol_clock();
 
 // Arguments are checked in full (a usage error is thrown) before anything is sent.
+// `terminal`: a progress line is kept on `err`.
 int verb_patrol(RequestCycle& link, const QStringList& args, QTextStream& out, QTextStream& err,
-                const PatrolClock& clock = system_patrol_clock());
+                const PatrolClock& clock = system_patrol_clock(), const JournalChoice& journal = {},
+                bool terminal = false);
 
 }  // namespace pq

@@ -11,6 +11,7 @@
 
 #include "link/link_types.h"
 #include "link/request_cycle.h"
+#include "pqlink/journal_verb.h"
 
 namespace pq {
 
@@ -26,6 +27,7 @@ struct VerbCall {
   QTextStream& out;
   QTextStream& err;
   bool terminal = false;  // stderr is a terminal: progress is drawn there
+  JournalChoice journal;  // where patrols and downloads are journaled
 };
 
 struct Verb {

@@ -26,7 +26,10 @@ const std::vector<Verb>& verb_table() {
        verb_poll},
       {"patrol",
        "patrol --count N [--delay S] --export FILE   N polls logged to .XLS, .xlsx or .csv",
-       [](VerbCall& c) { return verb_patrol(c.link, c.args, c.out, c.err); }},
+       [](VerbCall& c) {
+         return verb_patrol(c.link, c.args, c.out, c.err, system_patrol_clock(), c.journal,
+                            c.terminal);
+       }},
       {"harmonics",
        "harmonics [--export FILE] [--limits STANDARD[:LEVEL]]   to .XLS, .xlsx or .csv; judged "
        "against\n"
@@ -38,6 +41,8 @@ const std::vector<Verb>& verb_table() {
       {"records",
        "records --export FILE [--retries N]     every logged record, as the records window exports",
        [](VerbCall& c) { return verb_records(c.link, c.args, c.out, c.err, c.terminal); }},
+      {"journal", "journal list | export RUN FILE | check   the measurement journal",
+       [](VerbCall& c) { return verb_journal(c.args, c.journal, c.out, c.err, c.terminal); }},
   };
   return table;
 }

@@ -1,0 +1,126 @@
+#include "pqlink/journal_verb.h"
+
+#include <QElapsedTimer>
+
+#include "journal/run_export.h"
+#include "platform/workbook_io.h"
+#include "pq_build_info.h"
+#include "pqlink/verb.h"
+
+namespace pq {
+
+std::unique_ptr<journal::Journal> open_verb_journal(const JournalChoice& choice, QTextStream& err) {
+  if (choice.path.isEmpty()) return nullptr;
+  QString note, error;
+  auto j = journal::Journal::open(choice.path, &note, &error);
+  if (!note.isEmpty()) err << "pqlink: " << note << Qt::endl;
+  if (!j) err << "pqlink: " << error << " (no journal kept)" << Qt::endl;
+  if (j) {
+    j->on_writes_failing = [&err](const QString& why) {
+      err << "pqlink: journal writes fail (" << why << "), polls kept in memory until they succeed"
+          << Qt::endl;
+    };
+    j->on_writes_resumed = [&err] { err << "pqlink: journal writes resumed" << Qt::endl; };
+  }
+  return j;
+}
+
+journal::RunStart verb_run_start(const JournalChoice& choice, const QString& kind,
+                                 const QDateTime& now) {
+  journal::RunStart s;
+  s.kind = kind;
+  s.start = now;
+  s.address = choice.address;
+  s.line = choice.line;
+  s.baud = choice.baud;
+  s.program_version = QStringLiteral("pqlink " PQ_VERSION);
+  return s;
+}
+
+namespace {
+
+QString time_text(qint64 ms, int offset) {
+  return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offset)
+      .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+int list(journal::Journal& j, QTextStream& out) {
+  out << qSetFieldWidth(0) << "run  kind       start                end                  "
+      << "polls     gaps  records  clean\n";
+  for (const journal::RunSummary& r : j.runs()) {
+    const QString end = r.end_ms ? time_text(*r.end_ms, r.utc_offset_s) : QStringLiteral("-");
+    out << QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8\n")
+               .arg(r.id, 3)
+               .arg(r.kind, -9)
+               .arg(time_text(r.start_ms, r.utc_offset_s), -19)
+               .arg(end, -19)
+               .arg(r.polls, 7)
+               .arg(r.gaps, 6)
+               .arg(r.records, 7)
+               .arg(r.clean ? QStringLiteral("yes") : QStringLiteral("no"));
+  }
+  out.flush();
+  return 0;
+}
+
+int export_one(journal::Journal& j, const QStringList& args, QTextStream& out, QTextStream& err,
+               bool terminal) {
+  if (args.size() != 3) throw UsageError{QStringLiteral("journal export RUN FILE")};
+  const qint64 id = parse_integer(args[1], "RUN");
+  const QString path = checked_export_path("journal export", args[2]);
+  const auto run = j.run(id);
+  if (!run) {
+    err << "pqlink: no run " << id << " in " << j.path() << Qt::endl;
+    return 1;
+  }
+  QElapsedTimer shown;
+  shown.start();
+  bool line_open = false;
+  QString error;
+  const bool ok = journal::export_run(
+      j, *run, path, file_type_for_path(path), &error, [&](qint64 done, qint64 total) {
+        if (!terminal || (done < total && shown.elapsed() < 200)) return;
+        shown.restart();
+        err << "\rexport " << done << " of " << total << " rows" << Qt::flush;
+        line_open = true;
+      });
+  if (line_open) err << Qt::endl;
+  if (!ok) {
+    err << "pqlink: " << error << Qt::endl;
+    return 1;
+  }
+  out << "run " << id << ", rows " << journal::run_export_rows(*run) << ", written " << path
+      << Qt::endl;
+  return 0;
+}
+
+}  // namespace
+
+int verb_journal(const QStringList& args, const JournalChoice& choice, QTextStream& out,
+                 QTextStream& err, bool terminal) {
+  const QString what = args.value(0);
+  if (what != QLatin1String("list") && what != QLatin1String("export") &&
+      what != QLatin1String("check"))
+    throw UsageError{QStringLiteral("journal list | export RUN FILE | check")};
+  if (choice.path.isEmpty()) throw UsageError{QStringLiteral("journal: --no-journal given")};
+  if (what == QLatin1String("check")) {
+    if (args.size() != 1) throw UsageError{QStringLiteral("journal check")};
+    QString found;
+    const bool ok = journal::check_file(choice.path, &found);
+    (ok ? out : err) << (ok ? "" : "pqlink: ") << choice.path << ": " << found << Qt::endl;
+    return ok ? 0 : 1;
+  }
+  if (what == QLatin1String("list") && args.size() != 1)
+    throw UsageError{QStringLiteral("journal list")};
+  if (what == QLatin1String("export")) {
+    // The arguments are checked before the journal is touched.
+    if (args.size() != 3) throw UsageError{QStringLiteral("journal export RUN FILE")};
+    parse_integer(args[1], "RUN");
+    checked_export_path("journal export", args[2]);
+  }
+  auto j = open_verb_journal(choice, err);
+  if (!j) return 1;
+  return what == QLatin1String("list") ? list(*j, out) : export_one(*j, args, out, err, terminal);
+}
+
+}  // namespace pq

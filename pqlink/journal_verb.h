@@ -1,0 +1,33 @@
+// pqlink's side of the measurement journal: which journal the program
+// options chose (--journal FILE, --no-journal, else the default one), the
+// run a verb records there, and the verb `journal list | export RUN FILE |
+// check`, which needs no instrument.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+#include <memory>
+
+#include "journal/journal.h"
+
+namespace pq {
+
+struct JournalChoice {
+  QString path;  // empty: no journal
+  QString line;  // the serial device or host:port
+  int baud = 0;  // 0 over the network
+  int address = 1;
+};
+
+// Opens the chosen journal; null (and a line on `err` saying why) when there
+// is none or it cannot be had: the verb then runs without one.
+std::unique_ptr<journal::Journal> open_verb_journal(const JournalChoice& choice, QTextStream& err);
+journal::RunStart verb_run_start(const JournalChoice& choice, const QString& kind,
+                                 const QDateTime& now);
+
+int verb_journal(const QStringList& args, const JournalChoice& choice, QTextStream& out,
+                 QTextStream& err, bool terminal);
+
+}  // namespace pq
