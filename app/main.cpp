@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "app/frm_main.h"
+#include "app/journal_notice.h"
 #include "app/window_openers.h"
+#include "journal_window/frm_journal.h"
 #include "platform/system/single_instance.h"
 #include "pq_build_info.h"
 #include "session/session.h"
@@ -27,7 +29,13 @@ int main(int argc, char** argv) {
   pq::install_font_fallbacks();
   pq::app::Session session;
   pq::app::frm_main window(session);  // saves the settings however the program ends
-  window.set_window_openers(pq::app::make_window_openers(session, &window));
+  const pq::app::WindowRegistry openers = pq::app::make_window_openers(session, &window);
+  window.set_window_openers(openers);
   window.showMaximized();
+  pq::app::start_journal_notices(session, &window, [&](qint64 run) {
+    if (auto* journal =
+            qobject_cast<pq::journal::frm_journal*>(openers.open(pq::app::kJournalWindow, session)))
+      journal->show_run(run);
+  });
   return application.exec();
 }

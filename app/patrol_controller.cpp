@@ -10,7 +10,12 @@ namespace pq::app {
 
 PatrolController::PatrolController(Session& session, RunControls& runs, QWidget* window,
                                    live::PollView& view)
-    : QObject(window), session_(session), runs_(runs), window_(window), view_(view) {
+    : QObject(window),
+      session_(session),
+      runs_(runs),
+      window_(window),
+      view_(view),
+      journal_(session.journal(), view) {
   timer_ = new QTimer(this);
   timer_->setObjectName(QStringLiteral("Timer2"));
   timer_->setSingleShot(true);
@@ -24,7 +29,7 @@ PatrolController::PatrolController(Session& session, RunControls& runs, QWidget*
 }
 
 std::shared_ptr<live::PollSequence> PatrolController::make_poll(live::PollSequence::Mode mode) {
-  auto poll = std::make_shared<live::PollSequence>(ViewChannel<live::PollView>(window_, view_),
+  auto poll = std::make_shared<live::PollSequence>(ViewChannel<live::PollView>(window_, journal_),
                                                    mode, session_.cycle_options());
   if (session_.clock()) poll->set_clock(session_.clock());
   return poll;
@@ -51,6 +56,7 @@ void PatrolController::armed(bool confirmed) {
   if (state_ != State::Arming) return;  // stopped while the page was being checked
   state_ = confirmed ? State::Running : State::Refused;
   if (confirmed) {
+    journal_.begin();
     // The first poll comes one interval after the page check.
     rhythm_.emplace(clock_.elapsed(), interval_ms_);
     schedule_next();
@@ -81,6 +87,7 @@ void PatrolController::on_tick() {
 void PatrolController::stop() {
   timer_->stop();
   rhythm_.reset();
+  journal_.end();
   state_ = State::Idle;
   emit state_changed();
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/patrol_journal.h"
 #include "live/patrol_rhythm.h"
 #include "live/poll_sequence.h"
 
@@ -41,6 +42,8 @@ class PatrolController : public QObject {
   void armed(bool confirmed);
 
   State state() const { return state_; }
+  // The journal's run of the patrol under way; 0 when none.
+  qint64 journal_run() const { return journal_.run(); }
   int interval_ms() const { return interval_ms_; }
   // The single-shot timer "Timer2" that starts the next poll when its tick
   // lies ahead (a tick already due starts it at once).
@@ -63,6 +66,7 @@ class PatrolController : public QObject {
   QTimer* timer_;
   QElapsedTimer clock_;
   std::optional<live::PatrolRhythm> rhythm_;
+  PatrolJournal journal_;  // the patrol's run in the measurement journal
 };
 
 }  // namespace pq::app

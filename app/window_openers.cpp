@@ -1,6 +1,7 @@
 #include "app/window_openers.h"
 
 #include "harmonics/frm_xb.h"
+#include "journal_window/frm_journal.h"
 #include "params/frm_qt.h"
 #include "records/frm_data.h"
 #include "traffic/frm_traffic.h"
@@ -13,6 +14,7 @@ WindowRegistry make_window_openers(Session& session, QWidget* main_window) {
   openers.add(kHarmonicsWindow, single_window<harmonics::frm_xb>(session));
   openers.add(kRecordsWindow, single_window<records::frm_data>(session));
   openers.add(kTrafficWindow, single_window<traffic::frm_traffic>(session));
+  openers.add(kJournalWindow, single_window<journal::frm_journal>(session));
   return openers;
 }
 

@@ -34,7 +34,9 @@ const char* const kMigrations[] = {
     "  program_version TEXT,"
     // Counted when the run ends; a run that never ended is counted when read.
     "  polls INTEGER,"
-    "  gaps INTEGER);"
+    "  gaps INTEGER,"
+    // The user was told that the run did not end cleanly.
+    "  noticed INTEGER NOT NULL DEFAULT 0);"
     // One row per poll; v holds the 27 values, NULL for a failed poll.
     "CREATE TABLE polls(run INTEGER NOT NULL, t INTEGER NOT NULL, v BLOB);"
     "CREATE INDEX polls_by_run ON polls(run, t);"
@@ -520,7 +522,7 @@ std::vector<RunSummary> Journal::runs() {
   std::vector<RunSummary> list;
   Query q(db_,
           "SELECT id, kind, start_ms, utc_offset_s, end_ms, clean, address, line, baud,"
-          " identity, program_version, polls, gaps,"
+          " identity, program_version, polls, gaps, noticed,"
           " (SELECT count(*) FROM record_blocks WHERE run=runs.id),"
           " (SELECT total(count) FROM record_blocks WHERE run=runs.id),"
           " (SELECT count(*) FROM captures WHERE run=runs.id),"
@@ -551,11 +553,12 @@ std::vector<RunSummary> Journal::runs() {
       r.polls = q.integer(11);
       r.gaps = q.integer(12);
     }
-    r.blocks = q.integer(13);
-    r.records = q.integer(14);
-    r.captures = q.integer(15);
-    r.first_ms = q.integer(16);
-    r.last_ms = q.integer(17);
+    r.noticed = q.integer(13) != 0;
+    r.blocks = q.integer(14);
+    r.records = q.integer(15);
+    r.captures = q.integer(16);
+    r.first_ms = q.integer(17);
+    r.last_ms = q.integer(18);
     list.push_back(std::move(r));
   }
   return list;
@@ -662,6 +665,12 @@ std::optional<qint64> Journal::find_run_with_capture(const QString& kind, const 
   q.bind(3, payload);
   if (q.row()) return q.integer(0);
   return std::nullopt;
+}
+
+void Journal::mark_noticed(qint64 run) {
+  Query q(db_, "UPDATE runs SET noticed=1 WHERE id=?");
+  q.bind(1, run);
+  q.done();
 }
 
 bool Journal::delete_run(qint64 run) {

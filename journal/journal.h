@@ -71,6 +71,7 @@ struct RunSummary {
   qint64 records = 0;                // records in them
   qint64 captures = 0;               // acquisitions and parameter reads
   qint64 first_ms = 0, last_ms = 0;  // span of the polls (0 without)
+  bool noticed = false;              // the user was told it did not end cleanly
 
   // Local start time as the run saw it.
   QDateTime start_local() const;
@@ -166,6 +167,7 @@ class Journal {
   std::optional<qint64> find_run_with_capture(const QString& kind, const QString& what,
                                               const QByteArray& payload);
 
+  void mark_noticed(qint64 run);
   bool delete_run(qint64 run);
   // PRAGMA integrity_check (quick_check when `quick`): "ok", or what it found.
   QString check(bool quick = false);

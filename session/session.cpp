@@ -1,5 +1,6 @@
 #include "session/session.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QWidget>
 
@@ -60,6 +61,10 @@ Session::Session(SessionOptions options, QObject* parent)
     link_->configure([peer = options_.peer](LinkCore& link) { link.attach_peer(peer); });
   }
   load_settings();
+  journal_ = std::make_unique<JournalKeeper>(
+      options_.journal_path.value_or(journal::default_journal_path()),
+      [this](const QString& kind) { return journal_run_start(kind); }, [this] { return now(); },
+      options_.journal_options);
 }
 
 Session::~Session() {
@@ -157,6 +162,22 @@ void Session::set_network_mode(bool on) {
 void Session::set_network_address(const QString& host, const QString& port) {
   settings_.network.host = host;
   settings_.network.port = port;
+}
+
+journal::RunStart Session::journal_run_start(const QString& kind) const {
+  journal::RunStart start;
+  start.kind = kind;
+  const LinkSettings link = link_settings();
+  start.address = link.address;
+  if (network_mode_) {
+    start.line = settings_.network.host + QLatin1Char(':') + settings_.network.port;
+  } else {
+    start.line = ports_->device_for(link.port);
+    start.baud = link.baud;
+  }
+  start.identity = settings_.device_title;
+  start.program_version = QStringLiteral("pqdesk ") + QCoreApplication::applicationVersion();
+  return start;
 }
 
 void Session::connect_tcp(const QString& host, quint16 port) { link_->connect_tcp(host, port); }

@@ -17,13 +17,16 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
+#include "journal/journal.h"
 #include "link/frame_peer.h"
 #include "link/link_service.h"
 #include "link/request_cycle.h"
 #include "platform/system/serial_port_catalog.h"
+#include "session/journal_keeper.h"
 #include "session/run.h"
 #include "session/session_settings.h"
 
@@ -58,6 +61,10 @@ struct SessionOptions {
   // The time polls and exports are stamped with; the system clock when
   // empty. May be called on the link thread.
   std::function<QDateTime()> clock;
+  // The measurement journal's file: the default one (journal/journal.h)
+  // when not given, none when empty.
+  std::optional<QString> journal_path;
+  journal::OpenOptions journal_options;
 };
 
 class Session : public QObject {
@@ -112,6 +119,9 @@ class Session : public QObject {
   // The same for a workbook that is not a grid's (a grid's with sheets added).
   bool export_workbook(const Workbook& workbook, const ExportRequest& request, QWidget* window);
 
+  // ---- the measurement journal (session/journal_keeper.h)
+  JournalKeeper& journal() { return *journal_; }
+
   // ---- the wait dialog and the windows
   WaitDialog& wait_dialog() { return *wait_; }
   // Puts `window` last in the order of opened windows (again if it was there).
@@ -149,6 +159,7 @@ class Session : public QObject {
   void on_port_denied(const QString& device);
   void load_settings();
   void save_settings();
+  journal::RunStart journal_run_start(const QString& kind) const;
   void abort_questions();
   QString wait_front_caption() const;
 
@@ -165,6 +176,7 @@ class Session : public QObject {
   bool network_mode_ = false;
   bool shutting_down_ = false;
   std::vector<QPointer<QWidget>> opened_;  // oldest first
+  std::unique_ptr<JournalKeeper> journal_;
 };
 
 }  // namespace pq::app

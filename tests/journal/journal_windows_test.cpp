@@ -1,0 +1,259 @@
+// The journal in the program: the main window's patrol kept poll by poll
+// (a failed poll as a gap), a journal that cannot write told once while the
+// patrol goes on, the unfinished run told once at start, and the journal
+// window's list, trend, export and deletion, with real widgets offscreen.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTableWidget>
+
+#include "app/journal_notice.h"
+#include "app/main_window_fixture.h"
+#include "journal/write_budget_vfs.h"
+#include "journal_window/frm_journal.h"
+#include "session/journal_keeper.h"
+
+namespace pq::test {
+namespace {
+
+LiveInstrument instrument() {
+  LiveInstrument i;
+  for (int k = 0; k < 27; ++k) i.values[static_cast<std::size_t>(k)] = 100.0f + k * 0.25f;
+  return i;
+}
+
+class JournalInTheProgram : public MainWindowTest {
+ protected:
+  app::MainOptions journal_options() {
+    app::MainOptions o = options(nullptr);
+    o.journal_path = dir_.filePath(QStringLiteral("journal.sqlite"));
+    return o;
+  }
+  journal::Journal& journal() { return *session_->journal().journal(); }
+  std::vector<journal::RunSummary> runs() { return journal().runs(); }
+  qint64 rows_of_last_run() {
+    const auto r = runs();
+    return r.empty() ? 0 : r.back().polls + r.back().gaps;
+  }
+};
+
+TEST_F(JournalInTheProgram, APatrolKeepsEveryPollWithAllValuesAndAFailedPollAsAGap) {
+  LiveInstrument live = instrument();
+  app::MainOptions o = journal_options();
+  o.peer = live.make();
+  open_with(o);
+  ASSERT_TRUE(session_->journal().journal());
+  button("Command1(0)")->click();
+  ASSERT_TRUE(wait_for([&] { return rows_of_last_run() >= 3; }));
+  live.block_lost->store(true);
+  ASSERT_TRUE(wait_for([&] { return !runs().empty() && runs().back().gaps >= 1; }));
+  live.block_lost->store(false);
+  const qint64 polls_before = runs().back().polls;
+  ASSERT_TRUE(wait_for([&] { return runs().back().polls >= polls_before + 3; }));
+  button("Command1(0)")->click();  // 停止
+  ASSERT_TRUE(wait_for([&] { return idle(); }));
+
+  const auto list = runs();
+  ASSERT_EQ(list.size(), 1u);
+  const journal::RunSummary& run = list[0];
+  EXPECT_EQ(run.kind, journal::kPatrol);
+  EXPECT_TRUE(run.clean);
+  EXPECT_TRUE(run.end_ms.has_value());
+  EXPECT_GE(run.gaps, 1);
+  EXPECT_EQ(run.line, QStringLiteral("/dev/pq-test-a"));
+  int good = 0;
+  journal().read_polls(run.id, 0, std::numeric_limits<qint64>::max(),
+                       [&](const journal::PollRow& row) {
+                         if (row.gap) return true;
+                         ++good;
+                         for (int k = 0; k < 27; ++k)
+                           EXPECT_EQ(row.values[k], live.values[static_cast<std::size_t>(k)]) << k;
+                         return true;
+                       });
+  EXPECT_EQ(good, run.polls);
+  // A single poll is no patrol: nothing more is kept.
+  single_poll();
+  EXPECT_EQ(runs().size(), 1u);
+}
+
+TEST_F(JournalInTheProgram, AJournalThatCannotWriteIsToldOnceAndThePatrolGoesOn) {
+  LiveInstrument live = instrument();
+  app::MainOptions o = journal_options();
+  o.peer = live.make();
+  o.journal_options.vfs = write_budget_vfs();
+  set_write_budget(-1);
+  auto peer = std::static_pointer_cast<FakePeer>(o.peer);
+  open_with(o);
+  app::start_journal_notices(*session_, window_.get(), {});
+  button("Command1(0)")->click();
+  ASSERT_TRUE(wait_for([&] { return rows_of_last_run() >= 2; }));
+
+  set_write_budget(0);  // the disk is full
+  const QString told = app::journal_failing_message(QStringLiteral("磁盘已满"));
+  ASSERT_TRUE(wait_for_message(told));
+  // The patrol goes on: more block reads reach the instrument.
+  const std::size_t requests = peer->written().size();
+  ASSERT_TRUE(wait_for([&] { return peer->written().size() >= requests + 20; }));
+  EXPECT_EQ(message_texts(false).count(told), 1);
+  EXPECT_GT(journal().pending_rows(), 0u);
+
+  set_write_budget(-1);  // space again
+  ASSERT_TRUE(
+      wait_for([&] { return journal().pending_rows() == 0 && !journal().writes_failing(); }));
+  button("Command1(0)")->click();
+  ASSERT_TRUE(wait_for([&] { return idle(); }));
+  EXPECT_EQ(message_texts(true).count(told), 1);
+  // Every poll the instrument answered while the disk was full was kept.
+  const auto run = runs().back();
+  EXPECT_GE(run.polls, 20);
+  EXPECT_EQ(journal().check(), QStringLiteral("ok"));
+}
+
+TEST_F(JournalInTheProgram, AnUnfinishedPatrolIsToldOnceAndOpensInTheJournalWindow) {
+  const QString path = dir_.filePath(QStringLiteral("journal.sqlite"));
+  qint64 crashed = 0;
+  {
+    QString note, error;
+    auto j = journal::Journal::open(path, &note, &error);
+    ASSERT_TRUE(j);
+    crashed = j->begin_run({journal::kPatrol, QDateTime::currentDateTime(), 1, {}, 9600, {}, {}});
+    for (int i = 0; i < 3; ++i)
+      j->append_poll(crashed, QDateTime::currentDateTime().addSecs(i), std::vector<double>(27, i));
+  }
+  app::MainOptions o = journal_options();
+  o.peer = instrument().make();
+  open_with(o);
+  std::vector<qint64> opened;
+  app::start_journal_notices(*session_, window_.get(), [&](qint64 id) { opened.push_back(id); });
+  const auto run = journal().run(crashed);
+  ASSERT_TRUE(run);
+  const QString question = app::unfinished_run_question(*run);
+  EXPECT_TRUE(question.contains(QStringLiteral("测量日志已保存81个数据")))
+      << question.toStdString();
+  ASSERT_TRUE(wait_for_message(question));
+  open_box_texts(QMessageBox::Ok);
+  EXPECT_EQ(opened, std::vector<qint64>{crashed});
+
+  // Told once: the next start says nothing.
+  app::start_journal_notices(*session_, window_.get(), [&](qint64 id) { opened.push_back(id); });
+  EXPECT_TRUE(message_texts(false).isEmpty());
+  EXPECT_EQ(opened.size(), 1u);
+}
+
+// ------------------------------------------------------------ the window
+
+class JournalWindowTest : public JournalInTheProgram {
+ protected:
+  // Two runs: a clean patrol of 600 polls (value 0 = i, one gap) and an
+  // unfinished one of 5.
+  void fill() {
+    journal::Journal& j = journal();
+    const QDateTime start(QDate(2026, 5, 4), QTime(9, 0));
+    patrol_ = j.begin_run({journal::kPatrol, start, 1, {}, 9600, {}, {}});
+    for (int i = 0; i < 600; ++i) {
+      std::vector<double> v(27, 1.0);
+      v[0] = i;
+      if (i == 300)
+        j.append_gap(patrol_, start.addSecs(i));
+      else
+        j.append_poll(patrol_, start.addSecs(i), v);
+    }
+    j.end_run(patrol_, true, start.addSecs(600));
+    unfinished_ = j.begin_run({journal::kPatrol, start.addDays(1), 1, {}, 9600, {}, {}});
+    for (int i = 0; i < 5; ++i)
+      j.append_poll(unfinished_, start.addDays(1).addSecs(i), std::vector<double>(27, 2.0));
+  }
+  journal::frm_journal* open_journal_window() {
+    auto* w = new journal::frm_journal(*session_);
+    w->resize(1000, 600);
+    w->show();
+    windows_.push_back(w);
+    return w;
+  }
+  void TearDown() override {
+    for (auto& w : windows_) delete w.data();
+    JournalInTheProgram::TearDown();
+  }
+  qint64 patrol_ = 0, unfinished_ = 0;
+  std::vector<QPointer<QWidget>> windows_;
+};
+
+TEST_F(JournalWindowTest, ListsTheRunsAndDrawsAChosenRunsWholeSpan) {
+  app::MainOptions o = journal_options();
+  o.peer = instrument().make();
+  open_with(o);
+  fill();
+  journal::frm_journal* w = open_journal_window();
+  QTableWidget* list = w->run_list();
+  ASSERT_EQ(list->rowCount(), 2);
+  // Newest first: id, kind, start, end, count, gaps, clean.
+  const auto row = [&](int r) {
+    QStringList cells;
+    for (int c = 0; c < list->columnCount(); ++c) cells << list->item(r, c)->text();
+    return cells;
+  };
+  EXPECT_EQ(row(0), (QStringList{QString::number(unfinished_), "巡检", "2026-05-05 09:00:00", "-",
+                                 "5", "0", "否"}));
+  EXPECT_EQ(row(1), (QStringList{QString::number(patrol_), "巡检", "2026-05-04 09:00:00",
+                                 "2026-05-04 09:10:00", "599", "1", "是"}));
+
+  ASSERT_TRUE(w->show_run(patrol_));
+  const auto& bands = w->trend()->bands();
+  ASSERT_EQ(static_cast<int>(bands.size()), w->trend()->width());
+  // Value 0 (电压, the first curve) rises from 0 to 599 over the span.
+  float low = INFINITY, high = -INFINITY;
+  for (const auto& b : bands)
+    if (b.min <= b.max) {
+      low = std::min(low, b.min);
+      high = std::max(high, b.max);
+    }
+  EXPECT_EQ(low, 0.0f);
+  EXPECT_EQ(high, 599.0f);
+  EXPECT_LE(bands.front().max, bands.back().min);
+  EXPECT_TRUE(w->findChild<QPushButton*>("cmdExport")->isEnabled());
+}
+
+TEST_F(JournalWindowTest, ExportsARunThroughTheSaveDialogAndDeletesOneAfterAsking) {
+  export_path_ = dir_.filePath(QStringLiteral("run.xlsx"));
+  app::MainOptions o = journal_options();
+  o.peer = instrument().make();
+  open_with(o);
+  fill();
+  journal::frm_journal* w = open_journal_window();
+  ASSERT_TRUE(w->show_run(patrol_));
+  QSignalSpy done(w, &journal::frm_journal::export_finished);
+  w->findChild<QPushButton*>("cmdExport")->click();
+  ASSERT_TRUE(done.wait(60000) || done.count() == 1);
+  EXPECT_TRUE(done.at(0).at(0).toBool());
+  EXPECT_TRUE(wait_for_message(QStringLiteral("导出测量日志成功！")));
+  message_texts(true);
+  QProcess python;
+  python.start("/usr/bin/python3",
+               {"-c",
+                "import sys, openpyxl\n"
+                "ws = openpyxl.load_workbook(sys.argv[1], read_only=True).active\n"
+                "rows = list(ws.iter_rows(values_only=True))\n"
+                "print(len(rows), rows[1][1], rows[600][1], rows[301][1])",
+                export_path_});
+  ASSERT_TRUE(python.waitForFinished(60000));
+  EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(),
+            QStringLiteral("601 0 599 召测失败"));
+
+  // Deleting asks first; "取消" keeps the run.
+  w->findChild<QPushButton*>("cmdDelete")->click();
+  ASSERT_TRUE(wait_for([] { return !open_box_texts().isEmpty(); }));
+  open_box_texts(QMessageBox::Cancel);
+  EXPECT_EQ(w->run_list()->rowCount(), 2);
+  w->findChild<QPushButton*>("cmdDelete")->click();
+  ASSERT_TRUE(wait_for([] { return !open_box_texts().isEmpty(); }));
+  open_box_texts(QMessageBox::Ok);
+  ASSERT_TRUE(wait_for([&] { return w->run_list()->rowCount() == 1; }));
+  EXPECT_FALSE(journal().run(patrol_));
+  EXPECT_TRUE(journal().run(unfinished_));
+}
+
+}  // namespace
+}  // namespace pq::test
