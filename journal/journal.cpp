@@ -673,6 +673,12 @@ void Journal::mark_noticed(qint64 run) {
   q.done();
 }
 
+void Journal::reopen_run(qint64 run) {
+  Query q(db_, "UPDATE runs SET end_ms=NULL, clean=0, polls=NULL, gaps=NULL WHERE id=?");
+  q.bind(1, run);
+  q.done();
+}
+
 bool Journal::delete_run(qint64 run) {
   if (!exec(db_, "BEGIN IMMEDIATE")) return false;
   bool ok = true;

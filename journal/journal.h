@@ -168,6 +168,8 @@ class Journal {
                                               const QByteArray& payload);
 
   void mark_noticed(qint64 run);
+  // A run taken up again (a download resumed): it has no end until it ends again.
+  void reopen_run(qint64 run);
   bool delete_run(qint64 run);
   // PRAGMA integrity_check (quick_check when `quick`): "ok", or what it found.
   QString check(bool quick = false);

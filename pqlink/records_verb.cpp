@@ -2,7 +2,9 @@
 
 #include <QElapsedTimer>
 #include <functional>
+#include <optional>
 
+#include "journal/download_journal.h"
 #include "link/view_channel.h"
 #include "platform/export/export_flow.h"
 #include "platform/workbook_io.h"
@@ -18,6 +20,7 @@ namespace {
 struct RecordsArguments {
   QString path;
   int retries = 0;
+  bool resume = false;
 };
 
 RecordsArguments parse(const QStringList& args) {
@@ -26,6 +29,8 @@ RecordsArguments parse(const QStringList& args) {
     const bool has_value = i + 1 < args.size();
     if (args[i] == QLatin1String("--export") && has_value) {
       a.path = checked_export_path("records", args[++i]);
+    } else if (args[i] == QLatin1String("--resume")) {
+      a.resume = true;
     } else if (args[i] == QLatin1String("--retries") && has_value) {
       bool ok = false;
       a.retries = args[++i].toInt(&ok);
@@ -35,7 +40,8 @@ RecordsArguments parse(const QStringList& args) {
       throw UsageError{QStringLiteral("records: unexpected %1").arg(args[i])};
     }
   }
-  if (a.path.isEmpty()) throw UsageError{QStringLiteral("records --export FILE [--retries N]")};
+  if (a.path.isEmpty())
+    throw UsageError{QStringLiteral("records --export FILE [--retries N] [--resume]")};
   return a;
 }
 
@@ -83,14 +89,19 @@ class ListView : public records::DownloadView {
   }
 
   void download_begun() override {}
-  void download_sized(int total, records::RecordLayout) override {
+  void download_sized(int total, records::RecordLayout layout) override {
     // An .XLS cannot hold the list: refused before a single block is read.
     if (xls_ && total > kXlsMaxRows) {
       too_many_rows = total;
       if (sequence) sequence->request_soft_stop();
+      return;
     }
+    if (journal) journal->sized(total, layout);
   }
   void rows_decoded(const records::RecordBlock& block) override {
+    // The journal first: the block is safe before anything else happens.
+    if (journal) journal->block(block);
+    if (!block.kept) ++blocks_read;
     records::SheetCells cells(book);
     records::write_record_rows(cells, block);
     if (block_done) block_done();
@@ -103,12 +114,16 @@ class ListView : public records::DownloadView {
   }
   void download_finished(const records::DownloadSummary& summary) override {
     close_line();
+    if (journal) journal->ended(true);
     records::SheetCells cells(book);
     records::finish_record_list(cells, summary.rows);
     rows = summary.rows;
     finished = true;
   }
-  void download_aborted() override { close_line(); }
+  void download_aborted() override {
+    close_line();
+    if (journal) journal->ended(false);
+  }
 
   // Ends the progress line before anything else is printed.
   void close_line() {
@@ -120,6 +135,8 @@ class ListView : public records::DownloadView {
   Workbook book;
   records::DataCallSequence* sequence = nullptr;
   std::function<void()> block_done;
+  journal::DownloadJournal* journal = nullptr;
+  int blocks_read = 0;  // from the line, not from the journal
   int rows = 0;
   int too_many_rows = 0;
   bool finished = false;
@@ -135,8 +152,10 @@ class ListView : public records::DownloadView {
 }  // namespace
 
 int verb_records(RequestCycle& link, const QStringList& args, QTextStream& out, QTextStream& err,
-                 bool progress, const QString& template_path) {
+                 bool progress, const QString& template_path, const JournalChoice& journal_choice) {
   const RecordsArguments a = parse(args);
+  if (a.resume && journal_choice.path.isEmpty())
+    throw UsageError{QStringLiteral("records: --resume needs the journal")};
   const FileType type = file_type_for_path(a.path);
 
   QString note;
@@ -148,6 +167,21 @@ int verb_records(RequestCycle& link, const QStringList& args, QTextStream& out, 
   RecordsPrompter prompter(err, a.retries, [&view] { view.close_line(); });
   records::DownloadOptions options;
   options.cycle = link.options();
+  const auto journal = open_verb_journal(journal_choice, err);
+  std::optional<journal::DownloadJournal> download_journal;
+  if (journal) {
+    download_journal.emplace(*journal, verb_run_start(journal_choice, journal::kRecords, {}),
+                             [] { return QDateTime::currentDateTime(); });
+    view.journal = &*download_journal;
+    if (a.resume) {
+      options.resume = download_journal->resume();
+      if (options.resume)
+        err << "pqlink: resuming run " << download_journal->resumed_run() << " after "
+            << options.resume->blocks.size() << " blocks kept" << Qt::endl;
+      else
+        err << "pqlink: nothing to resume, from the first record" << Qt::endl;
+    }
+  }
   records::DataCallSequence sequence(ViewChannel<records::DownloadView>(view), options);
   view.sequence = &sequence;
   view.block_done = [&prompter] { prompter.block_read(); };
@@ -163,7 +197,9 @@ int verb_records(RequestCycle& link, const QStringList& args, QTextStream& out, 
     err << "pqlink: cannot write " << a.path << ": " << error << Qt::endl;
     return 1;
   }
-  out << "records " << view.rows << ", written " << a.path << Qt::endl;
+  out << "records " << view.rows << ", written " << a.path;
+  if (a.resume) out << ", blocks read " << view.blocks_read;
+  out << Qt::endl;
   return 0;
 }
 

@@ -39,8 +39,11 @@ const std::vector<Verb>& verb_table() {
       {"params", "params read FILE | write FILE [--keep-going] | diff FILE   the parameter table",
        [](VerbCall& c) { return verb_params(c.link, c.args, c.out, c.err, c.terminal); }},
       {"records",
-       "records --export FILE [--retries N]     every logged record, as the records window exports",
-       [](VerbCall& c) { return verb_records(c.link, c.args, c.out, c.err, c.terminal); }},
+       "records --export FILE [--retries N] [--resume]   every logged record, as the records "
+       "window exports; --resume goes on from the last download that stopped",
+       [](VerbCall& c) {
+         return verb_records(c.link, c.args, c.out, c.err, c.terminal, {}, c.journal);
+       }},
       {"journal", "journal list | export RUN FILE | check   the measurement journal",
        [](VerbCall& c) { return verb_journal(c.args, c.journal, c.out, c.err, c.terminal); }},
   };

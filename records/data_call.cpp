@@ -110,20 +110,43 @@ class DataCallSequence::Run {
     owner_.view_(
         [total = total_, layout = layout_](DownloadView& v) { v.download_sized(total, layout); });
 
+    // A download resumed hands over what was kept while its log is the same.
+    const KeptDownload* kept = owner_.options_.resume.get();
+    std::size_t kept_blocks = 0;
+    if (kept && kept->record_count == total_ && kept->record_size == header.record_size)
+      kept_blocks = kept->blocks.size();
+    else if (kept && !kept->blocks.empty())
+      context_.prompter().tell(kLogChanged);
+
     // Nothing left to read: finished at once, with no page locked beyond the end.
     if (done_ < total_) {
       const LayoutGeometry& g = geometry(layout_);
       const int pages = full_pages(layout_, total_) + 1;
       for (int page = 1; page <= pages && done_ < total_; ++page) {
-        if (!link_.lock_set(page)) return fail(kLockPageFailed);
-        const PageHeader again = read_header(link_, page);
-        if (again.stopped) return abort();
-        if (!again.message.isEmpty()) return fail(again.message);
+        const std::size_t first_of_page = static_cast<std::size_t>(page - 1) * g.blocks_per_page;
+        // A page kept whole (the first one always read: its first block
+        // shows whether the log is the same) is not locked at all.
+        const bool page_kept = page > 1 && first_of_page + g.blocks_per_page <= kept_blocks;
+        if (!page_kept) {
+          if (!link_.lock_set(page)) return fail(kLockPageFailed);
+          const PageHeader again = read_header(link_, page);
+          if (again.stopped) return abort();
+          if (!again.message.isEmpty()) return fail(again.message);
+        }
         for (int k = 0; k < g.blocks_per_page && done_ < total_; ++k) {
           if (owner_.soft_stop_requested() || context_.stop_requested()) return abort();
+          const std::size_t index = first_of_page + static_cast<std::size_t>(k);
+          if (index > 0 && index < kept_blocks) {
+            hand_over(kept->blocks[index], true);
+            continue;
+          }
           const std::optional<QByteArray> reply = read_block(k);
           if (!reply) return abort();
-          hand_over(*reply);
+          if (index == 0 && kept_blocks > 0 && *reply != kept->blocks[0]) {
+            context_.prompter().tell(kLogChanged);
+            kept_blocks = 0;
+          }
+          hand_over(*reply, index < kept_blocks);
         }
       }
     }
@@ -144,9 +167,11 @@ class DataCallSequence::Run {
   }
 
   // Decodes the records of a block up to the record count and hands them over.
-  void hand_over(const QByteArray& reply) {
+  void hand_over(const QByteArray& reply, bool kept = false) {
     const int count = std::min(geometry(layout_).block_records, total_ - done_);
     RecordBlock block = decode_block(layout_, reply, count, done_ + 1);
+    block.raw = reply;
+    block.kept = kept;
     done_ += count;
     owner_.rows_ = done_;
     // Read faster than the window writes them (an instrument on a fast line),

@@ -17,6 +17,8 @@
 #include <QtGlobal>
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "link/request_cycle.h"
 #include "link/sequence.h"
@@ -38,11 +40,27 @@ inline CycleOptions records_cycle(CycleOptions usual) {
   return usual;
 }
 
+// What the journal kept of a download that stopped: its header and the
+// replies of its blocks from record 1 on, without a hole. A download given
+// this reads the header and the first block; when they are the same the
+// blocks kept are handed over without reading them again and the download
+// goes on from the first record not kept. Otherwise it says so
+// (kLogChanged) and reads everything afresh.
+struct KeptDownload {
+  int record_count = 0;
+  int record_size = 0;
+  std::vector<QByteArray> blocks;
+};
+inline const QString kLogChanged =
+    QStringLiteral("仪表数据记录已改变，无法接续上次召测，从第1条记录重新召测！");
+
 struct DownloadOptions {
   CycleOptions cycle = records_cycle(CycleOptions{});
   // Monotonic milliseconds for the elapsed time (any origin); empty: a
   // steady clock started with the download.
   std::function<qint64()> elapsed_ms;
+  // A download to resume (see KeptDownload); none: from the first record.
+  std::shared_ptr<const KeptDownload> resume;
 };
 
 enum class DownloadOutcome { NotRun, Completed, Aborted };

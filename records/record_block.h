@@ -3,6 +3,7 @@
 // with its layout's pattern and read back as a number.
 #pragma once
 
+#include <QByteArray>
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +20,10 @@ struct RecordBlock {
   std::vector<double> values;
   // One entry per record: 1 when its checksum did not match ("?" in column 1).
   std::vector<std::uint8_t> checksum_bad;
+  // The block's reply as read, for the measurement journal; `kept` when it
+  // came from the journal of a download resumed rather than from the line.
+  QByteArray raw;
+  bool kept = false;
 
   int last_row() const { return first_row + count - 1; }
   int values_per_record() const { return geometry(layout).values; }
