@@ -27,7 +27,9 @@ int main(int argc, char** argv) {
   if (!instance.acquire()) return 0;  // another copy runs: end without a word
 
   pq::install_font_fallbacks();
-  pq::app::Session session;
+  pq::app::SessionOptions options;
+  options.journal_path = pq::journal::default_journal_path();
+  pq::app::Session session(options);
   pq::app::frm_main window(session);  // saves the settings however the program ends
   const pq::app::WindowRegistry openers = pq::app::make_window_openers(session, &window);
   window.set_window_openers(openers);

@@ -15,19 +15,19 @@ DownloadJournal::DownloadJournal(Journal& journal, RunStart start, std::function
   start_.kind = kRecords;
 }
 
-std::shared_ptr<const records::KeptDownload> DownloadJournal::resume() {
+// The newest download decides: when it got all its records there is nothing
+// to resume.
+std::optional<qint64> DownloadJournal::candidate(records::KeptDownload* kept) {
   const std::vector<RunSummary> runs = journal_.runs();
   for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
     if (it->kind != kRecords) continue;
-    // The newest download decides: complete, there is nothing to resume.
     std::optional<std::pair<int, int>> header;
     for (const Capture& c : journal_.captures(it->id)) {
       if (c.what != kHeaderCapture) continue;
       const QList<QByteArray> parts = c.payload.split(' ');
       if (parts.size() == 2) header = std::pair{parts[0].toInt(), parts[1].toInt()};
     }
-    if (!header || it->records >= header->first) return nullptr;
-    auto kept = std::make_shared<records::KeptDownload>();
+    if (!header || it->records >= header->first || it->records == 0) return std::nullopt;
     kept->record_count = header->first;
     kept->record_size = header->second;
     int next = 1;
@@ -36,11 +36,27 @@ std::shared_ptr<const records::KeptDownload> DownloadJournal::resume() {
       next += b.count;
       kept->blocks.push_back(std::move(b.raw));
     }
-    resumed_ = run_ = it->id;
-    journal_.reopen_run(run_);
-    return kept;
+    if (kept->blocks.empty()) return std::nullopt;
+    return it->id;
   }
-  return nullptr;
+  return std::nullopt;
+}
+
+std::optional<std::pair<int, int>> DownloadJournal::resumable() {
+  records::KeptDownload kept;
+  const std::optional<qint64> id = candidate(&kept);
+  if (!id) return std::nullopt;
+  const std::optional<RunSummary> run = journal_.run(*id);
+  return std::pair{run ? static_cast<int>(run->records) : 0, kept.record_count};
+}
+
+std::shared_ptr<const records::KeptDownload> DownloadJournal::resume() {
+  auto kept = std::make_shared<records::KeptDownload>();
+  const std::optional<qint64> id = candidate(kept.get());
+  if (!id) return nullptr;
+  resumed_ = run_ = *id;
+  journal_.reopen_run(run_);
+  return kept;
 }
 
 void DownloadJournal::begin() {
@@ -69,6 +85,7 @@ void DownloadJournal::block(const records::RecordBlock& block) {
 void DownloadJournal::ended(bool completed) {
   (void)completed;  // how much was kept tells the next download
   if (run_) journal_.end_run(run_, true, now_());
+  run_ = resumed_ = 0;
 }
 
 }  // namespace pq::journal

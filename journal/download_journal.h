@@ -26,6 +26,9 @@ class DownloadJournal {
   // kept from record 1 on: the download goes on in its run. None when there
   // is nothing to resume.
   std::shared_ptr<const records::KeptDownload> resume();
+  // What resume() would take up, without taking it: the records kept and
+  // the records of the log then; none when there is nothing to resume.
+  std::optional<std::pair<int, int>> resumable();
   // The run resumed (0: none).
   qint64 resumed_run() const { return resumed_; }
 
@@ -38,6 +41,7 @@ class DownloadJournal {
 
  private:
   void begin();
+  std::optional<qint64> candidate(records::KeptDownload* kept);
 
   Journal& journal_;
   RunStart start_;

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -10,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "journal/download_journal.h"
 #include "link/view_channel.h"
 #include "platform/grid/spreadsheet_grid.h"
 #include "platform/grid/workbook_table_model.h"
@@ -69,6 +71,8 @@ frm_data::frm_data(app::Session& session, QWidget* parent)
 frm_data::~frm_data() {
   // Shut-down closes the window while its download may still run.
   runs_->stop_now();
+  // Its last calls will not reach the window: the run ends here.
+  if (journal_) journal_->ended(false);
 }
 
 std::shared_ptr<app::Run> frm_data::run() const { return runs_->run(); }
@@ -164,15 +168,44 @@ QWidget* frm_data::build_control_column() {
 
 void frm_data::on_start_stop() {
   if (state_ == State::Idle)
-    start_download();
+    offer_resume();
   else if (state_ == State::Running)
     stop_download();
 }
 
-void frm_data::start_download() {
+QString frm_data::resume_question(int kept, int total) {
+  return QStringLiteral(
+             "上次召测数据记录未完成(已保存%1条，共%2条)，是否从第%3条接续召测？\n"
+             "选择“取消”从第1条重新召测。")
+      .arg(kept)
+      .arg(total)
+      .arg(kept + 1);
+}
+
+void frm_data::offer_resume() {
+  if (!runs_->may_start() || export_->running()) return;
+  journal_.reset();
+  if (journal::Journal* j = session_.journal().journal()) {
+    journal_ = std::make_unique<journal::DownloadJournal>(
+        *j, session_.journal().describe(journal::kRecords), [this] { return session_.now(); });
+    if (const auto kept = journal_->resumable()) {
+      QPointer<frm_data> self(this);
+      app::open_message_box(
+          this, {resume_question(kept->first, kept->second), PromptButtons::OkCancel, {}},
+          [self](PromptAnswer answer) {
+            if (self) self->start_download(answer == PromptAnswer::Ok);
+          });
+      return;
+    }
+  }
+  start_download(false);
+}
+
+void frm_data::start_download(bool resume) {
   if (!runs_->may_start() || export_->running()) return;
   DownloadOptions options;
   options.cycle = records_cycle(session_.cycle_options());
+  if (resume && journal_) options.resume = journal_->resume();
   auto download = std::make_shared<DataCallSequence>(
       ViewChannel<DownloadView>(this, static_cast<DownloadView&>(*this)), options);
   // Refused while any run is live: a new download never starts before the
@@ -209,12 +242,15 @@ void frm_data::download_begun() {
   progress_->show();
 }
 
-void frm_data::download_sized(int total, RecordLayout) {
+void frm_data::download_sized(int total, RecordLayout layout) {
+  if (journal_) journal_->sized(total, layout);
   progress_->setRange(0, std::max(total, 0));
   progress_->setValue(0);
 }
 
 void frm_data::rows_decoded(const RecordBlock& block) {
+  // The journal first: the block is safe before anything else happens.
+  if (journal_) journal_->block(block);
   // Straight into the list's workbook: the view hears of the whole block as
   // one changed rectangle.
   SheetCells cells(list_->model()->workbook(), kListSheet);
@@ -240,6 +276,7 @@ void frm_data::progress(int done, int total) {
 }
 
 void frm_data::download_finished(const DownloadSummary& summary) {
+  if (journal_) journal_->ended(true);
   SheetCells cells(list_->model()->workbook(), kListSheet);
   finish_record_list(cells, summary.rows);
   list_->model()->mark_changed(1, 1);
@@ -250,6 +287,7 @@ void frm_data::download_finished(const DownloadSummary& summary) {
 }
 
 void frm_data::download_aborted() {
+  if (journal_) journal_->ended(false);
   chart_->clear_gathered();
   download_ended();
 }

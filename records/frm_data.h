@@ -35,6 +35,10 @@ class RunControls;
 class Session;
 }  // namespace pq::app
 
+namespace pq::journal {
+class DownloadJournal;
+}
+
 namespace pq::records {
 
 class DetailPanel;
@@ -53,6 +57,9 @@ class frm_data : public QWidget, private DownloadView {
   };
 
   explicit frm_data(app::Session& session, QWidget* parent = nullptr);
+
+  // Asked before "召测数据" takes up a download the journal kept in part.
+  static QString resume_question(int kept, int total);
   ~frm_data() override;
 
   // The template loaded into the list before each download ("data.vts"
@@ -82,7 +89,9 @@ class frm_data : public QWidget, private DownloadView {
   QWidget* build_control_column();
 
   void on_start_stop();
-  void start_download();
+  // Offers to resume a download the journal kept in part, then starts.
+  void offer_resume();
+  void start_download(bool resume = false);
   void stop_download();
   void export_list();
   void on_download_returned();
@@ -116,6 +125,8 @@ class frm_data : public QWidget, private DownloadView {
   QPushButton* exit_button_ = nullptr;    // Command2
   ListExport* export_ = nullptr;
   QTimer* scroll_timer_ = nullptr;  // the list follows the download
+  // The download's blocks in the measurement journal (none without one).
+  std::unique_ptr<journal::DownloadJournal> journal_;
 };
 
 }  // namespace pq::records

@@ -28,11 +28,16 @@ JournalKeeper::JournalKeeper(const QString& path,
 
 JournalKeeper::~JournalKeeper() = default;
 
-qint64 JournalKeeper::begin(const QString& kind) {
-  if (!journal_) return 0;
+journal::RunStart JournalKeeper::describe(const QString& kind) const {
   journal::RunStart start = describe_ ? describe_(kind) : journal::RunStart{};
   start.kind = kind;
   start.start = now_();
+  return start;
+}
+
+qint64 JournalKeeper::begin(const QString& kind) {
+  if (!journal_) return 0;
+  const journal::RunStart start = describe(kind);
   const qint64 run = journal_->begin_run(start);
   emit runs_changed();
   return run;

@@ -37,6 +37,8 @@ class JournalKeeper : public QObject {
   // What opening said: the file set aside, or why there is no journal.
   const QString& open_note() const { return note_; }
 
+  // A new run of `kind` as the session's link has it now.
+  journal::RunStart describe(const QString& kind) const;
   // 0 when nothing is kept for this run.
   qint64 begin(const QString& kind);
   void poll(qint64 run, const live::PollResult& result);

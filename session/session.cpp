@@ -62,9 +62,8 @@ Session::Session(SessionOptions options, QObject* parent)
   }
   load_settings();
   journal_ = std::make_unique<JournalKeeper>(
-      options_.journal_path.value_or(journal::default_journal_path()),
-      [this](const QString& kind) { return journal_run_start(kind); }, [this] { return now(); },
-      options_.journal_options);
+      options_.journal_path, [this](const QString& kind) { return journal_run_start(kind); },
+      [this] { return now(); }, options_.journal_options);
 }
 
 Session::~Session() {

@@ -61,9 +61,9 @@ struct SessionOptions {
   // The time polls and exports are stamped with; the system clock when
   // empty. May be called on the link thread.
   std::function<QDateTime()> clock;
-  // The measurement journal's file: the default one (journal/journal.h)
-  // when not given, none when empty.
-  std::optional<QString> journal_path;
+  // The measurement journal's file (pqdesk: journal::default_journal_path());
+  // none when empty.
+  QString journal_path;
   journal::OpenOptions journal_options;
 };
 
