@@ -113,6 +113,13 @@ frm_xb::frm_xb(app::Session& session, QWidget* parent)
   // The design-time sheet with the load-time order and sample numbers.
   table_->set_workbook(make_harmonic_workbook());
   runs_ = new app::RunControls(session_, this, [this] { update_controls(); });
+  journal_view_ = std::make_unique<journal::AcquisitionCapture>(
+      static_cast<AcquisitionView&>(*this), [this](const QByteArray& whole) {
+        app::JournalKeeper& keeper = session_.journal();
+        const qint64 run = keeper.begin(journal::kHarmonics);
+        keeper.capture(run, journal::kAcquisitionCapture, whole);
+        keeper.end(run, true);
+      });
   update_controls();
   move(x(), 0);
   setWindowState(Qt::WindowMaximized);
@@ -316,8 +323,7 @@ void frm_xb::update_controls() {
 
 void frm_xb::start_acquisition() {
   auto acquisition = std::make_shared<AcquisitionSequence>(
-      ViewChannel<AcquisitionView>(this, static_cast<AcquisitionView&>(*this)),
-      session_.cycle_options());
+      ViewChannel<AcquisitionView>(this, *journal_view_), session_.cycle_options());
   runs_->start(acquisition);  // refused while a run is live: nothing happens
 }
 

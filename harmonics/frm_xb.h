@@ -6,10 +6,12 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "harmonics/acquisition_view.h"
+#include "journal/acquisition_capture.h"
 #include "quality/harmonic_limits.h"
 
 class QAbstractButton;
@@ -98,6 +100,9 @@ class frm_xb : public QWidget, private AcquisitionView {
   std::vector<double> voltage_;
   int last_table_position_ = 0;
   bool exit_pressed_ = false;
+  // Between the acquisition and this window: keeps each whole acquisition
+  // in the measurement journal.
+  std::unique_ptr<journal::AcquisitionCapture> journal_view_;
 };
 
 }  // namespace pq::harmonics

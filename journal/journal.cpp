@@ -52,11 +52,26 @@ const char* const kMigrations[] = {
     "  t INTEGER NOT NULL,"
     "  what TEXT NOT NULL,"
     "  payload BLOB NOT NULL);"
-    "CREATE INDEX captures_by_run ON captures(run);",
+    "CREATE INDEX captures_by_run ON captures(run);"
+    // Each minute's least and greatest values (27 float32 each) of a run's
+    // good polls: a long trend is drawn from these.
+    "CREATE TABLE poll_minutes("
+    "  run INTEGER NOT NULL,"
+    "  minute INTEGER NOT NULL,"
+    "  n INTEGER NOT NULL,"
+    "  lo BLOB NOT NULL,"
+    "  hi BLOB NOT NULL,"
+    "  PRIMARY KEY(run, minute)) WITHOUT ROWID;",
 };
 static_assert(std::size(kMigrations) == kSchemaVersion);
 
-enum Statement { kInsertPoll, kInsertBlock, kInsertCapture, kStatementCount };
+enum Statement { kInsertPoll, kInsertBlock, kInsertCapture, kInsertMinute, kStatementCount };
+
+constexpr qint64 kMinuteMs = 60000;
+
+qint64 minute_of(qint64 t_ms) {
+  return t_ms >= 0 ? t_ms / kMinuteMs : (t_ms - kMinuteMs + 1) / kMinuteMs;
+}
 
 qint64 steady_ms() {
   static QElapsedTimer timer = [] {
@@ -257,6 +272,7 @@ Journal::Journal(sqlite3* db, QString path, OpenOptions options)
 }
 
 Journal::~Journal() {
+  flush_minute();
   for (sqlite3_stmt* st : statements_) sqlite3_finalize(st);
   sqlite3_close_v2(db_);
 }
@@ -341,7 +357,10 @@ bool Journal::append_poll(qint64 run, const QDateTime& time, const std::vector<d
   p.kind = Pending::Poll;
   p.run = run;
   p.t = time.toMSecsSinceEpoch();
-  if (!values.empty()) p.blob = pack_values(values);
+  if (!values.empty()) {
+    p.blob = pack_values(values);
+    note_minute(run, p.t, values);
+  }
   return write(std::move(p));
 }
 
@@ -368,8 +387,44 @@ bool Journal::append_capture(qint64 run, const QDateTime& time, const QString& w
   return write(std::move(p));
 }
 
+void Journal::note_minute(qint64 run, qint64 t_ms, const std::vector<double>& values) {
+  const qint64 minute = minute_of(t_ms);
+  if (minute_.run != run || minute_.minute != minute) {
+    flush_minute();
+    minute_.run = run;
+    minute_.minute = minute;
+    minute_.n = 0;
+  }
+  for (int i = 0; i < kPollValues; ++i) {
+    const float f = i < static_cast<int>(values.size())
+                        ? static_cast<float>(values[static_cast<std::size_t>(i)])
+                        : 0.0f;
+    minute_.lo[i] = minute_.n == 0 ? f : std::min(minute_.lo[i], f);
+    minute_.hi[i] = minute_.n == 0 ? f : std::max(minute_.hi[i], f);
+  }
+  ++minute_.n;
+}
+
+void Journal::flush_minute() {
+  if (minute_.n == 0) return;
+  Pending p;
+  p.kind = Pending::Minute;
+  p.run = minute_.run;
+  p.a = minute_.minute;
+  p.b = minute_.n;
+  p.blob.resize(2 * kPollValues * 4);
+  for (int i = 0; i < kPollValues; ++i) {
+    put_f32(p.blob.data() + 4 * i, minute_.lo[i]);
+    put_f32(p.blob.data() + 4 * (kPollValues + i), minute_.hi[i]);
+  }
+  minute_.n = 0;
+  minute_.run = 0;
+  write(std::move(p));
+}
+
 void Journal::end_run(qint64 run, bool clean, const QDateTime& time) {
   if (run <= 0) return;
+  if (minute_.run == run) flush_minute();
   Pending p;
   p.kind = Pending::End;
   p.run = run;
@@ -432,6 +487,18 @@ bool Journal::write_one(const Pending& row) {
                         SQLITE_STATIC);
       break;
     }
+    case Pending::Minute:
+      st = statement(
+          kInsertMinute,
+          "INSERT OR REPLACE INTO poll_minutes(run, minute, n, lo, hi) VALUES(?,?,?,?,?)");
+      if (!st) break;
+      sqlite3_bind_int64(st, 1, row.run);
+      sqlite3_bind_int64(st, 2, row.a);
+      sqlite3_bind_int64(st, 3, row.b);
+      sqlite3_bind_blob(st, 4, row.blob.constData(), kPollValues * 4, SQLITE_STATIC);
+      sqlite3_bind_blob(st, 5, row.blob.constData() + kPollValues * 4, kPollValues * 4,
+                        SQLITE_STATIC);
+      break;
     case Pending::End: {
       Query q(db_,
               "UPDATE runs SET end_ms=?1, clean=?2,"
@@ -614,26 +681,76 @@ std::vector<Journal::Band> Journal::decimate(qint64 run, int value, qint64 from_
   std::vector<Band> bands(static_cast<std::size_t>(std::max(columns, 0)),
                           Band{INFINITY, -INFINITY});
   if (columns <= 0 || to_ms <= from_ms || value < 0 || value >= kPollValues) return bands;
-  // Only the one value is read out of each row's blob.
+  const double span = static_cast<double>(to_ms - from_ms);
+  auto add = [&](qint64 t, float lo, float hi) {
+    auto c = static_cast<int>(static_cast<double>(t - from_ms) / span * columns);
+    c = std::clamp(c, 0, columns - 1);
+    Band& b = bands[static_cast<std::size_t>(c)];
+    if (std::isfinite(lo)) b.min = std::min(b.min, lo);
+    if (std::isfinite(hi)) b.max = std::max(b.max, hi);
+  };
+  auto f32 = [](const void* p) {
+    const quint32 bits = qFromLittleEndian<quint32>(p);
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+  };
+  qint64 raw_from = from_ms;
+  // Columns of a minute or more: the whole minutes come from their least and
+  // greatest values, the polls only at the edges and after the last minute kept.
+  if (span / columns >= kMinuteMs) {
+    const qint64 first = minute_of(from_ms) + 1;
+    const qint64 last = minute_of(to_ms) - 1;
+    qint64 covered = first - 1;
+    Query q(db_,
+            "SELECT minute, substr(lo, ?1, 4), substr(hi, ?1, 4) FROM poll_minutes"
+            " WHERE run=?2 AND minute>=?3 AND minute<=?4 ORDER BY minute");
+    q.bind(1, static_cast<qint64>(value * 4 + 1));
+    q.bind(2, run);
+    q.bind(3, first);
+    q.bind(4, last);
+    auto column = [&](qint64 t) {
+      return std::clamp(static_cast<int>(static_cast<double>(t - from_ms) / span * columns), 0,
+                        columns - 1);
+    };
+    std::vector<qint64> split;  // minutes that straddle two columns: from their polls
+    while (q.row()) {
+      const qint64 minute = q.integer(0);
+      covered = minute;
+      if (column(minute * kMinuteMs) != column(minute * kMinuteMs + kMinuteMs - 1)) {
+        split.push_back(minute);
+        continue;
+      }
+      if (sqlite3_column_bytes(q.st, 1) != 4 || sqlite3_column_bytes(q.st, 2) != 4) continue;
+      add(minute * kMinuteMs, f32(sqlite3_column_blob(q.st, 1)), f32(sqlite3_column_blob(q.st, 2)));
+    }
+    for (const qint64 minute : split)
+      read_polls_into(run, value, minute * kMinuteMs, (minute + 1) * kMinuteMs, add);
+    if (covered >= first) {
+      // The first partial minute from the polls, then from the end of the last kept one.
+      read_polls_into(run, value, from_ms, first * kMinuteMs, add);
+      raw_from = (covered + 1) * kMinuteMs;
+    }
+  }
+  read_polls_into(run, value, raw_from, to_ms, add);
+  return bands;
+}
+
+void Journal::read_polls_into(qint64 run, int value, qint64 from_ms, qint64 to_ms,
+                              const std::function<void(qint64, float, float)>& add) {
+  if (to_ms <= from_ms) return;
   Query q(db_, "SELECT t, substr(v, ?, 4) FROM polls WHERE run=? AND t>=? AND t<? AND v NOT NULL");
   q.bind(1, static_cast<qint64>(value * 4 + 1));
   q.bind(2, run);
   q.bind(3, from_ms);
   q.bind(4, to_ms);
-  const double span = static_cast<double>(to_ms - from_ms);
   while (q.row()) {
     if (sqlite3_column_bytes(q.st, 1) != 4) continue;
     const quint32 bits = qFromLittleEndian<quint32>(sqlite3_column_blob(q.st, 1));
     float f;
     std::memcpy(&f, &bits, 4);
-    if (!std::isfinite(f)) continue;
-    auto c = static_cast<int>(static_cast<double>(q.integer(0) - from_ms) / span * columns);
-    c = std::clamp(c, 0, columns - 1);
-    Band& b = bands[static_cast<std::size_t>(c)];
-    b.min = std::min(b.min, f);
-    b.max = std::max(b.max, f);
+    if (std::isfinite(f)) add(q.integer(0), f, f);
   }
-  return bands;
 }
 
 std::vector<RecordBlockRow> Journal::record_blocks(qint64 run) {

@@ -156,7 +156,9 @@ class Journal {
   void read_polls(qint64 run, qint64 from_ms, qint64 to_ms,
                   const std::function<bool(const PollRow&)>& row);
   // One value's min and max per column over [from_ms, to_ms): columns
-  // equal slices of time; a column without good polls has min > max.
+  // equal slices of time; a column without good polls has min > max. A
+  // column of a minute or more is drawn from each minute's least and
+  // greatest values, kept as the polls come, not from the polls.
   struct Band {
     float min, max;
   };
@@ -177,7 +179,7 @@ class Journal {
  private:
   // A row on its way to the file (kept in memory while writes fail).
   struct Pending {
-    enum Kind { Poll, Block, Capture, End } kind = Poll;
+    enum Kind { Poll, Block, Capture, End, Minute } kind = Poll;
     qint64 run = 0;
     qint64 t = 0;
     qint64 a = 0, b = 0;
@@ -186,6 +188,10 @@ class Journal {
   };
   Journal(sqlite3* db, QString path, OpenOptions options);
   bool write(Pending row);
+  void note_minute(qint64 run, qint64 t_ms, const std::vector<double>& values);
+  void flush_minute();
+  void read_polls_into(qint64 run, int value, qint64 from_ms, qint64 to_ms,
+                       const std::function<void(qint64, float, float)>& add);
   bool write_one(const Pending& row);
   bool flush_pending();
   void written();
@@ -197,6 +203,12 @@ class Journal {
   OpenOptions options_;
   std::vector<sqlite3_stmt*> statements_;
   std::deque<Pending> pending_;
+  // The minute of polls being gathered: its least and greatest values.
+  struct Minute {
+    qint64 run = 0, minute = -1;
+    int n = 0;
+    float lo[kPollValues], hi[kPollValues];
+  } minute_;
   bool failing_ = false;
   qint64 last_try_ms_ = 0;
   qint64 last_sync_ms_ = 0;

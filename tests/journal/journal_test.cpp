@@ -166,6 +166,53 @@ TEST(Journal, DecimatesAValueToMinAndMaxPerColumn) {
   EXPECT_GT(wide[7].min, wide[7].max);
 }
 
+// Columns of a minute or more come from each minute's least and greatest
+// values: the same bands as from the polls themselves, also for a run still
+// going (its last minute not yet kept) and for a span that starts and ends
+// inside a minute.
+TEST(Journal, DrawsLongSpansFromEachMinutesExtremesAsFromThePolls) {
+  QTemporaryDir dir;
+  auto j = open_journal(dir.filePath(QStringLiteral("j.sqlite")));
+  const qint64 id = begin_patrol(*j);
+  // Three hours, a poll every 7 s; value 2 a saw tooth with a spike.
+  const qint64 t0 = kStart.toMSecsSinceEpoch();
+  for (int i = 0; i < 3 * 3600 / 7; ++i) {
+    std::vector<double> v(27, 0.0);
+    v[2] = (i % 50) + (i == 777 ? 1000 : 0);
+    j->append_poll(id, QDateTime::fromMSecsSinceEpoch(t0 + i * 7000LL), v);
+  }
+  const auto brute = [&](qint64 from, qint64 to, int columns) {
+    std::vector<journal::Journal::Band> bands(columns, {INFINITY, -INFINITY});
+    j->read_polls(id, from, to, [&](const journal::PollRow& r) {
+      const int c = std::clamp(static_cast<int>(static_cast<double>(r.t_ms - from) /
+                                                static_cast<double>(to - from) * columns),
+                               0, columns - 1);
+      bands[c].min = std::min(bands[c].min, r.values[2]);
+      bands[c].max = std::max(bands[c].max, r.values[2]);
+      return true;
+    });
+    return bands;
+  };
+  const std::pair<qint64, qint64> spans[] = {
+      {t0, t0 + 3 * 3600000LL},
+      {t0 + 12345, t0 + 3 * 3600000LL - 54321},
+      {t0 + 3600000LL + 30000, t0 + 2 * 3600000LL + 15000},
+  };
+  for (const auto& [from, to] : spans) {
+    for (const int columns : {7, 60}) {
+      SCOPED_TRACE(std::to_string(from - t0) + ".." + std::to_string(to - t0) + " / " +
+                   std::to_string(columns));
+      const auto expected = brute(from, to, columns);
+      const auto bands = j->decimate(id, 2, from, to, columns);
+      ASSERT_EQ(bands.size(), expected.size());
+      for (int c = 0; c < columns; ++c) {
+        EXPECT_EQ(bands[c].min, expected[c].min) << c;
+        EXPECT_EQ(bands[c].max, expected[c].max) << c;
+      }
+    }
+  }
+}
+
 // Files that are not a journal of this program: set aside, a fresh one
 // started, nothing of the old one overwritten.
 TEST(Journal, SetsAsideAFileItCannotUseAndStartsAfresh) {

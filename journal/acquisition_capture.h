@@ -1,0 +1,40 @@
+// A harmonic acquisition kept whole: sits between the acquisition and its
+// view (which sees every call unchanged), gathers the summary, both tables
+// of orders and both waveforms, and hands them over as one JSON document
+// once the acquisition has ended with all of them.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "harmonics/acquisition_view.h"
+
+namespace pq::journal {
+
+inline const QString kAcquisitionCapture = QStringLiteral("acquisition");
+
+class AcquisitionCapture : public harmonics::AcquisitionView {
+ public:
+  AcquisitionCapture(harmonics::AcquisitionView& view, std::function<void(const QByteArray&)> keep)
+      : view_(view), keep_(std::move(keep)) {}
+
+  void acquisition_started() override;
+  void show_progress(int percent) override { view_.show_progress(percent); }
+  void put_summary(const harmonics::HarmonicSummary& summary) override;
+  void put_harmonics(const std::vector<double>& voltage,
+                     const std::vector<double>& current) override;
+  void put_samples(int channel, int first_index, const std::vector<double>& values) override;
+  void redraw_charts() override { view_.redraw_charts(); }
+  void acquisition_ended() override;
+
+ private:
+  harmonics::AcquisitionView& view_;
+  std::function<void(const QByteArray&)> keep_;
+  std::vector<double> summary_, voltage_, current_;
+  std::vector<double> samples_[2];
+  bool has_summary_ = false, has_harmonics_ = false;
+};
+
+}  // namespace pq::journal
