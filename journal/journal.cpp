@@ -3,11 +3,11 @@
 #include <sqlite3.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QtEndian>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -71,15 +71,6 @@ constexpr qint64 kMinuteMs = 60000;
 
 qint64 minute_of(qint64 t_ms) {
   return t_ms >= 0 ? t_ms / kMinuteMs : (t_ms - kMinuteMs + 1) / kMinuteMs;
-}
-
-qint64 steady_ms() {
-  static QElapsedTimer timer = [] {
-    QElapsedTimer t;
-    t.start();
-    return t;
-  }();
-  return timer.elapsed();
 }
 
 QString sqlite_text(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
@@ -266,14 +257,21 @@ qint64 RunSummary::kept_values() const {
 
 Journal::Journal(sqlite3* db, QString path, OpenOptions options)
     : db_(db), path_(std::move(path)), options_(std::move(options)) {
-  if (!options_.elapsed_ms) options_.elapsed_ms = steady_ms;
   statements_.assign(kStatementCount, nullptr);
-  last_sync_ms_ = options_.elapsed_ms();
+  exec(db_, "PRAGMA wal_autocheckpoint=0");
+  syncer_ = std::thread([this] { sync_loop(); });
 }
 
 Journal::~Journal() {
   flush_minute();
+  {
+    std::lock_guard lock(sync_mutex_);
+    stopping_ = true;
+  }
+  sync_wake_.notify_all();
+  syncer_.join();
   for (sqlite3_stmt* st : statements_) sqlite3_finalize(st);
+  // The last connection to close checkpoints the log into the file and syncs it.
   sqlite3_close_v2(db_);
 }
 
@@ -430,8 +428,6 @@ void Journal::end_run(qint64 run, bool clean, const QDateTime& time) {
   p.run = run;
   p.t = time.toMSecsSinceEpoch();
   p.a = clean ? 1 : 0;
-  // The end of a run is synced at once.
-  last_sync_ms_ = options_.elapsed_ms() - kSyncIntervalMs;
   write(std::move(p));
 }
 
@@ -514,8 +510,6 @@ bool Journal::write_one(const Pending& row) {
         failed(rc);
         return false;
       }
-      last_sync_ms_ = options_.elapsed_ms();
-      unsynced_ = false;
       return true;
     }
   }
@@ -523,25 +517,47 @@ bool Journal::write_one(const Pending& row) {
     failed(sqlite3_errcode(db_));
     return false;
   }
-  const qint64 now = options_.elapsed_ms();
-  const bool sync = now - last_sync_ms_ >= kSyncIntervalMs;
-  if (sync) exec(db_, "PRAGMA synchronous=FULL");
+  // No sync here: the log reaches the disk through the syncer's checkpoints.
   const int rc = sqlite3_step(st);
   sqlite3_reset(st);
   sqlite3_clear_bindings(st);
-  if (sync) exec(db_, "PRAGMA synchronous=NORMAL");
   if (rc != SQLITE_DONE) {
     if (!sqlite3_get_autocommit(db_)) exec(db_, "ROLLBACK");
     failed(rc);
     return false;
   }
-  if (sync) {
-    last_sync_ms_ = now;
-    unsynced_ = false;
-  } else {
+  {
+    std::lock_guard lock(sync_mutex_);
     unsynced_ = true;
   }
   return true;
+}
+
+// Every kSyncIntervalMs with commits behind it: a passive checkpoint on a
+// connection of its own, which syncs the log before it copies it into the
+// file and syncs the file after (synchronous=NORMAL). The writer never waits
+// for the disk; it does not take part in checkpoints (wal_autocheckpoint=0).
+void Journal::sync_loop() {
+  sqlite3* db = nullptr;
+  const QByteArray vfs = options_.vfs.toUtf8();
+  if (sqlite3_open_v2(QFile::encodeName(path_).constData(), &db, SQLITE_OPEN_READWRITE,
+                      vfs.isEmpty() ? nullptr : vfs.constData()) != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    return;
+  }
+  sqlite3_busy_timeout(db, 1000);
+  exec(db, "PRAGMA synchronous=NORMAL");
+  std::unique_lock lock(sync_mutex_);
+  while (!stopping_) {
+    sync_wake_.wait_for(lock, std::chrono::milliseconds(kSyncIntervalMs));
+    if (!unsynced_) continue;
+    unsynced_ = false;
+    lock.unlock();
+    sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    lock.lock();
+  }
+  lock.unlock();
+  sqlite3_close_v2(db);
 }
 
 // The rows kept while writes failed, oldest first, in one commit.

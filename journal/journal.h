@@ -3,10 +3,11 @@
 // reads) as it happens, shared by pqdesk and pqlink.
 //
 // Every poll is its own commit in a write-ahead log: a killed process loses
-// at most the poll being written. The log is synced to the disk at most
-// kSyncIntervalMs after a commit that came without a sync (synchronous=FULL
-// for that one commit, NORMAL otherwise), so a power cut loses about the last
-// second. A write that fails (a full disk) keeps its rows in memory, tells
+// at most the poll being written. Commits do not wait for the disk
+// (synchronous=NORMAL); a thread of the journal's own checkpoints the log
+// every kSyncIntervalMs while there are new commits, syncing it to the disk,
+// so a power cut loses about the last second. The end of a run is synced at
+// once. A write that fails (a full disk) keeps its rows in memory, tells
 // once, and writes them with the next append that succeeds.
 //
 // Not thread-safe: one thread uses one Journal (the GUI thread in pqdesk, the
@@ -15,11 +16,14 @@
 
 #include <QDateTime>
 #include <QString>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 struct sqlite3;
@@ -100,8 +104,6 @@ struct RecordBlockRow {
 struct OpenOptions {
   // SQLite VFS by name (tests inject failing writes); the default when empty.
   QString vfs;
-  // Monotonic milliseconds for the sync rhythm; a steady clock when empty.
-  std::function<qint64()> elapsed_ms;
 };
 
 // Where the journal lives by default: $XDG_DATA_HOME/pqdesk/journal.sqlite,
@@ -211,8 +213,12 @@ class Journal {
   } minute_;
   bool failing_ = false;
   qint64 last_try_ms_ = 0;
-  qint64 last_sync_ms_ = 0;
-  bool unsynced_ = false;
+  void sync_loop();
+  std::thread syncer_;
+  std::mutex sync_mutex_;
+  std::condition_variable sync_wake_;
+  bool stopping_ = false;  // under sync_mutex_
+  bool unsynced_ = false;  // under sync_mutex_: commits since the last checkpoint
 };
 
 // PRAGMA integrity_check of the file at `path`, opened read-only and left as

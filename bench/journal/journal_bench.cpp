@@ -5,7 +5,7 @@
 // against pqsim on a pseudo-terminal at 115200 baud with and without the
 // journal. Run under nice -n 19; prints one line per figure.
 //
-//   bench_journal [--polls N] [--patrol-polls N]
+//   bench_journal [--polls N] [--patrol-polls N] [--no-export] [--no-patrol]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,6 +70,8 @@ int main(int argc, char** argv) {
   int polls = 604800;
   int patrol_polls = 2000;
   const QStringList args = app.arguments();
+  const bool exports = !args.contains(QStringLiteral("--no-export"));
+  const bool patrol = !args.contains(QStringLiteral("--no-patrol"));
   for (int i = 1; i + 1 < args.size(); ++i) {
     if (args[i] == QLatin1String("--polls")) polls = args[i + 1].toInt();
     if (args[i] == QLatin1String("--patrol-polls")) patrol_polls = args[i + 1].toInt();
@@ -123,6 +125,7 @@ int main(int argc, char** argv) {
 
   // ---- the week exported
   for (const char* name : {"week.csv", "week.xlsx"}) {
+    if (!exports) break;
     const QString out = dir.filePath(QString::fromLatin1(name));
     const auto [seconds, mb] = in_child([&] {
       QString note, error;
@@ -144,8 +147,8 @@ int main(int argc, char** argv) {
   // ---- patrol rate against pqsim at 115200 baud, with and without the journal
   const QString bin = QCoreApplication::applicationDirPath();
   QProcess sim;
-  sim.start(bin + QStringLiteral("/pqsim"), {"--pty", "--baud", "115200"});
-  if (sim.waitForReadyRead(5000)) {
+  if (patrol) sim.start(bin + QStringLiteral("/pqsim"), {"--pty", "--baud", "115200"});
+  if (patrol && sim.waitForReadyRead(5000)) {
     const QString device = QString::fromUtf8(sim.readLine()).trimmed();
     const QString out = dir.filePath(QStringLiteral("patrol.csv"));
     const QString patrol_journal = dir.filePath(QStringLiteral("patrol.sqlite"));

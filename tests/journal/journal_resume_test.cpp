@@ -41,10 +41,10 @@ int block_replies(const QStringList& lines) {
 
 class Resume : public ::testing::Test {
  protected:
-  // 200 small records: 7 blocks, each taking a third of a second on the line.
+  // 400 small records: 14 blocks, each taking a third of a second on the line.
   bool start_sim(const char* seed) {
     sim_ = std::make_unique<sim::test::SimProcess>();
-    return sim_->start({"--pty", "--records", "200", "--baud", "115200", "--seed", seed});
+    return sim_->start({"--pty", "--records", "400", "--baud", "115200", "--seed", seed});
   }
   QStringList line() const { return {"--serial", sim_->first_line(), "--journal", journal_}; }
   QString file(const char* name) const { return dir_.filePath(QString::fromUtf8(name)); }
@@ -65,6 +65,14 @@ class Resume : public ::testing::Test {
     ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+    // The instrument may still be sending the reply the killed program
+    // waited for: the line is used again once it answers a plain read.
+    bool answered = false;
+    for (int i = 0; i < 20 && !answered; ++i)
+      answered = run_program("pqlink", {"--serial", sim_->first_line(), "--no-journal", "--timeout",
+                                        "500", "read", "0", "2", "1"})
+                     .code == 0;
+    ASSERT_TRUE(answered);
   }
 
   QTemporaryDir dir_;
@@ -87,7 +95,7 @@ TEST_F(Resume, AKilledDownloadResumesAndEqualsAnUninterruptedOne) {
   // least the two blocks after it come from the journal.
   const int read = resumed.out.section("blocks read ", 1).trimmed().toInt();
   EXPECT_GE(read, 1);
-  EXPECT_LE(read, 7 - 2) << resumed.out.toStdString();
+  EXPECT_LE(read, 14 - 2) << resumed.out.toStdString();
   const QString rows = read_rows(file("whole.xlsx"));
   ASSERT_FALSE(rows.isEmpty());
   EXPECT_EQ(read_rows(file("resumed.xlsx")), rows);
@@ -111,7 +119,7 @@ TEST_F(Resume, ALogThatChangedIsSaidSoAndReadAfresh) {
       "pqlink", line() + QStringList{"records", "--resume", "--export", file("resumed.xlsx")});
   ASSERT_EQ(resumed.code, 0) << resumed.err.toStdString();
   EXPECT_TRUE(resumed.err.contains(records::kLogChanged)) << resumed.err.toStdString();
-  EXPECT_TRUE(resumed.out.contains("blocks read 7")) << resumed.out.toStdString();
+  EXPECT_TRUE(resumed.out.contains("blocks read 14")) << resumed.out.toStdString();
   EXPECT_EQ(read_rows(file("resumed.xlsx")), read_rows(file("whole.xlsx")));
   const ProgramRun list = run_program("pqlink", {"--journal", journal_, "journal", "list"});
   EXPECT_EQ(list.out.count("\n"), 3) << list.out.toStdString();  // the old run and a new one
