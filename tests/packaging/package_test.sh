@@ -100,11 +100,12 @@ complete_line() {
   bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _pqlink; echo "${COMPREPLY[*]}"' \
     _ "$root/usr/share/bash-completion/completions/pqlink" "$@"
 }
-[ "$(complete_line pqlink --serial /dev/ttyS0 '')" = "read write lock poll patrol harmonics records params" ] ||
+[ "$(complete_line pqlink --serial /dev/ttyS0 '')" = "read write lock poll patrol harmonics records params journal" ] ||
   fail "verbs completed as '$(complete_line pqlink --serial /dev/ttyS0 '')'"
 [ "$(complete_line pqlink --tcp h:502 --address 3 p)" = "poll patrol params" ] || fail "verbs starting with p"
 [ "$(complete_line pqlink --tcp h:502 params '')" = "read write diff" ] || fail "params' verbs"
-[ "$(complete_line pqlink --tcp h:502 records --)" = "--export --retries" ] || fail "records' options"
+[ "$(complete_line pqlink --tcp h:502 records --)" = "--export --retries --resume" ] || fail "records' options"
+[ "$(complete_line pqlink --journal j.sqlite journal '')" = "list export check" ] || fail "journal's verbs"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "package_test: $(basename "$deb") $(stat -c %s "$deb") bytes; Depends: $depends"
