@@ -692,6 +692,37 @@ void Journal::read_polls(qint64 run, qint64 from_ms, qint64 to_ms,
   }
 }
 
+Journal::PollCursor Journal::poll_cursor(qint64 run, qint64 from_ms, qint64 to_ms) {
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db_, "SELECT t, v FROM polls WHERE run=? AND t>=? AND t<? ORDER BY t, rowid",
+                     -1, &st, nullptr);
+  sqlite3_bind_int64(st, 1, run);
+  sqlite3_bind_int64(st, 2, from_ms);
+  sqlite3_bind_int64(st, 3, to_ms);
+  return PollCursor(st);
+}
+
+Journal::PollCursor::~PollCursor() { sqlite3_finalize(st_); }
+
+Journal::PollCursor::PollCursor(PollCursor&& other) noexcept : st_(other.st_) {
+  other.st_ = nullptr;
+}
+
+bool Journal::PollCursor::next(PollRow& row) {
+  while (st_ && sqlite3_step(st_) == SQLITE_ROW) {
+    row.t_ms = sqlite3_column_int64(st_, 0);
+    row.gap = sqlite3_column_type(st_, 1) == SQLITE_NULL;
+    if (row.gap) {
+      std::fill(std::begin(row.values), std::end(row.values), 0.0f);
+      return true;
+    }
+    const QByteArray blob(static_cast<const char*>(sqlite3_column_blob(st_, 1)),
+                          sqlite3_column_bytes(st_, 1));
+    if (unpack_values(blob, row.values)) return true;
+  }
+  return false;
+}
+
 std::vector<Journal::Band> Journal::decimate(qint64 run, int value, qint64 from_ms, qint64 to_ms,
                                              int columns) {
   std::vector<Band> bands(static_cast<std::size_t>(std::max(columns, 0)),

@@ -157,6 +157,22 @@ class Journal {
   // `row` returns false to stop early.
   void read_polls(qint64 run, qint64 from_ms, qint64 to_ms,
                   const std::function<bool(const PollRow&)>& row);
+  // The same polls pulled one at a time (a report's poll source): valid
+  // while the journal lives, used on its thread.
+  class PollCursor {
+   public:
+    ~PollCursor();
+    PollCursor(PollCursor&&) noexcept;
+    PollCursor& operator=(PollCursor&&) = delete;
+    // The next poll into `row`; false when there is none left.
+    bool next(PollRow& row);
+
+   private:
+    friend class Journal;
+    explicit PollCursor(sqlite3_stmt* st) : st_(st) {}
+    sqlite3_stmt* st_;
+  };
+  PollCursor poll_cursor(qint64 run, qint64 from_ms, qint64 to_ms);
   // One value's min and max per column over [from_ms, to_ms): columns
   // equal slices of time; a column without good polls has min > max. A
   // column of a minute or more is drawn from each minute's least and

@@ -47,6 +47,9 @@ std::pair<double, double> in_child(const std::function<bool()>& work) {
   rusage usage{};
   wait4(pid, &status, 0, &usage);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::printf("(the child failed)\n");
+  std::printf("  (child CPU %.3f s)\n",
+              usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                  (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6);
   return {t.elapsed() / 1000.0, usage.ru_maxrss / 1024.0};
 }
 
@@ -114,12 +117,14 @@ int main(int argc, char** argv) {
   {
     QElapsedTimer t;
     t.start();
+    const double cpu0 = cpu_seconds();
     QString note, error;
     auto j = Journal::open(path, &note, &error);
     const auto runs = j->runs();
     const auto& r = runs.back();
     const auto bands = j->decimate(r.id, 0, r.first_ms, r.last_ms + 1, 1200);
     say("open + list + week's trend (1200 columns)", t.elapsed() / 1000.0, "s");
+    say("  the same, CPU (user + system)", cpu_seconds() - cpu0, "s");
     (void)bands;
   }
 

@@ -102,6 +102,20 @@ TEST(Journal, KeepsEveryPollAndGapOfARunWithItsFacts) {
   for (int i = 0; i < journal::kPollValues; ++i)
     EXPECT_EQ(rows[2].values[i], static_cast<float>(5 + i * 0.5)) << i;
   EXPECT_EQ(j->check(), QStringLiteral("ok"));
+  // Pulled one at a time: the same polls.
+  {
+    auto cursor = j->poll_cursor(id, kStart.addSecs(3).toMSecsSinceEpoch(),
+                                 kStart.addSecs(6).toMSecsSinceEpoch());
+    journal::PollRow row;
+    for (const journal::PollRow& expected : rows) {
+      ASSERT_TRUE(cursor.next(row));
+      EXPECT_EQ(row.t_ms, expected.t_ms);
+      EXPECT_EQ(row.gap, expected.gap);
+      EXPECT_TRUE(
+          std::equal(std::begin(row.values), std::end(row.values), std::begin(expected.values)));
+    }
+    EXPECT_FALSE(cursor.next(row));
+  }
 
   EXPECT_TRUE(j->delete_run(id));
   EXPECT_TRUE(j->runs().empty());
