@@ -4,10 +4,20 @@
 
 namespace pq {
 
+namespace {
+// How long a try to bring the network connection back may take.
+constexpr int kReconnectWaitMs = 3000;
+}  // namespace
+
 LinkCore::LinkCore(QObject* parent)
     : QObject(parent),
       serial_(std::make_unique<SerialTransport>(nullptr)),
-      tcp_(new TcpTransport(this)) {}
+      tcp_(new TcpTransport(this)) {
+  // A connection closed while nothing was asked of it is gone all the same.
+  connect(tcp_, &TcpTransport::closed, this, [this] {
+    if (supervisor_ && network_mode_) supervisor_->line_gone();
+  });
+}
 
 LinkCore::~LinkCore() = default;
 
@@ -43,9 +53,21 @@ void LinkCore::rebuild_line() {
   }
 }
 
+void LinkCore::set_supervisor(LineSupervisor* supervisor) {
+  supervisor_ = supervisor;
+  supervised_ = supervisor ? std::make_unique<SupervisedLine>(*supervisor) : nullptr;
+}
+
 Transport& LinkCore::transport() {
-  if (network_mode_) return *tcp_;
-  return *serial_;
+  Transport& line = network_mode_ ? static_cast<Transport&>(*tcp_) : *serial_;
+  if (!supervised_) return line;
+  SupervisedLine::Reopen reopen;
+  if (network_mode_)
+    reopen = [this](QString* error) {
+      return tcp_->reconnect(kReconnectWaitMs, stop_flag_, error);
+    };
+  supervised_->wrap(line, std::move(reopen));
+  return *supervised_;
 }
 
 void LinkCore::record(TrafficDirection direction, const QByteArray& bytes) {

@@ -11,6 +11,7 @@
 #include "link/frame_peer.h"
 #include "link/link_types.h"
 #include "link/serial_transport.h"
+#include "link/supervised_line.h"
 #include "link/tcp_transport.h"
 
 namespace pq {
@@ -63,6 +64,10 @@ class LinkCore : public QObject {
 
   TcpTransport& tcp() { return *tcp_; }
   Transport& transport();
+  // While set (a patrol runs), a lost line is tried again with back-off
+  // (link/line_supervisor.h); null ends the supervision. Not owned.
+  void set_supervisor(LineSupervisor* supervisor);
+  LineSupervisor* supervisor() const { return supervisor_; }
   // Lets the serial port go now (it is opened again by the next request).
   void release_line() { serial_->release(); }
 
@@ -101,6 +106,8 @@ class LinkCore : public QObject {
   std::shared_ptr<FramePeer> peer_;
   std::unique_ptr<Transport> serial_;
   TcpTransport* tcp_;  // child QObject
+  LineSupervisor* supervisor_ = nullptr;
+  std::unique_ptr<SupervisedLine> supervised_;
   ReplyState reply_state_ = ReplyNone;
   QByteArray receive_buffer_;
   quint64 request_id_ = 0;

@@ -29,6 +29,7 @@ class LinkWorker : public QObject {
     link_.on_traffic = [this](const TrafficEvent& event) { emit service_.traffic(event); };
     link_.on_port_denied = [this](const QString& device) { emit service_.port_denied(device); };
     link_.set_stop_flag(&service_.stop_);
+    supervisor_.on_event = [this](const LineEvent& event) { emit service_.line_event(event); };
   }
 
   ~LinkWorker() override {
@@ -36,10 +37,17 @@ class LinkWorker : public QObject {
     disconnect(&link_.tcp(), nullptr, this, nullptr);
     link_.on_traffic = nullptr;
     link_.on_port_denied = nullptr;
+    link_.set_supervisor(nullptr);
   }
 
   LinkCore& link() { return link_; }
   QTimer& keep_alive_timer() { return keep_alive_; }
+  void supervise(bool on) {
+    if (on == (link_.supervisor() != nullptr)) return;
+    supervisor_ = LineSupervisor();
+    supervisor_.on_event = [this](const LineEvent& event) { emit service_.line_event(event); };
+    link_.set_supervisor(on ? &supervisor_ : nullptr);
+  }
 
   void run(const std::shared_ptr<Sequence>& sequence, Prompter* prompter, quint64 ticket) {
     SequenceContext context(link_, prompter ? *prompter : service_.prompter_, service_.stop_);
@@ -63,11 +71,13 @@ class LinkWorker : public QObject {
   LinkService& service_;
   LinkCore link_;
   QTimer keep_alive_;
+  LineSupervisor supervisor_;
 };
 
 LinkService::LinkService(Prompter& prompter, QObject* parent)
     : QObject(parent), prompter_(prompter) {
   qRegisterMetaType<pq::TrafficEvent>();
+  qRegisterMetaType<pq::LineEvent>();
   thread_.setObjectName(QStringLiteral("link"));
   worker_ = new LinkWorker(*this);
   worker_->moveToThread(&thread_);
@@ -138,8 +148,15 @@ void LinkService::close_tcp() {
       [w = worker_] {
         w->keep_alive_timer().stop();
         w->link().tcp().close();
+        w->link().tcp().forget_peer();  // the user's word: not brought back
       },
       Qt::QueuedConnection);
+}
+
+void LinkService::supervise_line(bool on) {
+  if (shut_down_) return;
+  QMetaObject::invokeMethod(
+      worker_, [w = worker_, on] { w->supervise(on); }, Qt::QueuedConnection);
 }
 
 void LinkService::set_keep_alive_interval(int ms) {

@@ -45,6 +45,9 @@ class LinkService : public QObject {
   void set_network_mode(bool on);
   void connect_tcp(const QString& host, quint16 port);
   void close_tcp();
+  // While on (a patrol runs), a lost line is tried again with back-off and
+  // line_event tells when it went and came back (link/line_supervisor.h).
+  void supervise_line(bool on);
 
   // The keep-alive read while the network connection is up (30 s by default).
   void set_keep_alive_interval(int ms);
@@ -68,6 +71,8 @@ class LinkService : public QObject {
   void tcp_error(const QString& description);
   // A request found a serial port the user may not open (queued from the link thread).
   void port_denied(const QString& device);
+  // The supervised line went away or came back (queued from the link thread).
+  void line_event(const pq::LineEvent& event);
 
  private:
   friend class LinkWorker;
@@ -87,3 +92,4 @@ class LinkService : public QObject {
 }  // namespace pq
 
 Q_DECLARE_METATYPE(pq::TrafficEvent)
+Q_DECLARE_METATYPE(pq::LineEvent)

@@ -1,5 +1,7 @@
 #include "link/tcp_transport.h"
 
+#include <QElapsedTimer>
+
 namespace pq {
 
 TcpTransport::TcpTransport(QObject* parent) : QObject(parent), socket_(this) {
@@ -14,7 +16,7 @@ TcpTransport::TcpTransport(QObject* parent) : QObject(parent), socket_(this) {
   connect(&socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
     // The peer closing is reported as "closed", not as an error; a wait for a
     // reply that runs out is the request's business, not the connection's.
-    if (closing_ || error == QAbstractSocket::RemoteHostClosedError ||
+    if (closing_ || reconnecting_ || error == QAbstractSocket::RemoteHostClosedError ||
         error == QAbstractSocket::SocketTimeoutError)
       return;
     emit failed(socket_.errorString());
@@ -63,6 +65,8 @@ LineRead TcpTransport::read_some(QByteArray& into, int wait_ms) {
 
 void TcpTransport::connect_to(const QString& host, quint16 port) {
   closing_ = false;
+  peer_host_ = host;
+  peer_port_ = port;
   socket_.abort();
   socket_.connectToHost(host, port);
 }
@@ -84,6 +88,32 @@ void TcpTransport::close() {
   socket_.abort();
   expected_ = 0;
   closing_ = false;
+}
+
+bool TcpTransport::reconnect(int timeout_ms, const std::atomic<bool>* stop, QString* error) {
+  if (is_connected()) return true;
+  if (peer_host_.isEmpty()) {
+    if (error) *error = QStringLiteral("the network connection is not up");
+    return false;
+  }
+  reconnecting_ = true;
+  connect_to(peer_host_, peer_port_);
+  QElapsedTimer waited;
+  waited.start();
+  while (socket_.state() != QAbstractSocket::ConnectedState &&
+         socket_.state() != QAbstractSocket::UnconnectedState && waited.elapsed() < timeout_ms &&
+         !(stop && stop->load()))
+    socket_.waitForConnected(kStopPollMs);
+  reconnecting_ = false;
+  if (is_connected()) {
+    socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    return true;
+  }
+  if (error) *error = socket_.errorString();
+  closing_ = true;
+  socket_.abort();
+  closing_ = false;
+  return false;
 }
 
 bool TcpTransport::is_connected() const {

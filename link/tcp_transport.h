@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QTcpSocket>
+#include <atomic>
 
 #include "link/transport.h"
 
@@ -31,6 +32,13 @@ class TcpTransport final : public QObject, public Transport {
   bool connect_and_wait(const QString& host, quint16 port, int timeout_ms, QString* error);
   void close();
   bool is_connected() const;
+  // Connects again to the host and port last asked for, waiting up to
+  // `timeout_ms` (less when `stop` is set meanwhile); true at once when the
+  // connection is up. A try that fails is no error event: the supervision
+  // of the line (link/line_supervisor.h) reports the outage.
+  bool reconnect(int timeout_ms, const std::atomic<bool>* stop, QString* error);
+  // The user let the connection go: it is not brought back.
+  void forget_peer() { peer_host_.clear(); }
   // ExpectedReplyLength of the outstanding read; 0 between requests.
   int expected_reply_length() const { return expected_; }
 
@@ -43,6 +51,9 @@ class TcpTransport final : public QObject, public Transport {
   QTcpSocket socket_;
   int expected_ = 0;
   bool closing_ = false;
+  bool reconnecting_ = false;
+  QString peer_host_;
+  quint16 peer_port_ = 0;
 };
 
 }  // namespace pq

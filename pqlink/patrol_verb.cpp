@@ -8,6 +8,7 @@
 #include "live/live_block.h"
 #include "live/log_table.h"
 #include "live/patrol_rhythm.h"
+#include "live/patrol_supervision.h"
 #include "live/poll_sequence.h"
 #include "platform/export/export_flow.h"
 #include "platform/workbook_io.h"
@@ -163,6 +164,11 @@ int verb_patrol(RequestCycle& link, const QStringList& args, QTextStream& out, Q
     return 1;
   }
   const ViewChannel<live::PollView> channel(view);
+  // A line lost in the patrol is tried again with back-off; stderr says when
+  // it went and came back. Each poll of the outage fails as any other.
+  const live::PatrolSupervision supervision(
+      link.link(), {clock.elapsed_ms, clock.now},
+      [&err](const LineEvent& e) { err << "pqlink: " << live::line_event_text(e) << Qt::endl; });
   live::PollSequence tick(channel, live::PollSequence::Mode::PatrolTick, link.options());
   tick.set_clock(clock.now);
   // Like the window's timer, started once the page is confirmed.
