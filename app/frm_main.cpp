@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app/connection_panel.h"
+#include "app/line_status_label.h"
 #include "app/log_panel.h"
 #include "app/window_openers.h"
 #include "live/live_block.h"
@@ -169,6 +170,8 @@ QWidget* frm_main::build_control_column() {
     connect(b, &QPushButton::clicked, this, [this, name = tool.name] { open_window(name); });
     tool_buttons_.emplace_back(tool.name, b);
   }
+  line_status_ = new LineStatusLabel(session_, frame);
+  column->addWidget(line_status_);
   column->addStretch(1);
   column->addWidget(new traffic::LinkStateLine(session_, frame));
 
@@ -214,6 +217,7 @@ void frm_main::start_patrol() {
 
 void frm_main::update_controls() {
   const bool idle = patrol_->state() == Patrol::Idle;
+  line_status_->set_patrol_running(!idle);
   const bool link_up = connection_->link_up();
   set_caption(poll_button_, idle ? kPoll : kStop);
   // "停止" stays live; a new poll waits until the link is free.

@@ -29,6 +29,7 @@ class WaitDialog;
 namespace pq::app {
 
 class ConnectionPanel;
+class LineStatusLabel;
 class LogPanel;
 class RunControls;
 
@@ -123,6 +124,7 @@ class frm_main : public QWidget, private live::PollView {
   QLineEdit* delay_box_ = nullptr;           // the delay in seconds
   std::vector<std::pair<QString, QPushButton*>> tool_buttons_;  // by window name
   std::vector<live::PollResult> pending_polls_;                 // not yet drawn
+  LineStatusLabel* line_status_ = nullptr;  // "正在重新建立连接…" while a lost line is retried
 };
 
 }  // namespace pq::app

@@ -57,6 +57,7 @@ void PatrolController::armed(bool confirmed) {
   state_ = confirmed ? State::Running : State::Refused;
   if (confirmed) {
     journal_.begin();
+    session_.supervise_line(true);  // a lost line is tried again while the patrol runs
     // The first poll comes one interval after the page check.
     rhythm_.emplace(clock_.elapsed(), interval_ms_);
     schedule_next();
@@ -85,6 +86,7 @@ void PatrolController::on_tick() {
 }
 
 void PatrolController::stop() {
+  if (state_ == State::Running) session_.supervise_line(false);
   timer_->stop();
   rhythm_.reset();
   journal_.end();

@@ -50,6 +50,7 @@ Session::Session(SessionOptions options, QObject* parent)
   connect(link_.get(), &LinkService::tcp_closed, this, &Session::tcp_closed);
   connect(link_.get(), &LinkService::tcp_error, this, &Session::tcp_error);
   connect(link_.get(), &LinkService::port_denied, this, &Session::on_port_denied);
+  connect(link_.get(), &LinkService::line_event, this, &Session::line_event);
   link_->set_keep_alive_interval(options_.keep_alive_ms);
 
   ports_found_ = options_.list_ports();
@@ -182,6 +183,8 @@ journal::RunStart Session::journal_run_start(const QString& kind) const {
 void Session::connect_tcp(const QString& host, quint16 port) { link_->connect_tcp(host, port); }
 
 void Session::close_tcp() { link_->close_tcp(); }
+
+void Session::supervise_line(bool on) { link_->supervise_line(on); }
 
 // ---------------------------------------------------------------- settings
 

@@ -101,6 +101,12 @@ class Session : public QObject {
   // tcp_closed and tcp_error.
   void connect_tcp(const QString& host, quint16 port);
   void close_tcp();
+  // While a patrol runs its lost line is tried again with back-off; line_event
+  // tells when it went and came back.
+  void supervise_line(bool on);
+  // An instrument picked in the search window: the connection panel takes
+  // its address and baud rate (instrument_chosen).
+  void choose_instrument(int address, int baud) { emit instrument_chosen(address, baud); }
 
   // ---- settings kept in the settings file
   const SessionSettings& settings() const { return settings_; }
@@ -146,6 +152,8 @@ class Session : public QObject {
   void tcp_connected();
   void tcp_closed();
   void tcp_error(const QString& description);
+  void line_event(const pq::LineEvent& event);
+  void instrument_chosen(int address, int baud);
 
  private:
   struct Running {

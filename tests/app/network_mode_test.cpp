@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -211,6 +212,57 @@ TEST_F(NetworkModeTest, ModeHostAndPortSurviveARestartBothWays) {
   EXPECT_EQ(control<QLineEdit>("Text2(1)")->text(), QString::number(sim.port()));
   expect_requests_enabled(true);
   EXPECT_EQ(sim.stop(), 0);
+}
+
+// A patrol over the network outlives the converter going away: while the
+// line is gone the window says that it is being re-established and since
+// when, without moving a designed control; once pqsim is back the text goes
+// and the polls go on.
+TEST_F(NetworkModeTest, PatrolReestablishesTheLineAndSaysSoMeanwhile) {
+  auto sim = std::make_unique<pq::sim::test::SimProcess>();
+  ASSERT_TRUE(sim->start({"--tcp", "0"}));
+  const quint16 port = sim->port();
+  app::MainOptions o = options(LiveInstrument().make());
+  o.cycle.reply_timeout_ms = 3000;  // a reply over TCP from another process
+  app::frm_main& w = open_with(std::move(o));
+  switch_to_network(port);
+  button("btnconect")->click();
+  ASSERT_TRUE(wait_for([&] { return button("btnconect")->text() == "断开"; }));
+  control<QLineEdit>("Text3")->setText("0.2");
+  ASSERT_TRUE(control<QCheckBox>("Check1")->isChecked());
+  button("Command1(0)")->click();
+  ASSERT_TRUE(wait_for([&] { return w.log_row() >= 3; }));
+
+  auto* status = control<QLabel>("LabelLink");
+  EXPECT_TRUE(status->isHidden());
+  std::vector<QRect> designed;
+  const char* names[] = {"Check1",      "Command1(0)", "Command1(5)",
+                         "Command1(1)", "Command1(4)", "btnconect"};
+  for (const char* name : names) designed.push_back(control<QWidget>(name)->geometry());
+
+  ASSERT_EQ(sim->stop(), 0);
+  ASSERT_TRUE(wait_for([&] { return !status->isHidden(); }));
+  EXPECT_TRUE(QRegularExpression(
+                  QStringLiteral("^正在重新建立连接…\n断开于 \\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
+                  .match(status->text())
+                  .hasMatch())
+      << status->text().toStdString();
+  EXPECT_EQ(status->accessibleName(), "连接状态");
+  EXPECT_EQ(w.patrol_state(), app::frm_main::Patrol::Running);
+  for (std::size_t i = 0; i < designed.size(); ++i)
+    EXPECT_EQ(control<QWidget>(names[i])->geometry(), designed[i]) << names[i];
+  const int rows = w.log_row();
+
+  sim = std::make_unique<pq::sim::test::SimProcess>();
+  ASSERT_TRUE(sim->start({"--tcp", QString::number(port)}));
+  ASSERT_TRUE(wait_for([&] { return status->isHidden() && w.log_row() > rows; }));
+  EXPECT_EQ(button("btnconect")->text(), "断开");
+  EXPECT_EQ(w.patrol_state(), app::frm_main::Patrol::Running);
+  button("Command1(0)")->click();  // "停止"
+  EXPECT_EQ(w.patrol_state(), app::frm_main::Patrol::Idle);
+  ASSERT_TRUE(wait_for([&] { return idle(); }));
+  button("btnconect")->click();
+  EXPECT_EQ(sim->stop(), 0);
 }
 
 }  // namespace
