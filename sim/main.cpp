@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<pq::sim::TcpServer> tcp;
   if (options->pty) {
     pty = std::make_unique<pq::sim::PtyServer>(server, gap);
+    if (options->strict_baud) pty->set_line_baud(options->baud);
     if (!pty->open(&error) ||
         (!options->link_path.isEmpty() && !pty->make_link(options->link_path, &error))) {
       std::fprintf(stderr, "pqsim: %s\n", error.toLocal8Bit().constData());

@@ -46,6 +46,8 @@ QString usage_text() {
       "                        the real clock: the same seed and the same requests\n"
       "                        then give the same bytes (default: real time)\n"
       "  --baud B              pace replies as at B baud, 10 bits a byte (default: no pacing)\n"
+      "  --strict-baud         with --pty and --baud: frames sent while the port is set\n"
+      "                        to another baud rate are noise and get no reply\n"
       "  --turnaround MS       instrument's delay before it answers (default 0)\n"
       "  --frame-gap MS        silence that ends an incomplete frame (default 20)\n"
       "  --write-log FILE      append a line to FILE for every write handled:\n"
@@ -127,6 +129,8 @@ std::optional<SimOptions> parse_options(const QStringList& arguments, QString* e
       o.help = true;
     } else if (arg == "--pty") {
       o.pty = true;
+    } else if (arg == "--strict-baud") {
+      o.strict_baud = true;
     } else if (arg == "--silent") {
       f.silent = true;
     } else if (arg == "--ignore-lock") {

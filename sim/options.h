@@ -21,6 +21,7 @@ struct SimOptions {
   unsigned seed = 1;
   std::optional<int> step_clock_ms;  // --step-clock: stepped time instead of the real clock
   int baud = 0;
+  bool strict_baud = false;  // --strict-baud: a pty client at another baud rate is not heard
   int turnaround_ms = 0;
   int frame_gap_ms = 20;
   QString write_log_path;  // --write-log: one line appended per write handled

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sim/line_speed.h"
+
 namespace pq::sim {
 
 namespace {
@@ -95,7 +97,13 @@ void PtyServer::on_readable() {
     break;  // EAGAIN: all read; EIO: no client, nothing to do
   }
   if (bytes.isEmpty()) return;
+  if (line_baud_ > 0 && client_baud() != line_baud_) return;  // noise at the wrong rate
   sender_.send(server_.on_bytes(framer_, bytes, RtuFramer::Clock::now()).chunks);
+}
+
+int PtyServer::client_baud() const {
+  // The master sees the line settings the client gave the slave.
+  return line_baud(master_);
 }
 
 void PtyServer::write_out(const QByteArray& bytes) {

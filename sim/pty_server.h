@@ -31,10 +31,15 @@ class PtyServer : public QObject {
   bool make_link(const QString& path, QString* error);
   void remove_link();
 
+  // A client whose port is set to another baud rate than `baud` is heard as
+  // noise: its bytes are dropped and get no reply (0: every rate is heard).
+  void set_line_baud(int baud) { line_baud_ = baud; }
+
  private:
   void on_readable();
   void on_writable();
   void write_out(const QByteArray& bytes);
+  int client_baud() const;
 
   RtuServer& server_;
   RtuFramer framer_;
@@ -46,6 +51,7 @@ class PtyServer : public QObject {
   QByteArray out_;
   QString device_path_;
   QString link_path_;
+  int line_baud_ = 0;
 };
 
 }  // namespace pq::sim
