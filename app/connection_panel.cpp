@@ -146,6 +146,13 @@ ConnectionPanel::ConnectionPanel(Session& session, QWidget* parent)
     connect(edit, &QLineEdit::textChanged, this,
             [this] { session_.set_network_address(host_box_->text(), tcp_port_box_->text()); });
 
+  // An instrument picked in the search window, as if typed into the boxes.
+  connect(&session_, &Session::instrument_chosen, this, [this](int address, int baud) {
+    address_box_->setEditText(QString::number(address));
+    on_box_changed(0);
+    baud_box_->setEditText(QString::number(baud));
+    on_box_changed(2);
+  });
   connect(&session_, &Session::tcp_connected, this, &ConnectionPanel::set_connected);
   connect(&session_, &Session::tcp_closed, this, &ConnectionPanel::set_disconnected);
   connect(&session_, &Session::tcp_error, this, [this](const QString& description) {

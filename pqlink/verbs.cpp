@@ -4,6 +4,7 @@
 #include "pqlink/params_verb.h"
 #include "pqlink/patrol_verb.h"
 #include "pqlink/records_verb.h"
+#include "pqlink/scan_verb.h"
 #include "pqlink/verb.h"
 
 namespace pq {
@@ -46,6 +47,9 @@ const std::vector<Verb>& verb_table() {
        }},
       {"journal", "journal list | export RUN FILE | check   the measurement journal",
        [](VerbCall& c) { return verb_journal(c.args, c.journal, c.out, c.err, c.terminal); }},
+      {"scan",
+       "scan [--addresses A-B] [--bauds LIST] [--first] [--margin MS]   find the instrument",
+       [](VerbCall& c) { return verb_scan(c.link, c.args, c.out, c.err, c.terminal); }},
   };
   return table;
 }

@@ -100,7 +100,7 @@ complete_line() {
   bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _pqlink; echo "${COMPREPLY[*]}"' \
     _ "$root/usr/share/bash-completion/completions/pqlink" "$@"
 }
-[ "$(complete_line pqlink --serial /dev/ttyS0 '')" = "read write lock poll patrol harmonics records params journal" ] ||
+[ "$(complete_line pqlink --serial /dev/ttyS0 '')" = "read write lock poll patrol harmonics records params journal scan" ] ||
   fail "verbs completed as '$(complete_line pqlink --serial /dev/ttyS0 '')'"
 [ "$(complete_line pqlink --tcp h:502 --address 3 p)" = "poll patrol params" ] || fail "verbs starting with p"
 [ "$(complete_line pqlink --tcp h:502 params '')" = "read write diff" ] || fail "params' verbs"
