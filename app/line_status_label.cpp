@@ -24,7 +24,7 @@ void LineStatusLabel::set_patrol_running(bool running) {
 }
 
 void LineStatusLabel::on_line_event(const LineEvent& event) {
-  if (!patrol_running_ || event.kind == LineEvent::Kind::Restored) {
+  if (!patrol_running_ || event.kind != LineEvent::Kind::Lost) {
     hide();
     return;
   }

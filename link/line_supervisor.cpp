@@ -47,4 +47,11 @@ void LineSupervisor::line_works() {
   if (on_event) on_event({LineEvent::Kind::Restored, lost_at_, clock_.now(), failed_tries_});
 }
 
+void LineSupervisor::released() {
+  if (!lost_) return;
+  lost_ = false;
+  backoff_ms_ = kFirstBackoffMs;
+  if (on_event) on_event({LineEvent::Kind::Released, lost_at_, clock_.now(), failed_tries_});
+}
+
 }  // namespace pq

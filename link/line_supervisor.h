@@ -15,7 +15,7 @@ namespace pq {
 
 // The line went away, or came back.
 struct LineEvent {
-  enum class Kind { Lost, Restored };
+  enum class Kind { Lost, Restored, Released };  // Released: the user let the line go
   Kind kind = Kind::Lost;
   QDateTime lost_at;  // when the line was found gone
   QDateTime at;       // when this happened (Restored: when it came back)
@@ -53,6 +53,9 @@ class LineSupervisor {
   void try_failed();
   // A request reached the line: when it was gone, it is back.
   void line_works();
+  // The user let the line go ("断开"): it is no longer brought back, and an
+  // outage under way ends without the line.
+  void released();
 
   std::function<void(const LineEvent&)> on_event;
 

@@ -60,7 +60,8 @@ void LinkCore::set_supervisor(LineSupervisor* supervisor) {
 
 Transport& LinkCore::transport() {
   Transport& line = network_mode_ ? static_cast<Transport&>(*tcp_) : *serial_;
-  if (!supervised_) return line;
+  // A connection the user let go is not brought back: requests fail as they would unsupervised.
+  if (!supervised_ || (network_mode_ && !tcp_->has_peer())) return line;
   SupervisedLine::Reopen reopen;
   if (network_mode_)
     reopen = [this](QString* error) {

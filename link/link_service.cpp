@@ -149,6 +149,7 @@ void LinkService::close_tcp() {
         w->keep_alive_timer().stop();
         w->link().tcp().close();
         w->link().tcp().forget_peer();  // the user's word: not brought back
+        if (LineSupervisor* supervisor = w->link().supervisor()) supervisor->released();
       },
       Qt::QueuedConnection);
 }

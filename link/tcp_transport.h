@@ -39,6 +39,7 @@ class TcpTransport final : public QObject, public Transport {
   bool reconnect(int timeout_ms, const std::atomic<bool>* stop, QString* error);
   // The user let the connection go: it is not brought back.
   void forget_peer() { peer_host_.clear(); }
+  bool has_peer() const { return !peer_host_.isEmpty(); }
   // ExpectedReplyLength of the outstanding read; 0 between requests.
   int expected_reply_length() const { return expected_; }
 

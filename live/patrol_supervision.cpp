@@ -17,6 +17,8 @@ QString line_event_text(const LineEvent& event) {
   const QString time = QStringLiteral("HH:mm:ss");
   if (event.kind == LineEvent::Kind::Lost)
     return QStringLiteral("line lost at %1, trying again").arg(event.lost_at.toString(time));
+  if (event.kind == LineEvent::Kind::Released)
+    return QStringLiteral("line let go at %1").arg(event.at.toString(time));
   return QStringLiteral("line back at %1, lost at %2 (%3 s)")
       .arg(event.at.toString(time), event.lost_at.toString(time))
       .arg(event.lost_at.secsTo(event.at));

@@ -42,8 +42,13 @@ TEST(LineSupervisor, BacksOffFromOneSecondDoublingToThirtyAndStartsAfreshWhenBac
   EXPECT_FALSE(s.lost());
   s.line_gone();
   EXPECT_EQ(s.ms_until_try(), 1000);
-  EXPECT_EQ(events, (std::vector<LineEvent::Kind>{LineEvent::Kind::Lost, LineEvent::Kind::Restored,
-                                                  LineEvent::Kind::Lost}));
+  // The user lets the line go: the outage ends without it.
+  s.released();
+  EXPECT_FALSE(s.lost());
+  s.released();
+  EXPECT_EQ(events,
+            (std::vector<LineEvent::Kind>{LineEvent::Kind::Lost, LineEvent::Kind::Restored,
+                                          LineEvent::Kind::Lost, LineEvent::Kind::Released}));
 }
 
 // Where each frame of the patrol went: per tick, block reads sent and replies
