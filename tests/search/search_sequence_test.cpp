@@ -36,14 +36,18 @@ struct Tally : search::SearchView {
   }
 };
 
-// Frames on the wire, by function code, and replies taken.
+// Frames on the wire, by function code; replies taken; attempts that ran
+// their reply timer out.
 struct Wire {
   std::map<int, int> sent;
   int answered = 0;
+  int timed_out = 0;
   void watch(LinkCore& link) {
     link.on_traffic = [this](const TrafficEvent& e) {
       if (e.direction == TrafficDirection::Sent) ++sent[quint8(e.bytes[1])];
-      if (e.direction == TrafficDirection::Received) ++answered;
+      if (e.direction != TrafficDirection::Received) return;
+      if (!e.bytes.isEmpty()) ++answered;
+      if (e.bytes.isEmpty() && e.verdict.verdict == AttemptVerdict::TimeOut) ++timed_out;
     };
   }
 };
@@ -88,6 +92,7 @@ TEST(SearchSequence, FindsTheInstrumentAtItsAddressOnlyWithOneReadAProbeAndNoWri
   // its probe timer: the sweep lasts 15 timers and one reply.
   EXPECT_EQ(wire.sent, (std::map<int, int>{{0x03, 16}}));
   EXPECT_EQ(wire.answered, 1);
+  EXPECT_EQ(wire.timed_out, 15);
   EXPECT_EQ(search.timers_used(), std::vector<int>{search::probe_wire_ms(9600) + 5});
   EXPECT_TRUE(h.prompter.asked().empty());
   EXPECT_EQ(h.link.settings().address, 4);  // the link's own settings are back
