@@ -23,6 +23,12 @@ namespace {
 
 class SearchWindowTest : public MainWindowTest {
  protected:
+  void TearDown() override {
+    // The search window is a top-level window of its own: it goes with its test.
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<search::frm_search*>(w)) delete w;
+    MainWindowTest::TearDown();
+  }
   search::frm_search* open_search(std::shared_ptr<FramePeer> peer) {
     app::MainOptions o = options(std::move(peer));
     o.cycle.reply_timeout_ms = 40;
