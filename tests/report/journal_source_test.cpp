@@ -1,0 +1,129 @@
+// The report fed from the journal: a patrol run's polls (failed polls
+// leaving their pause as a gap) and the harmonic acquisition in its span.
+#include "report/journal_source.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include "journal/acquisition_capture.h"
+
+namespace pq {
+namespace {
+
+using journal::Journal;
+
+const QDateTime kStart(QDate(2026, 3, 1), QTime(8, 0), Qt::OffsetFromUTC, 8 * 3600);
+
+std::vector<double> block(double u, double f, double thd) {
+  std::vector<double> v(journal::kPollValues, 1.0);
+  v[0] = u;
+  v[7] = f;
+  v[17] = thd;
+  return v;
+}
+
+QByteArray acquisition(double thd, double third) {
+  QJsonArray summary{thd, 220.0, 220.1, 0.0, 10.0, 5.0, 5.1, 0.0};
+  QJsonArray voltage;
+  for (int order = 1; order <= 50; ++order)
+    voltage.append(order == 1 ? 100.0 : order == 3 ? third : 0.1);
+  QJsonObject o{{"summary", summary}, {"voltage_harmonics", voltage}};
+  return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+TEST(JournalReport, StatisticsOfARunsPollsAndTheAcquisitionInItsSpan) {
+  QTemporaryDir dir;
+  QString note, error;
+  auto j = Journal::open(dir.filePath(QStringLiteral("j.sqlite")), &note, &error);
+  ASSERT_TRUE(j) << error.toStdString();
+  journal::RunStart s{journal::kPatrol,
+                      kStart,
+                      7,
+                      QStringLiteral("/dev/ttyUSB0"),
+                      9600,
+                      QStringLiteral("PA-100 #42"),
+                      QStringLiteral("0.1")};
+  const qint64 run = j->begin_run(s);
+  ASSERT_GT(run, 0);
+  // Six polls 10 s apart, two failed polls, then nothing until 200 s, six more.
+  const double u[12] = {220, 231, 209, 220, 220, 220, 220, 220, 220, 220, 220, 240};
+  for (int i = 0; i < 12; ++i) {
+    const int t = i < 6 ? 10 * i : 200 + 10 * (i - 6);
+    ASSERT_TRUE(j->append_poll(run, kStart.addSecs(t),
+                               block(u[i], i == 4 ? 50.1 : 50.0, i == 8 ? 3.0 : 2.0)));
+    if (i == 5) {
+      ASSERT_TRUE(j->append_gap(run, kStart.addSecs(60)));
+      ASSERT_TRUE(j->append_gap(run, kStart.addSecs(70)));
+    }
+  }
+  j->end_run(run, true, kStart.addSecs(260));
+  // An acquisition inside the span, and a later one outside it.
+  s.kind = journal::kHarmonics;
+  for (const auto& [at, third] : {std::pair{100, 4.5}, std::pair{900, 9.0}}) {
+    s.start = kStart.addSecs(at);
+    const qint64 h = j->begin_run(s);
+    ASSERT_TRUE(j->append_capture(h, kStart.addSecs(at + 5), journal::kAcquisitionCapture,
+                                  acquisition(third + 0.5, third)));
+    j->end_run(h, true, kStart.addSecs(at + 6));
+  }
+  const auto summary = j->run(run);
+  ASSERT_TRUE(summary);
+
+  report::JournalPollSource source(*j, run);
+  quality::PollStatisticsOptions options;  // 220 V, GB
+  const quality::PollReport r = report::gather(source, options);
+  EXPECT_EQ(source.failed(), 2);
+  EXPECT_EQ(r.polls, 12);
+  EXPECT_EQ(r.last_ms - r.first_ms, 250000);
+  EXPECT_EQ(r.gaps, 1);
+  EXPECT_EQ(r.gap_total_ms, 150000);
+  // Deviations 0, +5, -5, eight times 0 and +9.0909 %.
+  EXPECT_EQ(r.voltage.count, 12);
+  EXPECT_NEAR(r.voltage.min, -5.0, 1e-6);
+  EXPECT_NEAR(r.voltage.max, 20.0 / 2.2, 1e-4);
+  EXPECT_NEAR(r.voltage.mean, 20.0 / 2.2 / 12, 1e-4);
+  EXPECT_NEAR(r.voltage.p95, 20.0 / 2.2, 1e-3);
+  EXPECT_NEAR(*r.voltage.share_within, 11.0 / 12, 1e-9);
+  EXPECT_EQ(r.voltage.verdict, quality::Verdict::kExceeds);
+  EXPECT_NEAR(r.frequency.max, 0.1, 1e-5);
+  EXPECT_EQ(r.frequency.verdict, quality::Verdict::kComplies);
+  EXPECT_NEAR(r.thd.mean, 25.0 / 12, 1e-6);
+  EXPECT_EQ(r.thd.verdict, quality::Verdict::kComplies);
+  EXPECT_FALSE(r.complies);
+
+  const auto snap = report::harmonics_in_span(*j, *summary);
+  ASSERT_TRUE(snap);
+  EXPECT_EQ(snap->time.toMSecsSinceEpoch(), kStart.addSecs(105).toMSecsSinceEpoch());
+  EXPECT_DOUBLE_EQ(snap->thd_u, 5.0);
+  ASSERT_EQ(snap->voltage.size(), 50U);
+  EXPECT_DOUBLE_EQ(snap->voltage[2], 4.5);
+
+  const report::ReportTitle t = report::title_of(*summary);
+  EXPECT_EQ(t.instrument, QStringLiteral("PA-100 #42"));
+  EXPECT_EQ(t.connection, QStringLiteral("/dev/ttyUSB0, 9600"));
+  EXPECT_EQ(t.address, 7);
+}
+
+TEST(JournalReport, NoAcquisitionOutsideARunsSpanNorForARunWithoutPolls) {
+  QTemporaryDir dir;
+  QString note, error;
+  auto j = Journal::open(dir.filePath(QStringLiteral("j.sqlite")), &note, &error);
+  ASSERT_TRUE(j);
+  journal::RunStart s{journal::kPatrol, kStart, 1, QStringLiteral("h:502"), 0, {}, {}};
+  const qint64 empty = j->begin_run(s);
+  s.kind = journal::kHarmonics;
+  const qint64 h = j->begin_run(s);
+  ASSERT_TRUE(j->append_capture(h, kStart, journal::kAcquisitionCapture, acquisition(3, 2)));
+  EXPECT_FALSE(report::harmonics_in_span(*j, *j->run(empty)));
+  EXPECT_EQ(report::title_of(*j->run(empty)).connection, QStringLiteral("h:502"));
+  report::JournalPollSource source(*j, empty);
+  quality::PolledValues p;
+  EXPECT_FALSE(source.next(p));
+}
+
+}  // namespace
+}  // namespace pq
