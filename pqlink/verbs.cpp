@@ -45,7 +45,7 @@ const std::vector<Verb>& verb_table() {
        [](VerbCall& c) {
          return verb_records(c.link, c.args, c.out, c.err, c.terminal, {}, c.journal);
        }},
-      {"journal", "journal list | export RUN FILE | check   the measurement journal",
+      {"journal", "journal list | export RUN FILE | check | report RUN   the measurement journal",
        [](VerbCall& c) { return verb_journal(c.args, c.journal, c.out, c.err, c.terminal); }},
       {"scan",
        "scan [--addresses A-B] [--bauds LIST] [--first] [--margin MS]   find the instrument",

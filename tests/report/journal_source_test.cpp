@@ -10,66 +10,22 @@
 #include <QTemporaryDir>
 
 #include "journal/acquisition_capture.h"
+#include "tests/report/journal_fill.h"
 
 namespace pq {
 namespace {
 
 using journal::Journal;
-
-const QDateTime kStart(QDate(2026, 3, 1), QTime(8, 0), Qt::OffsetFromUTC, 8 * 3600);
-
-std::vector<double> block(double u, double f, double thd) {
-  std::vector<double> v(journal::kPollValues, 1.0);
-  v[0] = u;
-  v[7] = f;
-  v[17] = thd;
-  return v;
-}
-
-QByteArray acquisition(double thd, double third) {
-  QJsonArray summary{thd, 220.0, 220.1, 0.0, 10.0, 5.0, 5.1, 0.0};
-  QJsonArray voltage;
-  for (int order = 1; order <= 50; ++order)
-    voltage.append(order == 1 ? 100.0 : order == 3 ? third : 0.1);
-  QJsonObject o{{"summary", summary}, {"voltage_harmonics", voltage}};
-  return QJsonDocument(o).toJson(QJsonDocument::Compact);
-}
+using test::acquisition;
+using test::kStart;
 
 TEST(JournalReport, StatisticsOfARunsPollsAndTheAcquisitionInItsSpan) {
   QTemporaryDir dir;
   QString note, error;
   auto j = Journal::open(dir.filePath(QStringLiteral("j.sqlite")), &note, &error);
   ASSERT_TRUE(j) << error.toStdString();
-  journal::RunStart s{journal::kPatrol,
-                      kStart,
-                      7,
-                      QStringLiteral("/dev/ttyUSB0"),
-                      9600,
-                      QStringLiteral("PA-100 #42"),
-                      QStringLiteral("0.1")};
-  const qint64 run = j->begin_run(s);
+  const qint64 run = test::fill_dozen(*j);
   ASSERT_GT(run, 0);
-  // Six polls 10 s apart, two failed polls, then nothing until 200 s, six more.
-  const double u[12] = {220, 231, 209, 220, 220, 220, 220, 220, 220, 220, 220, 240};
-  for (int i = 0; i < 12; ++i) {
-    const int t = i < 6 ? 10 * i : 200 + 10 * (i - 6);
-    ASSERT_TRUE(j->append_poll(run, kStart.addSecs(t),
-                               block(u[i], i == 4 ? 50.1 : 50.0, i == 8 ? 3.0 : 2.0)));
-    if (i == 5) {
-      ASSERT_TRUE(j->append_gap(run, kStart.addSecs(60)));
-      ASSERT_TRUE(j->append_gap(run, kStart.addSecs(70)));
-    }
-  }
-  j->end_run(run, true, kStart.addSecs(260));
-  // An acquisition inside the span, and a later one outside it.
-  s.kind = journal::kHarmonics;
-  for (const auto& [at, third] : {std::pair{100, 4.5}, std::pair{900, 9.0}}) {
-    s.start = kStart.addSecs(at);
-    const qint64 h = j->begin_run(s);
-    ASSERT_TRUE(j->append_capture(h, kStart.addSecs(at + 5), journal::kAcquisitionCapture,
-                                  acquisition(third + 0.5, third)));
-    j->end_run(h, true, kStart.addSecs(at + 6));
-  }
   const auto summary = j->run(run);
   ASSERT_TRUE(summary);
 

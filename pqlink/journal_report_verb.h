@@ -1,0 +1,21 @@
+// `journal report RUN --nominal V --standard gb|en [--pdf FILE] [--export FILE]`:
+// the power-quality statistics of a patrol run kept in the journal.
+#pragma once
+
+#include <QStringList>
+#include <QTextStream>
+
+#include "pqlink/journal_verb.h"
+
+namespace pq {
+
+// The arguments after "report" are checked before the journal is opened:
+// a UsageError (exit 2) for anything wrong with them.
+int verb_journal_report(const QStringList& args, const JournalChoice& choice, QTextStream& out,
+                        QTextStream& err);
+
+// Whether these program arguments ask for a PDF (pqlink then starts a GUI
+// application for the PDF's fonts, offscreen when there is no display).
+bool wants_pdf_report(const QStringList& arguments);
+
+}  // namespace pq
