@@ -3,10 +3,16 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleValidator>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
@@ -19,6 +25,9 @@
 #include "live/live_block.h"
 #include "platform/export/export_flow.h"
 #include "platform/xls/xls_writer.h"
+#include "report/journal_source.h"
+#include "report/pdf_report.h"
+#include "report/statistics_table.h"
 #include "session/message_box.h"
 #include "session/session.h"
 
@@ -157,9 +166,27 @@ void frm_journal::build_ui() {
   span_ = new QLabel(this);
   span_->setObjectName(QStringLiteral("lblSpan"));
   row->addWidget(span_, 1);
+  // At the row's end, in the room the span's line leaves: nothing moves.
+  report_ = button(QStringLiteral("电能质量报告"), QStringLiteral("cmdQualityReport"), this);
+  connect(report_, &QPushButton::clicked, this, &frm_journal::ask_report);
+  row->addWidget(report_);
   right->addLayout(row);
   trend_ = new TrendView(this);
   right->addWidget(trend_, 1);
+  // The statistics under the trend once a report has been made.
+  quality_label_ = new QLabel(this);
+  quality_label_->setObjectName(QStringLiteral("lblQuality"));
+  quality_label_->setWordWrap(true);
+  quality_label_->hide();
+  right->addWidget(quality_label_);
+  quality_ = new QTableWidget(0, 0, this);
+  quality_->setObjectName(QStringLiteral("tblQuality"));
+  quality_->setAccessibleName(QStringLiteral("电能质量统计"));
+  quality_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  quality_->verticalHeader()->hide();
+  quality_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  quality_->hide();
+  right->addWidget(quality_);
   progress_ = new QProgressBar(this);
   progress_->setObjectName(QStringLiteral("ProgressBar1"));
   progress_->hide();
@@ -236,6 +263,11 @@ void frm_journal::on_chosen() {
 void frm_journal::update_controls() {
   const bool chosen = chosen_run().has_value();
   export_->setEnabled(chosen && !exporting_);
+  bool patrol = false;
+  if (const std::optional<qint64> id = chosen_run())
+    for (const RunSummary& r : runs_)
+      if (r.id == *id) patrol = r.kind == kPatrol && r.polls > 0;
+  report_->setEnabled(patrol);
   delete_->setEnabled(chosen && !exporting_);
   refresh_->setEnabled(!exporting_);
 }
@@ -310,6 +342,100 @@ void frm_journal::export_run() {
         },
         Qt::QueuedConnection);
   });
+}
+
+void frm_journal::ask_report() {
+  const std::optional<qint64> id = chosen_run();
+  if (!id) return;
+  auto* dialog = new QDialog(this);
+  dialog->setObjectName(QStringLiteral("dlgQualityReport"));
+  dialog->setWindowTitle(QStringLiteral("电能质量报告"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  auto* form = new QFormLayout(dialog);
+  auto* nominal = new QLineEdit(QStringLiteral("220"), dialog);
+  nominal->setObjectName(QStringLiteral("txtNominal"));
+  nominal->setAccessibleName(QStringLiteral("标称相电压(V)"));
+  auto* validator = new QDoubleValidator(0.001, 1e7, 3, nominal);
+  validator->setNotation(QDoubleValidator::StandardNotation);
+  nominal->setValidator(validator);
+  form->addRow(QStringLiteral("标称相电压(V)："), nominal);
+  auto* standard = new QComboBox(dialog);
+  standard->setObjectName(QStringLiteral("cboStandard"));
+  standard->setAccessibleName(QStringLiteral("标准"));
+  standard->addItem(QStringLiteral("GB（GB/T 12325、GB/T 15945、GB/T 14549）"));
+  standard->addItem(QStringLiteral("EN 50160"));
+  form->addRow(QStringLiteral("标准："), standard);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+  form->addRow(buttons);
+  // A nominal voltage that is not a positive number keeps "确定" disabled.
+  auto check = [nominal, buttons] {
+    buttons->button(QDialogButtonBox::Ok)
+        ->setEnabled(nominal->hasAcceptableInput() && nominal->text().toDouble() > 0);
+  };
+  connect(nominal, &QLineEdit::textChanged, dialog, check);
+  connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  connect(dialog, &QDialog::accepted, this, [this, id = *id, nominal, standard] {
+    make_report(id, nominal->text().toDouble(), standard->currentIndex() == 1);
+  });
+  dialog->open();
+}
+
+void frm_journal::make_report(qint64 id, double nominal_v, bool en) {
+  Journal* j = session_.journal().journal();
+  if (!j) return;
+  const std::optional<RunSummary> run = j->run(id);
+  if (!run) return;
+  report::ReportInput input;
+  input.options.nominal_v = nominal_v;
+  input.options.standards = en ? quality::StandardSet::kEn : quality::StandardSet::kGb;
+  input.title = report::title_of(*run);
+  input.title.generated = session_.now();
+  input.harmonics = report::harmonics_in_span(*j, *run);
+  report::JournalPollSource source(*j, id);
+  const auto r = std::make_shared<quality::PollReport>(report::gather(source, input.options));
+
+  quality_label_->setText(quality::polled_values_label() + QStringLiteral("\n") +
+                          report::coverage_line(*r, run->utc_offset_s));
+  quality_label_->show();
+  const QStringList headings = report::statistics_headings();
+  const std::vector<QStringList> rows = report::statistics_rows(*r);
+  quality_->clear();
+  quality_->setColumnCount(static_cast<int>(headings.size()));
+  quality_->setHorizontalHeaderLabels(headings);
+  quality_->setRowCount(static_cast<int>(rows.size()));
+  for (int i = 0; i < static_cast<int>(rows.size()); ++i)
+    for (int c = 0; c < headings.size(); ++c)
+      quality_->setItem(i, c, new QTableWidgetItem(rows[static_cast<std::size_t>(i)][c]));
+  quality_->setFixedHeight(quality_->horizontalHeader()->height() +
+                           quality_->rowHeight(0) * static_cast<int>(rows.size()) +
+                           2 * quality_->frameWidth());
+  quality_->show();
+
+  auto* save = new QFileDialog(this, QStringLiteral("保存电能质量报告"), session_.export_folder());
+  save->setObjectName(QStringLiteral("dlgSavePdf"));
+  save->setAttribute(Qt::WA_DeleteOnClose);
+  save->setOption(QFileDialog::DontUseNativeDialog);
+  save->setAcceptMode(QFileDialog::AcceptSave);
+  save->setNameFilter(QStringLiteral("PDF (*.pdf)"));
+  save->setDefaultSuffix(QStringLiteral("pdf"));
+  save->selectFile(proposed_export_name(QStringLiteral("电能质量报告"), session_.now()) +
+                   QStringLiteral(".pdf"));
+  connect(save, &QFileDialog::fileSelected, this, [this, input, r](const QString& path) {
+    if (path.isEmpty()) return;
+    QString error;
+    const bool written = report::write_pdf_report(path, input, *r, &error);
+    if (written) {
+      session_.keep_export_folder(QFileInfo(path).absolutePath());
+      app::open_message(this, QStringLiteral("电能质量报告已保存！"));
+    } else {
+      app::open_message(this, error);
+    }
+    emit report_written(path, written, error);
+  });
+  save->open();
 }
 
 void frm_journal::delete_run() {

@@ -17,6 +17,8 @@
 #include "journal/journal.h"
 
 class QComboBox;
+class QDialog;
+class QFileDialog;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -67,8 +69,17 @@ class frm_journal : public QWidget {
   QTableWidget* run_list() const { return list_; }
   TrendView* trend() const { return trend_; }
   bool exporting() const { return exporting_; }
+  // The power-quality report of the chosen patrol run: "电能质量报告" asks
+  // the nominal voltage and the standards (dlgQualityReport), shows the
+  // statistics in tblQuality, then offers the PDF through a save dialog
+  // (dlgSavePdf).
+  QPushButton* report_button() const { return report_; }
+  QTableWidget* quality_table() const { return quality_; }
 
  signals:
+  // The report's PDF has been written (or not: `error`).
+  void report_written(const QString& path, bool written, const QString& error);
+
   // An export has ended (written or not).
   void export_finished(bool written);
 
@@ -78,6 +89,8 @@ class frm_journal : public QWidget {
   void export_run();
   void delete_run();
   void update_controls();
+  void ask_report();
+  void make_report(qint64 run, double nominal_v, bool en);
 
   app::Session& session_;
   std::vector<RunSummary> runs_;
@@ -89,6 +102,9 @@ class frm_journal : public QWidget {
   QPushButton* export_ = nullptr;
   QPushButton* delete_ = nullptr;
   QProgressBar* progress_ = nullptr;
+  QPushButton* report_ = nullptr;
+  QTableWidget* quality_ = nullptr;
+  QLabel* quality_label_ = nullptr;
   bool exporting_ = false;
   std::thread worker_;
   std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);

@@ -4,17 +4,26 @@
 // window's list, trend, export and deletion, with real widgets offscreen.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <map>
 
 #include "app/journal_notice.h"
 #include "app/main_window_fixture.h"
 #include "journal/write_budget_vfs.h"
 #include "journal_window/frm_journal.h"
 #include "session/journal_keeper.h"
+#include "tests/report/journal_fill.h"
 
 namespace pq::test {
 namespace {
@@ -253,6 +262,82 @@ TEST_F(JournalWindowTest, ExportsARunThroughTheSaveDialogAndDeletesOneAfterAskin
   ASSERT_TRUE(wait_for([&] { return w->run_list()->rowCount() == 1; }));
   EXPECT_FALSE(journal().run(patrol_));
   EXPECT_TRUE(journal().run(unfinished_));
+}
+
+TEST_F(JournalWindowTest, QualityReportOfAPatrolRunInTheWindowAndAsAPdf) {
+  app::MainOptions o = journal_options();
+  o.peer = instrument().make();
+  open_with(o);
+  const qint64 run = fill_dozen(journal());
+  journal::frm_journal* w = open_journal_window();
+  QPushButton* report = w->findChild<QPushButton*>("cmdQualityReport");
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->accessibleName(), QStringLiteral("电能质量报告"));
+  // Only a patrol run with polls has a report.
+  const qint64 harmonics = journal().runs().back().id;
+  ASSERT_TRUE(w->show_run(harmonics));
+  EXPECT_FALSE(report->isEnabled());
+  ASSERT_TRUE(w->show_run(run));
+  EXPECT_TRUE(report->isEnabled());
+  QApplication::processEvents();
+  std::map<QString, QPoint> before;
+  const char* controls[] = {"lstRuns",   "cboValue",  "picTrend", "cmdRefresh",
+                            "cmdExport", "cmdDelete", "cmdClose"};
+  for (const char* name : controls) {
+    QWidget* c = w->findChild<QWidget*>(name);
+    ASSERT_TRUE(c) << name;
+    before[name] = c->mapTo(w, QPoint(0, 0));
+  }
+
+  report->click();
+  auto* ask = w->findChild<QDialog*>("dlgQualityReport");
+  ASSERT_TRUE(ask);
+  auto* nominal = ask->findChild<QLineEdit*>("txtNominal");
+  auto* ok = ask->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+  for (const char* bad : {"abc", "0", "-220", ""}) {
+    nominal->setText(QLatin1String(bad));
+    EXPECT_FALSE(ok->isEnabled()) << bad;
+  }
+  nominal->setText(QStringLiteral("220"));
+  ask->findChild<QComboBox*>("cboStandard")->setCurrentIndex(0);  // GB
+  ASSERT_TRUE(ok->isEnabled());
+  ok->click();
+
+  QTableWidget* table = w->quality_table();
+  ASSERT_EQ(table->rowCount(), 3);
+  QStringList voltage;
+  for (int c = 0; c < table->columnCount(); ++c) voltage << table->item(0, c)->text();
+  EXPECT_EQ(voltage, (QStringList{"电压偏差", "%", "±7%", "12", "-5.00", "9.09", "0.76", "9.09",
+                                  "91.7%", "不合格"}));
+  EXPECT_EQ(table->item(1, 9)->text(), QStringLiteral("合格"));
+  const QString label = w->findChild<QLabel*>("lblQuality")->text();
+  EXPECT_TRUE(label.contains(QStringLiteral("非标准规定的10分钟聚合值"))) << label.toStdString();
+  EXPECT_TRUE(label.contains(QStringLiteral("间断 1 处共 2分30秒"))) << label.toStdString();
+  QApplication::processEvents();
+  for (const char* name : controls)
+    EXPECT_EQ(w->findChild<QWidget*>(name)->mapTo(w, QPoint(0, 0)), before[name]) << name;
+
+  auto* save = w->findChild<QFileDialog*>("dlgSavePdf");
+  ASSERT_TRUE(save);
+  const QString pdf = dir_.filePath(QStringLiteral("quality.pdf"));
+  QSignalSpy written(w, &journal::frm_journal::report_written);
+  // As the user types a name into the dialog's file name box.
+  auto* name = save->findChild<QLineEdit*>("fileNameEdit");
+  ASSERT_TRUE(name);
+  EXPECT_TRUE(name->text().startsWith(QStringLiteral("电能质量报告(")))
+      << name->text().toStdString();
+  name->setText(pdf);
+  static_cast<QDialog*>(save)->accept();  // as "Save" does
+  ASSERT_TRUE(written.count() == 1 || written.wait(60000));
+  EXPECT_TRUE(written.at(0).at(1).toBool()) << written.at(0).at(2).toString().toStdString();
+  EXPECT_TRUE(wait_for_message(QStringLiteral("电能质量报告已保存！")));
+  EXPECT_EQ(written.at(0).at(0).toString().toStdString(), pdf.toStdString());
+  QProcess info;
+  info.start("pdfinfo", {pdf});
+  ASSERT_TRUE(info.waitForFinished(60000));
+  const QString pages = QString::fromUtf8(info.readAll());
+  EXPECT_TRUE(pages.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))))
+      << pages.toStdString();
 }
 
 }  // namespace
