@@ -75,6 +75,7 @@ ReportTitle title_of(const journal::RunSummary& run) {
   t.connection = run.baud > 0 ? QStringLiteral("%1, %2").arg(run.line).arg(run.baud) : run.line;
   t.address = run.address;
   t.program_version = run.program_version;
+  t.utc_offset_s = run.utc_offset_s;
   return t;
 }
 

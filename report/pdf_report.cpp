@@ -41,8 +41,15 @@ const QColor kLimit(200, 30, 30);
 
 QString number(double v, int decimals) { return QString::number(v, 'f', decimals); }
 
-QString time_text(std::int64_t ms) {
-  return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+// A time as the run saw it (its UTC offset), the machine's local time without one.
+QDateTime at(const ReportTitle& title, std::int64_t ms) {
+  return title.utc_offset_s
+             ? QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, *title.utc_offset_s)
+             : QDateTime::fromMSecsSinceEpoch(ms);
+}
+
+QString time_text(const ReportTitle& title, std::int64_t ms) {
+  return at(title, ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QColor verdict_color(Verdict v) {
@@ -163,10 +170,11 @@ double title_block(Sheet& s, const ReportInput& in, const PollReport& r, double 
   y += 13;
   s.line(kLeft, y, kRight, y, kAccent, 0.6);
   y += 3;
-  const QString span = r.polls > 0 ? QStringLiteral("%1 至 %2（%3）")
-                                         .arg(time_text(r.first_ms), time_text(r.last_ms),
-                                              span_text(r.last_ms - r.first_ms))
-                                   : QStringLiteral("无轮询数据");
+  const QString span =
+      r.polls > 0 ? QStringLiteral("%1 至 %2（%3）")
+                        .arg(time_text(in.title, r.first_ms), time_text(in.title, r.last_ms),
+                             span_text(r.last_ms - r.first_ms))
+                  : QStringLiteral("无轮询数据");
   const QString gaps = r.gaps == 0
                            ? QStringLiteral("%1 次轮询，无间断").arg(r.polls)
                            : QStringLiteral("%1 次轮询，间断 %2 处，共 %3，最长 %4")
@@ -271,7 +279,7 @@ double verdict_table(Sheet& s, const PollReport& r, double y) {
   return y + 11;
 }
 
-void voltage_trend(Sheet& s, const PollReport& r, double y, double h) {
+void voltage_trend(Sheet& s, const ReportInput& in, const PollReport& r, double y, double h) {
   double lo = 0, hi = 0;
   bool first = true;
   for (const auto& b : r.voltage_trend) {
@@ -339,8 +347,8 @@ void voltage_trend(Sheet& s, const PollReport& r, double y, double h) {
       const double left = k == 0 ? x : k == 1 ? x - 20 : x - 40;
       const auto t = static_cast<std::int64_t>(t0 + (t1 - t0) * k / 2);
       s.text(left, plot.y + plot.h + 0.5, 40, 4,
-             QDateTime::fromMSecsSinceEpoch(t).toString(QStringLiteral("MM-dd HH:mm")), 7,
-             align | Qt::AlignTop, false, kMuted);
+             at(in.title, t).toString(QStringLiteral("MM-dd HH:mm")), 7, align | Qt::AlignTop,
+             false, kMuted);
     }
   }
   double lx = plot.x + 2;
@@ -474,7 +482,7 @@ bool write_pdf_report(const QString& path, const ReportInput& input, const PollR
     const int pages = 2;
     double y = title_block(s, input, r, kTop);
     y = verdict_table(s, r, y);
-    voltage_trend(s, r, y + 2, kBottom - y - 6);
+    voltage_trend(s, input, r, y + 2, kBottom - y - 6);
     footer(s, input, 1, pages);
 
     writer.newPage();

@@ -48,6 +48,9 @@ struct ReportTitle {
   int address = 1;
   QString program_version;
   QDateTime generated;
+  // The run's UTC offset: its times as it saw them (the machine's local
+  // time without one).
+  std::optional<int> utc_offset_s;
 };
 
 struct ReportInput {

@@ -119,6 +119,8 @@ TEST_F(JournalReportVerb, WritesThePdfAndTheWorkbook) {
     EXPECT_TRUE(text.contains(QLatin1String(s))) << s << "\n" << text.toStdString();
   // The acquisition inside the span (THDu 5 %) drives the harmonic chart.
   EXPECT_TRUE(text.contains(QStringLiteral("2026-03-01 08:01"))) << text.toStdString();
+  // The span as the run saw it (+08:00), whatever the machine's zone.
+  EXPECT_TRUE(text.contains(QStringLiteral("2026-03-01 08:00:00"))) << text.toStdString();
 
   for (const char* ext : {"xlsx", "XLS"}) {
     const QString book = dir_.filePath(QStringLiteral("t.") + QLatin1String(ext));
