@@ -27,14 +27,20 @@ QList<W*> shown(const char* object_name) {
   return out;
 }
 
-TEST(WindowOpeners, ButtonsOpenTheWindowsAndQuitClosesThem) {
-  QTemporaryDir dir;
+// A main window over the in-process instrument, its settings in `dir`.
+app::MainOptions main_options(const QTemporaryDir& dir) {
   app::MainOptions options;
   options.settings_path = dir.filePath(QStringLiteral("para.vts"));
   options.list_ports = [] { return std::vector<SerialPortEntry>{}; };
   options.peer = std::make_shared<sim::SimPeer>();
   options.logical_dpi = [] { return 96.0; };
   options.quit_application = false;
+  return options;
+}
+
+TEST(WindowOpeners, ButtonsOpenTheWindowsAndQuitClosesThem) {
+  QTemporaryDir dir;
+  const app::MainOptions options = main_options(dir);
   app::Session session(options);
   app::frm_main main_window(session, options);
   main_window.set_window_openers(app::make_window_openers(session, &main_window));
@@ -80,12 +86,7 @@ TEST(WindowOpeners, ButtonsOpenTheWindowsAndQuitClosesThem) {
 // an opener; the others stay hidden.
 TEST(WindowOpeners, ToolButtonsShowForWindowsWithAnOpener) {
   QTemporaryDir dir;
-  app::MainOptions options;
-  options.settings_path = dir.filePath(QStringLiteral("para.vts"));
-  options.list_ports = [] { return std::vector<SerialPortEntry>{}; };
-  options.peer = std::make_shared<sim::SimPeer>();
-  options.logical_dpi = [] { return 96.0; };
-  options.quit_application = false;
+  const app::MainOptions options = main_options(dir);
   app::Session session(options);
   app::frm_main main_window(session, options);
   app::WindowRegistry openers;
