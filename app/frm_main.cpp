@@ -242,9 +242,8 @@ void frm_main::poll_failed(const QString& text) {
 }
 
 void frm_main::poll_succeeded(const live::PollResult& result) {
-  // Drawn once the queue has passed the poll's end: a patrol at delay 0 then
-  // has its next poll on the line while this one is drawn. Polls that come
-  // in faster than they are drawn are shown in one pass, in order.
+  // Drawn once the queue has passed the news that came with it: polls that
+  // come in faster than they are drawn are shown in one pass, in order.
   pending_polls_.push_back(result);
   if (pending_polls_.size() == 1)
     QMetaObject::invokeMethod(this, &frm_main::show_pending_polls, Qt::QueuedConnection);

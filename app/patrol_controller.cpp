@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <utility>
 
 #include "session/run_controls.h"
 #include "session/session.h"
@@ -22,10 +23,15 @@ PatrolController::PatrolController(Session& session, RunControls& runs, QWidget*
   timer_->setTimerType(Qt::PreciseTimer);
   connect(timer_, &QTimer::timeout, this, &PatrolController::on_tick);
   clock_.start();
-  // Once a poll of the patrol has returned, the next waits for its tick.
-  connect(&runs_, &RunControls::finished, this, [this] {
-    if (state_ == State::Running && !timer_->isActive()) schedule_next();
-  });
+  connect(&runs_, &RunControls::finished, this, &PatrolController::tick_returned);
+}
+
+// Once a poll of the patrol has returned, the next waits for its tick.
+void PatrolController::tick_returned() {
+  const std::shared_ptr<live::PollSequence> tick = std::exchange(tick_, nullptr);
+  if (state_ != State::Running) return;
+  if (tick && tick->rhythm()) rhythm_ = tick->rhythm();  // the ticks it followed are taken
+  if (!timer_->isActive()) schedule_next();
 }
 
 std::shared_ptr<live::PollSequence> PatrolController::make_poll(live::PollSequence::Mode mode) {
@@ -81,12 +87,23 @@ void PatrolController::on_tick() {
   if (state_ != State::Running) return;
   // Busy with another window's sequence: this tick is skipped, the next
   // one is waited for.
-  if (!runs_.may_start() || !runs_.start(make_poll(live::PollSequence::Mode::PatrolTick)))
+  if (!runs_.may_start()) {
     schedule_next();
+    return;
+  }
+  auto tick = make_poll(live::PollSequence::Mode::PatrolTick);
+  tick->follow_due_ticks(*rhythm_, [clock = clock_] { return clock.elapsed(); });
+  if (!runs_.start(tick)) {
+    schedule_next();
+    return;
+  }
+  tick_ = std::move(tick);
 }
 
 void PatrolController::stop() {
   if (state_ == State::Running) session_.supervise_line(false);
+  // The poll under way ends the run; no due tick follows it.
+  if (tick_) tick_->request_soft_stop();
   timer_->stop();
   rhythm_.reset();
   journal_.end();

@@ -56,6 +56,7 @@ class PatrolController : public QObject {
   std::shared_ptr<live::PollSequence> make_poll(live::PollSequence::Mode mode);
   void schedule_next();
   void on_tick();
+  void tick_returned();
 
   Session& session_;
   RunControls& runs_;
@@ -65,7 +66,10 @@ class PatrolController : public QObject {
   int interval_ms_ = 1;
   QTimer* timer_;
   QElapsedTimer clock_;
+  // Held by the tick under way while it follows due ticks on the link
+  // thread; taken back when it returns.
   std::optional<live::PatrolRhythm> rhythm_;
+  std::shared_ptr<live::PollSequence> tick_;
   PatrolJournal journal_;  // the patrol's run in the measurement journal
 };
 

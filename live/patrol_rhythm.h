@@ -25,6 +25,8 @@ class PatrolRhythm {
   // The tick at which the next poll starts, the link being free at `now_ms`:
   // the first tick not yet past, and never a tick a poll already had.
   qint64 take_next_tick(qint64 now_ms);
+  // The tick take_next_tick would give, without taking it.
+  qint64 next_tick(qint64 now_ms) const;
 
  private:
   qint64 start_ms_;

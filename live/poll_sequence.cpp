@@ -31,9 +31,27 @@ void PollSequence::run(SequenceContext& context) {
     if (!check.confirmed) return;
   }
   poll(link);
+  // A failed poll goes back to the window, which waits for the next tick: an
+  // outage's polls that fail at once do not flood it.
+  while (result_ == Result::Polled && next_tick_due(context)) poll(link);
+}
+
+void PollSequence::follow_due_ticks(PatrolRhythm rhythm, std::function<qint64()> elapsed_ms) {
+  rhythm_ = rhythm;
+  elapsed_ms_ = std::move(elapsed_ms);
+}
+
+bool PollSequence::next_tick_due(const SequenceContext& context) {
+  if (!rhythm_ || context.stop_requested() || soft_stop_requested()) return false;
+  const qint64 now = elapsed_ms_();
+  if (rhythm_->next_tick(now) > now) return false;
+  rhythm_->take_next_tick(now);
+  return true;
 }
 
 void PollSequence::poll(RequestCycle& link) {
+  ++polls_;
+  result_ = Result::Stopped;  // until the read says otherwise
   view_([](PollView& v) { v.poll_status(kOperationLabel + QStringLiteral("进行中，请等待!")); });
   const ReadResult block = link.TX(kFirstRegister, ValueKind::Float32, kRegisterCount);
   read_outcome_ = block.outcome;

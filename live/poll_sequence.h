@@ -4,10 +4,12 @@
 
 #include <QDateTime>
 #include <functional>
+#include <optional>
 
 #include "link/request_cycle.h"
 #include "link/sequence.h"
 #include "link/view_channel.h"
+#include "live/patrol_rhythm.h"
 #include "live/poll_result.h"
 
 namespace pq::live {
@@ -41,6 +43,17 @@ class PollSequence final : public Sequence {
   void set_clock(std::function<QDateTime()> now) { now_ = std::move(now); }
   void run(SequenceContext& context) override;
 
+  // A patrol's tick whose poll is followed, on the link thread, by the polls
+  // of the ticks already due when it ends (at delay 0, every tick): the
+  // window is told of each and the line never waits for it. The run ends at
+  // a tick still ahead, a failed poll or a soft stop, and hands the rhythm
+  // back through rhythm().
+  void follow_due_ticks(PatrolRhythm rhythm, std::function<qint64()> elapsed_ms);
+  const std::optional<PatrolRhythm>& rhythm() const { return rhythm_; }
+  bool stops_softly() const override { return rhythm_.has_value(); }
+  // Polls this run made (more than one only when following due ticks).
+  int polls() const { return polls_; }
+
   // How the last run ended, for pqlink's exit code and message.
   enum class Result { Polled, PageRefused, ReadFailed, Stopped, Armed };
   Result result() const { return result_; }
@@ -53,11 +66,15 @@ class PollSequence final : public Sequence {
 
  private:
   void poll(RequestCycle& link);
+  bool next_tick_due(const SequenceContext& context);
 
   ViewChannel<PollView> view_;
   Mode mode_;
   CycleOptions options_;
   std::function<QDateTime()> now_;
+  std::optional<PatrolRhythm> rhythm_;
+  std::function<qint64()> elapsed_ms_;
+  int polls_ = 0;
   Result result_ = Result::Stopped;
   Outcome read_outcome_ = Outcome::Good;
   QString link_error_;

@@ -126,6 +126,60 @@ TEST(PollSequence, TellsTheViewAndTheUserWhatHappened) {
   }
 }
 
+// A patrol tick that follows the ticks already due: it goes on polling on its
+// own thread while the next tick is due when a poll ends, and returns at a
+// tick still ahead, a failed poll, a soft stop or the link's stop, with the
+// ticks it took out of the rhythm.
+TEST(PollSequence, APatrolTickFollowsTheTicksDueWhenItsPollEnds) {
+  struct FollowCase {
+    const char* name;
+    int interval_ms;
+    int refused_from;  // the instrument refuses this request and every later one; 0 never
+    int soft_stop_after, link_stop_after;  // polls shown; 0 never
+    int polls;
+    Result result;
+  };
+  const FollowCase cases[] = {
+      {"delay 0: until the soft stop", 1, 0, 5, 0, 5, Result::Polled},
+      {"delay 0: until the link stops", 1, 0, 0, 3, 3, Result::Polled},
+      {"delay 0: a failed poll returns to the window", 1, 4, 0, 0, 4, Result::ReadFailed},
+      {"tick ahead: one poll", 1001, 0, 0, 0, 1, Result::Polled},
+  };
+  for (const FollowCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SequenceHarness harness;
+    if (c.refused_from > 0)
+      harness.instrument->update_faults([&](sim::FaultSettings& f) {
+        f.exception_every = c.refused_from;  // the first refusal ends the run
+      });
+    struct StoppingView : RecordingView {
+      std::function<void(int)> shown;
+      void poll_succeeded(const live::PollResult& result) override {
+        RecordingView::poll_succeeded(result);
+        shown(int(results.size()));
+      }
+    } view;
+    live::PollSequence tick(ViewChannel<live::PollView>(view), Mode::PatrolTick);
+    view.shown = [&](int polls) {
+      if (polls == c.soft_stop_after) tick.request_soft_stop();
+      if (polls == c.link_stop_after) harness.stop.store(true);
+    };
+    // Each look at the clock finds it 4 ms later: a poll's length.
+    qint64 now = 0;
+    tick.follow_due_ticks(live::PatrolRhythm(0, c.interval_ms), [&now] { return now += 4; });
+    EXPECT_TRUE(tick.stops_softly());
+    SequenceContext context(harness.link, harness.prompter, harness.stop);
+    tick.run(context);
+    EXPECT_EQ(tick.polls(), c.polls);
+    EXPECT_EQ(harness.requests(), c.polls);  // one read a poll, no lock
+    EXPECT_EQ(tick.result(), c.result);
+    // The ticks it polled at are taken: the window's next one lies after them.
+    ASSERT_TRUE(tick.rhythm().has_value());
+    live::PatrolRhythm rhythm = *tick.rhythm();
+    EXPECT_EQ(rhythm.take_next_tick(now), c.interval_ms == 1 ? now + 1 : c.interval_ms);
+  }
+}
+
 TEST(PollSequence, ABlockReadTheInstrumentRefusesFailsAtOnceWithItsCode) {
   SequenceHarness harness;
   // Lock, page check, then the block read is the third request.
