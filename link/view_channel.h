@@ -66,17 +66,27 @@ class ViewChannel {
   void wait_for_room(int calls, const std::function<bool()>& give_up) const {
     if (!backlog_) return;
     std::unique_lock lock(backlog_->mutex);
-    while (backlog_->calls >= calls && !give_up())
+    while (backlog_->calls >= calls && !give_up()) {
+      backlog_->holding = true;
       backlog_->drained.wait_for(lock, std::chrono::milliseconds(5));
+    }
+    backlog_->holding = false;
   }
 
   bool queued() const { return backlog_ != nullptr; }
+  // Whether a sequence waits for room now (any thread).
+  bool holding_back() const {
+    if (!backlog_) return false;
+    std::lock_guard lock(backlog_->mutex);
+    return backlog_->holding;
+  }
 
  private:
   struct Backlog {
     std::mutex mutex;
     std::condition_variable drained;
-    int calls = 0;  // queued, not yet run or thrown away
+    int calls = 0;         // queued, not yet run or thrown away
+    bool holding = false;  // a sequence waits in wait_for_room
   };
 
   QPointer<QObject> owner_;

@@ -5,6 +5,11 @@
 
 namespace pq::live {
 
+namespace {
+// Calls queued for the window while following due ticks: a poll hands over two.
+constexpr int kFollowBacklog = 8;
+}  // namespace
+
 PollSequence::PollSequence(ViewChannel<PollView> view, Mode mode, CycleOptions options)
     : view_(std::move(view)),
       mode_(mode),
@@ -42,7 +47,12 @@ void PollSequence::follow_due_ticks(PatrolRhythm rhythm, std::function<qint64()>
 }
 
 bool PollSequence::next_tick_due(const SequenceContext& context) {
-  if (!rhythm_ || context.stop_requested() || soft_stop_requested()) return false;
+  if (!rhythm_) return false;
+  const auto stopped = [&] { return context.stop_requested() || soft_stop_requested(); };
+  // A window slower than the line (an instrument that answers at once) has
+  // at most a few polls queued for it: the line waits for it then.
+  view_.wait_for_room(kFollowBacklog, stopped);
+  if (stopped()) return false;
   const qint64 now = elapsed_ms_();
   if (rhythm_->next_tick(now) > now) return false;
   rhythm_->take_next_tick(now);

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <thread>
+
 #include "live/live_block.h"
 #include "support/sequence_harness.h"
 
@@ -178,6 +183,37 @@ TEST(PollSequence, APatrolTickFollowsTheTicksDueWhenItsPollEnds) {
     live::PatrolRhythm rhythm = *tick.rhythm();
     EXPECT_EQ(rhythm.take_next_tick(now), c.interval_ms == 1 ? now + 1 : c.interval_ms);
   }
+}
+
+// Against an instrument that answers faster than the window takes the polls
+// in, the polls that follow due ticks wait for the window: with nobody
+// taking them in, the tick's run holds back after a few polls.
+TEST(PollSequence, FollowingDueTicksWaitsForAWindowThatLagsBehind) {
+  sim::SimConfig config;
+  config.server.timing.turnaround_ms = 2;  // every 1 ms tick is due when a poll ends
+  SequenceHarness harness(config);
+  QObject window;
+  RecordingView view;
+  const ViewChannel<live::PollView> channel(&window, view);
+  live::PollSequence tick(channel, Mode::PatrolTick);
+  QElapsedTimer clock;
+  clock.start();
+  tick.follow_due_ticks(live::PatrolRhythm(0, 1), [&clock] { return clock.elapsed(); });
+  std::thread link([&] { harness.run(tick); });
+  // The window takes nothing in: the run either holds back or polls on.
+  QDeadlineTimer deadline(20000);
+  while (!channel.holding_back() && harness.requests() < 20 && !deadline.hasExpired())
+    std::this_thread::yield();
+  const long long polls_while_held = harness.requests();
+  const bool held = channel.holding_back();
+  tick.request_soft_stop();
+  link.join();
+  EXPECT_TRUE(held);
+  EXPECT_EQ(polls_while_held, 4);  // two calls each: status and result
+  EXPECT_EQ(harness.requests(), 4);
+  // Everything the run made still reaches the window, in order.
+  QCoreApplication::processEvents();
+  EXPECT_EQ(view.results.size(), 4u);
 }
 
 TEST(PollSequence, ABlockReadTheInstrumentRefusesFailsAtOnceWithItsCode) {
