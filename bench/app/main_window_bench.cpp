@@ -55,6 +55,9 @@ void BM_PatrolAgainstPqsim(benchmark::State& state) {
   options.list_ports = [link] { return std::vector<pq::SerialPortEntry>{{9, link}}; };
   options.logical_dpi = [] { return 96.0; };
   options.quit_application = false;
+  // Both keep the measurement journal, as they do by default, each in a file
+  // of the benchmark's own.
+  options.journal_path = dir.filePath("window-journal.sqlite");
   double polls_per_second = 0;
   {
     pq::app::Session session(options);
@@ -93,8 +96,9 @@ void BM_PatrolAgainstPqsim(benchmark::State& state) {
     QElapsedTimer clock;
     clock.start();
     pqlink.start(QStringLiteral(PQ_BIN_DIR "/pqlink"),
-                 {"--serial", link, "--baud", "115200", "patrol", "--count", QString::number(count),
-                  "--delay", "0", "--export", dir.filePath("p.csv")});
+                 {"--serial", link, "--baud", "115200", "--journal",
+                  dir.filePath("pqlink-journal.sqlite"), "patrol", "--count",
+                  QString::number(count), "--delay", "0", "--export", dir.filePath("p.csv")});
     if (!pqlink.waitForFinished(120000) || pqlink.exitCode() != 0) return -1.0;
     return clock.nsecsElapsed() / 1e9;
   };

@@ -37,7 +37,7 @@ compare() {  # label, n, pqsim args...
     link_times+="$(elapsed "$t0" "$t1") "
     link_medians+="$(sed -E 's/.*median ([0-9.]+).*/\1/' <<<"$summary") "
     t0=$(now)
-    "$bin/pqlink" --serial "$device" --baud 115200 patrol --count "$n" --delay 0 --export "$work/patrol.csv" > /dev/null
+    "$bin/pqlink" --serial "$device" --baud 115200 --no-journal patrol --count "$n" --delay 0 --export "$work/patrol.csv" > /dev/null
     t1=$(now)
     patrol_times+="$(elapsed "$t0" "$t1") "
   done

@@ -20,7 +20,7 @@ run() {  # layout records
   local fifo="$work/fifo"; mkfifo "$fifo"
   "$bin/pqsim" --pty --baud "$baud" --layout "$layout" --records "$records" > "$fifo" & local pid=$!
   local device; read -r device < "$fifo"; rm -f "$fifo"
-  "$bin/pqlink" --serial "$device" --baud "$baud" --trace records --export "$work/list.csv" \
+  "$bin/pqlink" --serial "$device" --baud "$baud" --no-journal --trace records --export "$work/list.csv" \
     > /dev/null 2> "$work/trace.txt"
   kill "$pid"; wait "$pid" 2>/dev/null || true
   local elapsed; elapsed=$(sed -nE 's/.*耗时:([0-9.e+-]+).*/\1/p' "$work/trace.txt")
