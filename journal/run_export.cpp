@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "journal/params_capture.h"
 #include "journal/table_stream.h"
 #include "live/live_block.h"
 #include "platform/export/export_flow.h"
@@ -19,7 +20,77 @@ QStringList run_export_headings() {
   return headings;
 }
 
+namespace {
+
+// The newest parameter read kept in `run`.
+std::optional<ParamsCaptureDoc> params_read_of(Journal& journal, const RunSummary& run) {
+  const std::vector<Capture> captures = journal.captures(run.id);
+  for (auto c = captures.rbegin(); c != captures.rend(); ++c)
+    if (c->what == kParamsCapture) return parse_params_capture(c->payload);
+  return std::nullopt;
+}
+
+qint64 params_rows(const ParamsCaptureDoc& doc) {
+  return static_cast<qint64>(doc.values.size()) + 1 + (doc.finished ? 0 : 1);
+}
+
+// "41 48 00 00": the bytes as the instrument sent them.
+QString words_text(const QByteArray& words) {
+  return QString::fromLatin1(words.toHex(' ')).toUpper();
+}
+
+bool export_params(Journal& journal, const RunSummary& run, const QString& path, FileType type,
+                   QString* error) {
+  const std::optional<ParamsCaptureDoc> doc = params_read_of(journal, run);
+  if (!doc) {
+    *error = QStringLiteral("该记录没有保存参数数据！");
+    return false;
+  }
+  auto table = TableStream::create(path, type, kRunSheetName, error);
+  if (!table) return false;
+  std::vector<TableCell> cells;
+  for (const QString& h : params_export_headings()) cells.push_back(TableCell::text(h));
+  bool ok = table->add_row(cells);
+  for (const ParamsCaptureValue& v : doc->values) {
+    cells.clear();
+    cells.push_back(TableCell::text(v.caption.trimmed()));
+    cells.push_back(TableCell::number(v.reg));
+    if (v.words.isEmpty()) {
+      cells.push_back(TableCell::text(kGapText));
+      ok = ok && table->add_row(cells);
+      continue;
+    }
+    cells.push_back(TableCell::text(words_text(v.words)));
+    if (v.value) {
+      const bool is_float = v.wire == QLatin1String("float32");
+      cells.push_back(
+          TableCell::number(is_float ? shortest_double(static_cast<float>(*v.value)) : *v.value));
+    } else {
+      cells.push_back({});
+    }
+    if (v.shown) cells.push_back(TableCell::text(*v.shown));
+    ok = ok && table->add_row(cells);
+  }
+  if (!doc->finished) ok = ok && table->add_row({TableCell::text(kUnfinishedReadText)});
+  return table->finish(error);
+}
+
+}  // namespace
+
+QStringList params_export_headings() {
+  return {QStringLiteral("参数"), QStringLiteral("寄存器"), QStringLiteral("原始数据"),
+          QStringLiteral("数值"), QStringLiteral("显示值")};
+}
+
 qint64 run_export_rows(const RunSummary& run) { return run.polls + run.gaps + 1; }
+
+qint64 run_export_rows(Journal& journal, const RunSummary& run) {
+  if (run.kind == kParams) {
+    const std::optional<ParamsCaptureDoc> doc = params_read_of(journal, run);
+    return doc ? params_rows(*doc) : 0;
+  }
+  return run_export_rows(run);
+}
 
 QString poll_time_text(qint64 t_ms, int utc_offset_s) {
   return QDateTime::fromMSecsSinceEpoch(t_ms, Qt::OffsetFromUTC, utc_offset_s)
@@ -35,6 +106,12 @@ double shortest_double(float value) {
 
 bool export_run(Journal& journal, const RunSummary& run, const QString& path, FileType type,
                 QString* error, const std::function<void(qint64, qint64)>& progress) {
+  if (run.kind == kParams) {
+    // A few dozen rows: no ceiling to check, no progress worth showing.
+    if (!export_params(journal, run, path, type, error)) return false;
+    if (progress) progress(1, 1);
+    return true;
+  }
   const qint64 total = run_export_rows(run);
   if (type == FileType::Excel97 && total > kXlsMaxRows) {
     *error = too_many_rows_for_xls_message(static_cast<int>(std::min<qint64>(total, INT_MAX)));

@@ -19,12 +19,20 @@ inline const QString kGapText = QStringLiteral("召测失败");
 // to 25 and "值26" for the last one, which the log table has no column for.
 QStringList run_export_headings();
 
-// Rows the export of `run` writes, headings included.
+// Rows the export of `run` writes, headings included. Without the journal a
+// parameter read's rows are not known: 1.
 qint64 run_export_rows(const RunSummary& run);
+qint64 run_export_rows(Journal& journal, const RunSummary& run);
 
-// Writes the polls of `run` to `path` as `type`. `progress(done, total)` is
-// called every few thousand rows. A run too long for .XLS is refused before
-// anything is written, with the export's shared message. False with *error.
+// A parameter read (a run of kind params) is written as one row per value:
+// its caption, register, the register words as sent, the value and the text
+// its control showed.
+QStringList params_export_headings();
+inline const QString kUnfinishedReadText = QStringLiteral("召测未完成");
+
+// Writes the polls of `run` (the values of a parameter read) to `path` as `type`. `progress(done,
+// total)` is called every few thousand rows. A run too long for .XLS is refused before anything is
+// written, with the export's shared message. False with *error.
 bool export_run(Journal& journal, const RunSummary& run, const QString& path, FileType type,
                 QString* error, const std::function<void(qint64, qint64)>& progress = {});
 

@@ -214,12 +214,16 @@ void frm_journal::refresh() {
   // Newest first.
   for (int r = 0; r < static_cast<int>(runs_.size()); ++r) {
     const RunSummary& run = runs_[runs_.size() - 1 - static_cast<std::size_t>(r)];
+    // Acquisitions and parameter reads count one each.
+    const qint64 count = run.kind == kRecords  ? run.records
+                         : run.kind == kPatrol ? run.polls
+                                               : run.captures;
     const QStringList cells = {
         QString::number(run.id),
         kind_text(run.kind),
         local_text(run.start_ms, run.utc_offset_s),
         run.end_ms ? local_text(*run.end_ms, run.utc_offset_s) : QStringLiteral("-"),
-        QString::number(run.kind == kRecords ? run.records : run.polls),
+        QString::number(count),
         QString::number(run.gaps),
         run.clean ? QStringLiteral("是") : QStringLiteral("否")};
     for (int c = 0; c < cells.size(); ++c) {

@@ -12,10 +12,12 @@
 #include <QScreen>
 #include <memory>
 
+#include "journal/params_capture.h"
 #include "link/view_channel.h"
 #include "params/presets.h"
 #include "params/read_sequence.h"
 #include "params/write_sequence.h"
+#include "session/journal_keeper.h"
 #include "session/run_controls.h"
 #include "session/session.h"
 #include "widgets/control_names.h"
@@ -111,6 +113,13 @@ frm_qt::frm_qt(pq::app::Session& session, QWidget* parent) : QDialog(parent), se
   load_step();
 
   runs_ = new pq::app::RunControls(session_, this, [this] { update_controls(); });
+  journal_view_ = std::make_unique<journal::ParamsCapture>(
+      static_cast<ParamsView&>(*this), [this](const QByteArray& whole, bool finished) {
+        app::JournalKeeper& keeper = session_.journal();
+        const qint64 run = keeper.begin(journal::kParams);
+        keeper.capture(run, journal::kParamsCapture, whole);
+        keeper.end(run, finished);
+      });
   update_controls();
 }
 
@@ -330,8 +339,8 @@ void frm_qt::start_read() {
   if (!runs_->may_start()) return;
   Selection selected{};
   for (int i = 0; i < kRowCount; ++i) selected[i] = selection_boxes_[i]->isChecked();
-  runs_->start(std::make_shared<ReadSequence>(ViewChannel<ParamsView>(this, *this), selected,
-                                              session_.cycle_options()));
+  runs_->start(std::make_shared<ReadSequence>(ViewChannel<ParamsView>(this, *journal_view_),
+                                              selected, session_.cycle_options()));
 }
 
 void frm_qt::start_write() {

@@ -19,6 +19,10 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
+namespace pq::journal {
+class ParamsCapture;
+}
+
 namespace pq::app {
 class Run;
 class RunControls;
@@ -88,6 +92,9 @@ class frm_qt : public QDialog, public ParamsView {
   std::array<QLineEdit*, kAlarmRows> upper_boxes_{};
   std::array<QLineEdit*, kAlarmRows> lower_boxes_{};
   std::array<QComboBox*, kSettingRows + 1> editors_{};  // Combo2(0)..Combo2(33)
+  // In front of the window for reads: each read kept whole in the
+  // measurement journal.
+  std::unique_ptr<pq::journal::ParamsCapture> journal_view_;
 };
 
 }  // namespace pq::params

@@ -3,6 +3,7 @@
 // the tests.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include "params/editor_conversion.h"
@@ -20,6 +21,17 @@ class ParamsView {
   virtual void show_identity(const QString& line) = 0;
   // A value read into its control (`slot` points into the static table).
   virtual void show_value(const ValueSlot* slot, const ControlUpdate& update) = 0;
+
+  // A read's course for whoever keeps it whole (the measurement journal);
+  // the window itself shows nothing of it. `read_started` comes once page 0
+  // is selected, before the identity; `read_words` just before the value's
+  // show_value, with the register words as the instrument sent them (two
+  // registers, most significant byte first; empty when the read failed);
+  // `read_ended` last: `finished` when every selected value was asked for
+  // (not stopped half-way), `failed` the values without a valid reply.
+  virtual void read_started() {}
+  virtual void read_words(const ValueSlot* /*slot*/, const QByteArray& /*words*/) {}
+  virtual void read_ended(bool /*finished*/, int /*failed*/) {}
 };
 
 }  // namespace pq::params

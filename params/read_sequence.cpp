@@ -4,6 +4,18 @@
 
 namespace pq::params {
 
+namespace {
+
+// The data bytes of a good read reply (address, function, byte count, data,
+// CRC): the register words as sent.
+QByteArray reply_words(const ReadResult& result) {
+  if (!result.good() || result.reply.size() < 3) return {};
+  const int count = static_cast<unsigned char>(result.reply[2]);
+  return result.reply.mid(3, count);
+}
+
+}  // namespace
+
 QString read_closing_message(int failed) {
   if (failed == 0) return kSuccess;
   return QStringLiteral("召测参数：") + QString::number(failed) + QStringLiteral("个参数失败!");
@@ -33,12 +45,16 @@ void ReadSequence::run(SequenceContext& context) {
     finished_ = true;
     return;
   }
+  view_([](ParamsView& v) { v.read_started(); });
 
   QStringList fields;
   for (int f = 0; f < kIdentityFields; ++f) {
     // Every byte one character, nothing trimmed.
     fields << QString::fromLatin1(plain.para_call(kIdentityFirstRegister + 3 * f));
-    if (context.stop_requested()) return;
+    if (context.stop_requested()) {
+      view_([](ParamsView& v) { v.read_ended(false, 0); });
+      return;
+    }
   }
   const QString identity = identity_line(fields);
   view_([identity](ParamsView& v) { v.show_identity(identity); });
@@ -55,7 +71,11 @@ void ReadSequence::run(SequenceContext& context) {
     const ValueKind kind = slot.wire == WireKind::Int32 ? ValueKind::Int32 : ValueKind::Float32;
     const ReadResult result = link.TX(slot.reg, kind, 2);
     if (result.outcome == Outcome::Stopped || context.stop_requested()) {
-      view_([](ParamsView& v) { v.hide_progress(); });
+      const int failed = failures.failed();
+      view_([failed](ParamsView& v) {
+        v.hide_progress();
+        v.read_ended(false, failed);
+      });
       return;
     }
     std::optional<double> value;
@@ -65,7 +85,11 @@ void ReadSequence::run(SequenceContext& context) {
                                      ? editor_update(setting_row(slot.row), value)
                                      : limit_update(value);
     const ValueSlot* at = &slot;
-    view_([at, update](ParamsView& v) { v.show_value(at, update); });
+    const QByteArray words = reply_words(result);
+    view_([at, update, words](ParamsView& v) {
+      v.read_words(at, words);
+      v.show_value(at, update);
+    });
     // A row is handled once its last value is in (an alarm row reads three).
     if (slot.field == Field::Editor || slot.field == Field::Lower) {
       ++handled;
@@ -77,7 +101,11 @@ void ReadSequence::run(SequenceContext& context) {
   failed_ = failures.failed();
   finished_ = true;
   context.prompter().tell(read_closing_message(failed_));
-  view_([](ParamsView& v) { v.hide_progress(); });
+  const int failed = failed_;
+  view_([failed](ParamsView& v) {
+    v.hide_progress();
+    v.read_ended(true, failed);
+  });
 }
 
 }  // namespace pq::params

@@ -26,9 +26,9 @@ QString usage_text() {
       "--timeout: the reply timer, 1000 ms; 3000 ms for records, as in the records window\n"
       "--trace: every frame in hex on stderr; --stats: the link's counters on stderr when\n"
       "         the verb ends, one 'stats NAME VALUE' line each\n"
-      "--journal: the measurement journal patrols and downloads are kept in,\n"
-      "           $XDG_DATA_HOME/pqdesk/journal.sqlite (~/.local/share/pqdesk/) by default;\n"
-      "           journal verbs need no --serial or --tcp\n");
+      "--journal: the measurement journal patrols, downloads, harmonics and parameter reads\n"
+      "           are kept in, $XDG_DATA_HOME/pqdesk/journal.sqlite (~/.local/share/pqdesk/)\n"
+      "           by default; journal verbs need no --serial or --tcp\n");
   return text;
 }
 

@@ -4,6 +4,7 @@
 
 #include "harmonics/acquisition_sequence.h"
 #include "harmonics/harmonic_table.h"
+#include "journal/acquisition_capture.h"
 #include "platform/workbook_io.h"
 #include "pqlink/headless.h"
 #include "pqlink/verb.h"
@@ -51,7 +52,7 @@ class ConsoleHarmonicsView : public harmonics::HarmonicWorkbookView {
 }  // namespace
 
 int verb_harmonics(RequestCycle& link, const QStringList& args, QTextStream& out, QTextStream& err,
-                   bool show_progress) {
+                   bool show_progress, const JournalChoice& journal_choice) {
   QString path;
   std::optional<quality::HarmonicLimits> limits;
   for (int i = 0; i < args.size(); i += 2) {
@@ -71,7 +72,16 @@ int verb_harmonics(RequestCycle& link, const QStringList& args, QTextStream& out
     throw UsageError{QStringLiteral("harmonics wants --export, --limits or both")};
   ConsoleHarmonicsView view(err, show_progress);
   ConsolePrompter prompter(err);  // Retry/Cancel: Cancel
-  harmonics::AcquisitionSequence acquisition(ViewChannel<harmonics::AcquisitionView>(view),
+  const auto journal = open_verb_journal(journal_choice, err);
+  journal::AcquisitionCapture capture(view, [&](const QByteArray& whole) {
+    if (!journal) return;
+    const qint64 run = journal->begin_run(
+        verb_run_start(journal_choice, journal::kHarmonics, QDateTime::currentDateTime()));
+    if (run == 0) return;
+    journal->append_capture(run, QDateTime::currentDateTime(), journal::kAcquisitionCapture, whole);
+    journal->end_run(run, true, QDateTime::currentDateTime());
+  });
+  harmonics::AcquisitionSequence acquisition(ViewChannel<harmonics::AcquisitionView>(capture),
                                              link.options());
   run_headless(link, acquisition, prompter);
   if (acquisition.end() != harmonics::AcquisitionEnd::Completed) {

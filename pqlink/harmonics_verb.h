@@ -13,14 +13,17 @@
 #include <QTextStream>
 
 #include "link/request_cycle.h"
+#include "pqlink/journal_verb.h"
 
 namespace pq {
 
 // Exit 0 when the table was written and nothing is over its limit, 3 when a
 // value is over its limit, 1 when the acquisition or the write failed; bad
 // arguments (an unknown standard or level among them) throw a UsageError
-// before anything is sent. `show_progress`: stderr is a terminal.
+// before anything is sent. `show_progress`: stderr is a terminal. A completed
+// acquisition is kept whole in the chosen journal as a harmonics run, as the
+// window keeps it.
 int verb_harmonics(RequestCycle& link, const QStringList& args, QTextStream& out, QTextStream& err,
-                   bool show_progress);
+                   bool show_progress, const JournalChoice& journal = {});
 
 }  // namespace pq

@@ -90,7 +90,7 @@ int export_one(journal::Journal& j, const QStringList& args, QTextStream& out, Q
     err << "pqlink: " << error << Qt::endl;
     return 1;
   }
-  out << "run " << id << ", rows " << journal::run_export_rows(*run) << ", written " << path
+  out << "run " << id << ", rows " << journal::run_export_rows(j, *run) << ", written " << path
       << Qt::endl;
   return 0;
 }

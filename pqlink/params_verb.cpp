@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "journal/params_capture.h"
 #include "params/config_file.h"
 #include "params/read_sequence.h"
 #include "params/write_sequence.h"
@@ -70,6 +71,29 @@ struct Run {
   ConsoleAfterProgress prompter;
 };
 
+// A read of `selected` shown in `run`'s view, kept whole as a params run in
+// the chosen journal (when it can be had; else the read goes on without).
+struct ReadDone {
+  bool page_selected = false;
+  int failed = 0;
+};
+
+ReadDone journaled_read(RequestCycle& link, Run& run, const Selection& selected,
+                        const JournalChoice& choice, QTextStream& err) {
+  const auto journal = open_verb_journal(choice, err);
+  journal::ParamsCapture capture(run.view, [&](const QByteArray& whole, bool finished) {
+    if (!journal) return;
+    const qint64 id =
+        journal->begin_run(verb_run_start(choice, journal::kParams, QDateTime::currentDateTime()));
+    if (id == 0) return;
+    journal->append_capture(id, QDateTime::currentDateTime(), journal::kParamsCapture, whole);
+    journal->end_run(id, finished, QDateTime::currentDateTime());
+  });
+  ReadSequence sequence(ViewChannel<ParamsView>(capture), selected, link.options());
+  run_headless(link, sequence, run.prompter);
+  return {sequence.page_selected(), sequence.failed()};
+}
+
 Config load(const QString& path) {
   QString error;
   std::optional<Config> config = read_config_file(path, &error);
@@ -78,11 +102,10 @@ Config load(const QString& path) {
 }
 
 int params_read(RequestCycle& link, const QString& path, QTextStream& out, QTextStream& err,
-                bool progress) {
+                bool progress, const JournalChoice& journal) {
   Run run(err, progress, false);
-  ReadSequence sequence(ViewChannel<ParamsView>(run.view), whole_table(), link.options());
-  run_headless(link, sequence, run.prompter);
-  if (!sequence.page_selected()) return 1;  // the message is out already
+  const ReadDone read = journaled_read(link, run, whole_table(), journal, err);
+  if (!read.page_selected) return 1;  // the message is out already
   std::vector<ReadValue> values;
   for (const ValueSlot& slot : value_slots()) values.push_back({&slot, run.view.values[&slot]});
   QString error;
@@ -90,10 +113,10 @@ int params_read(RequestCycle& link, const QString& path, QTextStream& out, QText
     err << "pqlink: cannot write " << path << ": " << error << Qt::endl;
     return 1;
   }
-  out << "values " << values.size() << ", failed " << sequence.failed() << ", written " << path
+  out << "values " << values.size() << ", failed " << read.failed << ", written " << path
       << Qt::endl;
-  if (sequence.failed() > 0) {
-    err << "pqlink: " << sequence.failed() << " values could not be read; " << path
+  if (read.failed > 0) {
+    err << "pqlink: " << read.failed << " values could not be read; " << path
         << " keeps them as comments" << Qt::endl;
     return 1;
   }
@@ -122,14 +145,13 @@ int params_write(RequestCycle& link, const QString& path, bool keep_going, QText
 }
 
 int params_diff(RequestCycle& link, const QString& path, QTextStream& out, QTextStream& err,
-                bool progress) {
+                bool progress, const JournalChoice& journal) {
   const Config config = load(path);
   Selection selected{};
   for (const ConfigValue& v : config.values) selected[v.slot->row] = true;
   Run run(err, progress, false);
-  ReadSequence sequence(ViewChannel<ParamsView>(run.view), selected, link.options());
-  run_headless(link, sequence, run.prompter);
-  if (!sequence.page_selected()) return 1;  // the message is out already
+  if (!journaled_read(link, run, selected, journal, err).page_selected)
+    return 1;  // the message is out already
   int differing = 0;
   for (const ConfigValue& v : config.values) {
     const std::optional<double> now = run.view.values[v.slot];
@@ -147,16 +169,16 @@ int params_diff(RequestCycle& link, const QString& path, QTextStream& out, QText
 }  // namespace
 
 int verb_params(RequestCycle& link, const QStringList& args, QTextStream& out, QTextStream& err,
-                bool progress) {
+                bool progress, const JournalChoice& journal) {
   const QString usage =
       QStringLiteral("params read FILE | params write FILE [--keep-going] | params diff FILE");
   if (args.size() < 2) throw UsageError{usage};
   const QString& action = args[0];
   const QString& path = args[1];
   if (action == QLatin1String("read") && args.size() == 2)
-    return params_read(link, path, out, err, progress);
+    return params_read(link, path, out, err, progress, journal);
   if (action == QLatin1String("diff") && args.size() == 2)
-    return params_diff(link, path, out, err, progress);
+    return params_diff(link, path, out, err, progress, journal);
   if (action == QLatin1String("write") &&
       (args.size() == 2 || (args.size() == 3 && args[2] == QLatin1String("--keep-going"))))
     return params_write(link, path, args.size() == 3, out, err, progress);

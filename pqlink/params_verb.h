@@ -13,8 +13,10 @@
 namespace pq {
 
 // A file is checked in full (a usage error names the bad line) before
-// anything is sent. `progress`: progress texts on `err` (a terminal).
+// anything is sent. `progress`: progress texts on `err` (a terminal). Each
+// read (read, diff) is kept whole in the chosen journal as a params run;
+// writes are not.
 int verb_params(RequestCycle& link, const QStringList& args, QTextStream& out, QTextStream& err,
-                bool progress = false);
+                bool progress = false, const JournalChoice& journal = {});
 
 }  // namespace pq

@@ -27,7 +27,7 @@ struct VerbCall {
   QTextStream& out;
   QTextStream& err;
   bool terminal = false;  // stderr is a terminal: progress is drawn there
-  JournalChoice journal;  // where patrols and downloads are journaled
+  JournalChoice journal;  // where patrols, downloads, acquisitions and reads are journaled
 };
 
 struct Verb {

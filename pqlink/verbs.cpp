@@ -36,9 +36,13 @@ const std::vector<Verb>& verb_table() {
        "against\n"
        "                                        e.g. gb14549:10kV, en50160, ieee519:0.4kV (exit 3: "
        "over a limit)",
-       [](VerbCall& c) { return verb_harmonics(c.link, c.args, c.out, c.err, c.terminal); }},
+       [](VerbCall& c) {
+         return verb_harmonics(c.link, c.args, c.out, c.err, c.terminal, c.journal);
+       }},
       {"params", "params read FILE | write FILE [--keep-going] | diff FILE   the parameter table",
-       [](VerbCall& c) { return verb_params(c.link, c.args, c.out, c.err, c.terminal); }},
+       [](VerbCall& c) {
+         return verb_params(c.link, c.args, c.out, c.err, c.terminal, c.journal);
+       }},
       {"records",
        "records --export FILE [--retries N] [--resume]   every logged record, as the records "
        "window exports; --resume goes on from the last download that stopped",

@@ -1,0 +1,75 @@
+// A parameter read kept whole: sits between the read and its view (which
+// sees every call unchanged), gathers each value's register words as the
+// instrument sent them beside the value read and the text its control
+// shows, and hands them over as one JSON document when the read ends.
+//
+// A read that ran to its end is kept with its failed values marked (no words,
+// no value: nothing is made up for them). A read stopped half-way keeps what
+// it had read, marked unfinished. A read that never selected page 0 read
+// nothing and keeps nothing.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "params/params_view.h"
+
+namespace pq::journal {
+
+inline const QString kParamsCapture = QStringLiteral("params");
+
+// One value of a parameter read as kept.
+struct ParamsCaptureValue {
+  int reg = -1;
+  QString wire;                  // "int32" or "float32"
+  QString field;                 // "enable", "upper", "lower" or "editor"
+  QString caption;               // the row's caption (with the column for alarm values)
+  QByteArray words;              // as sent; empty when the read failed
+  std::optional<double> value;   // the register value read
+  std::optional<QString> shown;  // the control's text after the read; none when it kept its own
+};
+
+struct ParamsCaptureDoc {
+  QString identity;
+  bool finished = false;
+  int failed = 0;
+  std::vector<ParamsCaptureValue> values;
+};
+
+QByteArray params_capture_json(const ParamsCaptureDoc& doc);
+// None when `json` is not a parameter read's document.
+std::optional<ParamsCaptureDoc> parse_params_capture(const QByteArray& json);
+
+// The text a control shows after `update`: the entry of a list, the text of a
+// text box, 0/1/2 for an enable box, empty after a failed read; none when the
+// control keeps what it had.
+std::optional<QString> shown_text(const params::ValueSlot& slot,
+                                  const params::ControlUpdate& update);
+
+class ParamsCapture : public params::ParamsView {
+ public:
+  ParamsCapture(params::ParamsView& view, std::function<void(const QByteArray&, bool)> keep)
+      : view_(view), keep_(std::move(keep)) {}
+
+  void show_progress(const QString& text) override { view_.show_progress(text); }
+  void hide_progress() override { view_.hide_progress(); }
+  void show_identity(const QString& line) override;
+  void show_value(const params::ValueSlot* slot, const params::ControlUpdate& update) override;
+  void read_started() override;
+  void read_words(const params::ValueSlot* slot, const QByteArray& words) override;
+  void read_ended(bool finished, int failed) override;
+
+ private:
+  params::ParamsView& view_;
+  // The whole document, and whether the read ran to its end.
+  std::function<void(const QByteArray&, bool)> keep_;
+  bool reading_ = false;
+  ParamsCaptureDoc doc_;
+  const params::ValueSlot* words_slot_ = nullptr;
+  QByteArray words_;
+};
+
+}  // namespace pq::journal
