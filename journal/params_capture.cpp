@@ -139,9 +139,19 @@ void ParamsCapture::read_ended(bool finished, int failed) {
     reading_ = false;
     doc_.finished = finished;
     doc_.failed = failed;
-    if (keep_) keep_(params_capture_json(doc_), finished);
+    if (keep_ && (finished || !doc_.values.empty())) keep_(params_capture_json(doc_), finished);
   }
   view_.read_ended(finished, failed);
+}
+
+void ParamsCapture::abandon() {
+  if (!reading_) return;
+  reading_ = false;
+  doc_.finished = false;
+  doc_.failed = 0;
+  for (const ParamsCaptureValue& v : doc_.values)
+    if (v.words.isEmpty()) ++doc_.failed;
+  if (keep_ && !doc_.values.empty()) keep_(params_capture_json(doc_), false);
 }
 
 }  // namespace pq::journal

@@ -4,9 +4,9 @@
 // shows, and hands them over as one JSON document when the read ends.
 //
 // A read that ran to its end is kept with its failed values marked (no words,
-// no value: nothing is made up for them). A read stopped half-way keeps what
-// it had read, marked unfinished. A read that never selected page 0 read
-// nothing and keeps nothing.
+// no value: nothing is made up for them). A read stopped half-way keeps the
+// values it had read, marked unfinished; one stopped before its first value,
+// or that never selected page 0, read nothing and keeps nothing.
 #pragma once
 
 #include <QByteArray>
@@ -61,6 +61,10 @@ class ParamsCapture : public params::ParamsView {
   void read_started() override;
   void read_words(const params::ValueSlot* slot, const QByteArray& words) override;
   void read_ended(bool finished, int failed) override;
+  // The view goes away before its read ended (the window closed while it
+  // read: the calls still under way never arrive): what reached it is kept,
+  // unfinished.
+  void abandon();
 
  private:
   params::ParamsView& view_;

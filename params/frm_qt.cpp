@@ -123,7 +123,10 @@ frm_qt::frm_qt(pq::app::Session& session, QWidget* parent) : QDialog(parent), se
   update_controls();
 }
 
-frm_qt::~frm_qt() = default;
+frm_qt::~frm_qt() {
+  // A read stopped by closing: its last calls never reach the window.
+  if (journal_view_) journal_view_->abandon();
+}
 
 void frm_qt::build_header() {
   const QString title = QStringLiteral("仪表参数设置");

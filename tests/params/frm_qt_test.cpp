@@ -2,7 +2,9 @@
 // virtual instrument in this process: its state on opening, the presets, a
 // read into the controls and a write of edited controls checked in the
 // instrument, a failed read that leaves the controls empty and writes
-// nothing, and closing while a read runs.
+// nothing, and closing while a read runs. Each read is kept whole in the
+// session's measurement journal: the instrument's register words and what
+// the controls show.
 #include "params/frm_qt.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +21,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
+#include <cstring>
 
+#include "journal/params_capture.h"
 #include "session/run.h"
 #include "session/session.h"
 #include "sim/sim_peer.h"
@@ -41,6 +46,7 @@ class ParamWindowTest : public ::testing::Test {
     o.list_ports = [] { return std::vector<SerialPortEntry>{{1, QStringLiteral("/dev/pq-test")}}; };
     o.peer = instrument_;
     o.cycle.reply_timeout_ms = 60;
+    o.journal_path = dir_.filePath(QStringLiteral("journal.sqlite"));
     session_ = std::make_unique<app::Session>(std::move(o));
     window_ = new frm_qt(*session_);
     window_->show();
@@ -97,6 +103,25 @@ class ParamWindowTest : public ::testing::Test {
       });
       return 0;
     });
+  }
+
+  // The parameter reads kept in the journal, oldest first.
+  std::vector<std::pair<journal::RunSummary, journal::ParamsCaptureDoc>> kept_reads() {
+    std::vector<std::pair<journal::RunSummary, journal::ParamsCaptureDoc>> reads;
+    journal::Journal* j = session_->journal().journal();
+    EXPECT_TRUE(j);
+    if (!j) return reads;
+    for (const journal::RunSummary& run : j->runs()) {
+      EXPECT_EQ(run.kind, journal::kParams);
+      const std::vector<journal::Capture> captures = j->captures(run.id);
+      EXPECT_EQ(captures.size(), 1u);
+      if (captures.size() != 1) continue;
+      EXPECT_EQ(captures[0].what, journal::kParamsCapture);
+      const auto doc = journal::parse_params_capture(captures[0].payload);
+      EXPECT_TRUE(doc);
+      if (doc) reads.emplace_back(run, *doc);
+    }
+    return reads;
   }
 
   QTemporaryDir dir_;
@@ -181,6 +206,86 @@ TEST_F(ParamWindowTest, ReadsIntoTheControlsAndWritesTheEditedValues) {
   EXPECT_EQ(log.size(), 1u + 9 * 3 + 22);
 }
 
+TEST_F(ParamWindowTest, AReadIsKeptWholeInTheJournalAsTheInstrumentSentItAndTheWindowShowsIt) {
+  QTest::mouseClick(control<QRadioButton>("Option1(2)"), Qt::LeftButton);
+  // A value the instrument holds off its factory setting, and the row of
+  // another control unticked: the read keeps exactly the rows it read.
+  instrument_->with_model([](sim::RegisterModel& m) {
+    m.write(66, QByteArray::fromHex("3fc00000"));  // 1.5
+    return 0;
+  });
+  selection(14)->setChecked(false);
+  EXPECT_EQ(run("CurtButton1(0)"), QStringList{"成功!"});
+
+  auto reads = kept_reads();
+  ASSERT_EQ(reads.size(), 1u);
+  const auto& [kept_run, doc] = reads[0];
+  EXPECT_TRUE(kept_run.clean);
+  EXPECT_TRUE(kept_run.end_ms.has_value());
+  EXPECT_TRUE(doc.finished);
+  EXPECT_EQ(doc.failed, 0);
+  EXPECT_EQ(doc.identity, control<QLabel>("Label4")->text());
+
+  std::vector<const ValueSlot*> read_slots;
+  for (const ValueSlot& slot : value_slots())
+    if (selection(slot.row)->isChecked()) read_slots.push_back(&slot);
+  ASSERT_EQ(doc.values.size(), read_slots.size());
+  EXPECT_EQ(read_slots.size(), 9u * 3 + 22 - 1);
+  bool saw_changed = false;
+  for (std::size_t k = 0; k < read_slots.size(); ++k) {
+    const ValueSlot& slot = *read_slots[k];
+    const journal::ParamsCaptureValue& v = doc.values[k];
+    SCOPED_TRACE(slot.caption.toStdString());
+    EXPECT_EQ(v.reg, slot.reg);
+    EXPECT_EQ(v.caption, slot.caption);
+    // The words as the instrument holds them.
+    const QByteArray words = model<QByteArray>([&](const sim::RegisterModel& m) {
+      QByteArray w;
+      for (int r : {slot.reg, slot.reg + 1}) {
+        const std::uint16_t word = m.parameters().word(r);
+        w.append(char(word >> 8)).append(char(word & 0xff));
+      }
+      return w;
+    });
+    EXPECT_EQ(v.words, words);
+    // The value is those words read as the register's kind.
+    const quint32 bits = qFromBigEndian<quint32>(words.constData());
+    float as_float;
+    std::memcpy(&as_float, &bits, 4);
+    ASSERT_TRUE(v.value);
+    EXPECT_EQ(*v.value, slot.wire == WireKind::Float32 ? double(as_float)
+                                                       : double(static_cast<qint32>(bits)));
+    saw_changed = saw_changed || (slot.reg == 66 && *v.value == 1.5);
+    // The text is what the control shows now.
+    ASSERT_TRUE(v.shown);
+    const int r = slot.row;
+    switch (slot.field) {
+      case Field::Enable: {
+        const Qt::CheckState state =
+            control<QCheckBox>(QStringLiteral("Check1(%1)").arg(r))->checkState();
+        EXPECT_EQ(*v.shown, QString::number(state == Qt::Checked            ? 1
+                                            : state == Qt::PartiallyChecked ? 2
+                                                                            : 0));
+        break;
+      }
+      case Field::Upper:
+        EXPECT_EQ(*v.shown, text_box(r)->text());
+        break;
+      case Field::Lower:
+        EXPECT_EQ(*v.shown, text_box(32 + r)->text());
+        break;
+      case Field::Editor:
+        EXPECT_EQ(*v.shown, editor(setting_row(r).editor())->currentText());
+        break;
+    }
+  }
+  EXPECT_TRUE(saw_changed);
+
+  // A write is not a read: nothing more is kept.
+  EXPECT_EQ(run("CurtButton1(1)"), QStringList{"成功!"});
+  EXPECT_EQ(kept_reads().size(), 1u);
+}
+
 TEST_F(ParamWindowTest, FailedReadLeavesControlsEmptyAndNothingOfThemIsWritten) {
   silent_after_page_select();
   const QStringList read = run("CurtButton1(0)");
@@ -191,6 +296,17 @@ TEST_F(ParamWindowTest, FailedReadLeavesControlsEmptyAndNothingOfThemIsWritten) 
   // A failed identity field shows as two spaces.
   EXPECT_TRUE(
       control<QLabel>("Label4")->text().startsWith(QString::fromUtf8("仪表型号:  软件版本:")));
+  // Kept as it went: every value failed, none of them made up.
+  auto reads = kept_reads();
+  ASSERT_EQ(reads.size(), 1u);
+  EXPECT_TRUE(reads[0].second.finished);
+  EXPECT_EQ(reads[0].second.failed, 16);
+  ASSERT_EQ(reads[0].second.values.size(), 16u);
+  for (const journal::ParamsCaptureValue& v : reads[0].second.values) {
+    EXPECT_TRUE(v.words.isEmpty()) << v.reg;
+    EXPECT_FALSE(v.value) << v.reg;
+    EXPECT_EQ(v.shown, QString()) << v.reg;
+  }
 
   instrument_->with_model([](sim::RegisterModel& m) {
     m.set_write_listener({});
@@ -240,6 +356,8 @@ TEST_F(ParamWindowTest, ClosingStopsItsOwnRead) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return window_.isNull(); }, 10000));
   EXPECT_FALSE(session_->busy());
   EXPECT_TRUE(message_texts().isEmpty());
+  // Stopped before its first value: nothing read, nothing kept.
+  EXPECT_TRUE(kept_reads().empty());
 }
 
 }  // namespace
