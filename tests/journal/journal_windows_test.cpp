@@ -20,6 +20,7 @@
 
 #include "app/journal_notice.h"
 #include "app/main_window_fixture.h"
+#include "journal/params_capture.h"
 #include "journal/write_budget_vfs.h"
 #include "journal_window/frm_journal.h"
 #include "session/journal_keeper.h"
@@ -262,6 +263,54 @@ TEST_F(JournalWindowTest, ExportsARunThroughTheSaveDialogAndDeletesOneAfterAskin
   ASSERT_TRUE(wait_for([&] { return w->run_list()->rowCount() == 1; }));
   EXPECT_FALSE(journal().run(patrol_));
   EXPECT_TRUE(journal().run(unfinished_));
+}
+
+TEST_F(JournalWindowTest, ExportsAParameterReadOneValueARow) {
+  export_path_ = dir_.filePath(QStringLiteral("read.XLS"));
+  app::MainOptions o = journal_options();
+  o.peer = instrument().make();
+  open_with(o);
+  // A read as the parameter window keeps it: a float, a list entry and a
+  // value the instrument did not answer.
+  journal::ParamsCaptureDoc doc;
+  doc.finished = true;
+  doc.failed = 1;
+  doc.values = {
+      {66, "float32", "editor", QStringLiteral("电压倍率："), QByteArray::fromHex("3fc00000"), 1.5,
+       QStringLiteral("1.5")},
+      {76, "int32", "editor", QStringLiteral("背光时间："), QByteArray::fromHex("00000002"), 2.0,
+       QStringLiteral("30秒")},
+      {130, "float32", "upper", QStringLiteral("电压报警 上限值"), {}, std::nullopt, QString()}};
+  journal::Journal& j = journal();
+  const QDateTime at(QDate(2026, 5, 6), QTime(10, 0));
+  const qint64 run = j.begin_run({journal::kParams, at, 1, {}, 9600, {}, {}});
+  j.append_capture(run, at, journal::kParamsCapture, journal::params_capture_json(doc));
+  j.end_run(run, true, at);
+
+  journal::frm_journal* w = open_journal_window();
+  ASSERT_EQ(w->run_list()->rowCount(), 1);
+  EXPECT_EQ(w->run_list()->item(0, 1)->text(), QStringLiteral("参数"));
+  EXPECT_EQ(w->run_list()->item(0, 4)->text(), QStringLiteral("1"));
+  ASSERT_TRUE(w->show_run(run));
+  QSignalSpy done(w, &journal::frm_journal::export_finished);
+  w->findChild<QPushButton*>("cmdExport")->click();
+  ASSERT_TRUE(done.wait(60000) || done.count() == 1);
+  EXPECT_TRUE(done.at(0).at(0).toBool());
+  EXPECT_TRUE(wait_for_message(QStringLiteral("导出测量日志成功！")));
+  message_texts(true);
+  QProcess python;
+  python.start("/usr/bin/python3", {"-c",
+                                    "import sys, xlrd\n"
+                                    "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                                    "for i in range(s.nrows): print('|'.join(str(v) for v in "
+                                    "s.row_values(i)))",
+                                    export_path_});
+  ASSERT_TRUE(python.waitForFinished(60000));
+  EXPECT_EQ(
+      QString::fromUtf8(python.readAllStandardOutput()).trimmed().split('\n'),
+      (QStringList{"参数|寄存器|原始数据|数值|显示值", "电压倍率：|66.0|3F C0 00 00|1.5|1.5",
+                   "背光时间：|76.0|00 00 00 02|2.0|30秒", "电压报警 上限值|130.0|召测失败||"}))
+      << QString::fromUtf8(python.readAllStandardError()).toStdString();
 }
 
 TEST_F(JournalWindowTest, QualityReportOfAPatrolRunInTheWindowAndAsAPdf) {
