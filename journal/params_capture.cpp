@@ -139,7 +139,7 @@ void ParamsCapture::read_ended(bool finished, int failed) {
     reading_ = false;
     doc_.finished = finished;
     doc_.failed = failed;
-    if (keep_ && (finished || !doc_.values.empty())) keep_(params_capture_json(doc_), finished);
+    if (keep_ && (finished || !doc_.values.empty())) keep_(params_capture_json(doc_));
   }
   view_.read_ended(finished, failed);
 }
@@ -151,7 +151,7 @@ void ParamsCapture::abandon() {
   doc_.failed = 0;
   for (const ParamsCaptureValue& v : doc_.values)
     if (v.words.isEmpty()) ++doc_.failed;
-  if (keep_ && !doc_.values.empty()) keep_(params_capture_json(doc_), false);
+  if (keep_ && !doc_.values.empty()) keep_(params_capture_json(doc_));
 }
 
 }  // namespace pq::journal

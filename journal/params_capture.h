@@ -51,7 +51,7 @@ std::optional<QString> shown_text(const params::ValueSlot& slot,
 
 class ParamsCapture : public params::ParamsView {
  public:
-  ParamsCapture(params::ParamsView& view, std::function<void(const QByteArray&, bool)> keep)
+  ParamsCapture(params::ParamsView& view, std::function<void(const QByteArray&)> keep)
       : view_(view), keep_(std::move(keep)) {}
 
   void show_progress(const QString& text) override { view_.show_progress(text); }
@@ -68,8 +68,9 @@ class ParamsCapture : public params::ParamsView {
 
  private:
   params::ParamsView& view_;
-  // The whole document, and whether the read ran to its end.
-  std::function<void(const QByteArray&, bool)> keep_;
+  // The whole document (whether the read ran to its end is in it: a run
+  // ends cleanly either way, the user stopped it or it ended).
+  std::function<void(const QByteArray&)> keep_;
   bool reading_ = false;
   ParamsCaptureDoc doc_;
   const params::ValueSlot* words_slot_ = nullptr;

@@ -114,11 +114,11 @@ frm_qt::frm_qt(pq::app::Session& session, QWidget* parent) : QDialog(parent), se
 
   runs_ = new pq::app::RunControls(session_, this, [this] { update_controls(); });
   journal_view_ = std::make_unique<journal::ParamsCapture>(
-      static_cast<ParamsView&>(*this), [this](const QByteArray& whole, bool finished) {
+      static_cast<ParamsView&>(*this), [this](const QByteArray& whole) {
         app::JournalKeeper& keeper = session_.journal();
         const qint64 run = keeper.begin(journal::kParams);
         keeper.capture(run, journal::kParamsCapture, whole);
-        keeper.end(run, finished);
+        keeper.end(run, true);
       });
   update_controls();
 }

@@ -81,13 +81,13 @@ struct ReadDone {
 ReadDone journaled_read(RequestCycle& link, Run& run, const Selection& selected,
                         const JournalChoice& choice, QTextStream& err) {
   const auto journal = open_verb_journal(choice, err);
-  journal::ParamsCapture capture(run.view, [&](const QByteArray& whole, bool finished) {
+  journal::ParamsCapture capture(run.view, [&](const QByteArray& whole) {
     if (!journal) return;
     const qint64 id =
         journal->begin_run(verb_run_start(choice, journal::kParams, QDateTime::currentDateTime()));
     if (id == 0) return;
     journal->append_capture(id, QDateTime::currentDateTime(), journal::kParamsCapture, whole);
-    journal->end_run(id, finished, QDateTime::currentDateTime());
+    journal->end_run(id, true, QDateTime::currentDateTime());
   });
   ReadSequence sequence(ViewChannel<ParamsView>(capture), selected, link.options());
   run_headless(link, sequence, run.prompter);

@@ -1,8 +1,10 @@
 // The read and write sequences against the in-process pqsim: what goes on the
 // wire (pqsim's write log), what the controls receive, the failure count, the
-// question after the 5th failure and Cancel.
+// question after the 5th failure and Cancel; a read stopped half-way as the
+// journal keeps it.
 #include <gtest/gtest.h>
 
+#include "journal/params_capture.h"
 #include "link/codec.h"
 #include "params/read_sequence.h"
 #include "params/recording_view.h"
@@ -108,6 +110,35 @@ TEST(ReadSequence, ValuesThatFailAreLeftEmptyAndCounted) {
     EXPECT_FALSE(update.value.has_value());
   }
   EXPECT_EQ(view.progress.last(), QString::fromUtf8("召测：已处理 3条参数！"));
+}
+
+TEST(ReadSequence, AReadStoppedHalfWayIsKeptWithWhatItReadMarkedUnfinished) {
+  SequenceHarness h;
+  RecordingView view;
+  std::vector<QByteArray> kept;
+  journal::ParamsCapture capture(view, [&](const QByteArray& whole) { kept.push_back(whole); });
+  view.on_progress = [&](const QString& text) {
+    if (text.contains("已处理 2条")) h.stop = true;
+  };
+  ReadSequence read(ViewChannel<ParamsView>(capture), preset_selection(Preset::Usual));
+  h.run(read);
+  EXPECT_FALSE(read.finished());
+  ASSERT_EQ(kept.size(), 1u);
+  const auto doc = journal::parse_params_capture(kept[0]);
+  ASSERT_TRUE(doc);
+  EXPECT_FALSE(doc->finished);
+  EXPECT_EQ(doc->identity, view.identity);
+  // Everything the view was shown, nothing after: the words as the
+  // instrument holds them, the values as shown.
+  ASSERT_GE(view.updates.size(), 2u);
+  ASSERT_EQ(doc->values.size(), view.updates.size());
+  for (std::size_t k = 0; k < doc->values.size(); ++k) {
+    const auto& [slot, update] = view.updates[k];
+    EXPECT_EQ(doc->values[k].reg, slot->reg);
+    EXPECT_EQ(doc->values[k].words, wire_bytes(*slot, model_value(h, *slot)));
+    EXPECT_EQ(doc->values[k].value, update.value);
+    EXPECT_EQ(doc->values[k].shown, journal::shown_text(*slot, update));
+  }
 }
 
 TEST(ReadSequence, PageSelectFailureStopsBeforeAnythingElse) {
