@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonParseError>
+#include <algorithm>
 
 #include "harmonics/harmonic_registers.h"
 
@@ -18,7 +20,52 @@ QJsonArray numbers(const std::vector<double>& values) {
   return a;
 }
 
+// The numbers of o[key], exactly `count` of them, or none.
+std::optional<std::vector<double>> numbers_of(const QJsonObject& o, const char* key,
+                                              std::size_t count) {
+  const QJsonArray a = o.value(QLatin1String(key)).toArray();
+  if (static_cast<std::size_t>(a.size()) != count) return std::nullopt;
+  std::vector<double> values;
+  values.reserve(count);
+  for (const QJsonValue& v : a) {
+    if (!v.isDouble()) return std::nullopt;
+    values.push_back(v.toDouble());
+  }
+  return values;
+}
+
 }  // namespace
+
+std::optional<AcquisitionCaptureDoc> parse_acquisition_capture(const QByteArray& payload) {
+  QJsonParseError parse_error;
+  const QJsonDocument json = QJsonDocument::fromJson(payload, &parse_error);
+  if (parse_error.error != QJsonParseError::NoError || !json.isObject()) return std::nullopt;
+  const QJsonObject o = json.object();
+  constexpr auto kOrders = static_cast<std::size_t>(harmonics::kOrders);
+  AcquisitionCaptureDoc doc;
+  const auto summary = numbers_of(o, "summary", doc.summary.values.size());
+  const auto voltage = numbers_of(o, "voltage_harmonics", kOrders);
+  const auto current = numbers_of(o, "current_harmonics", kOrders);
+  auto voltage_samples = numbers_of(o, "voltage_samples", kSamples);
+  auto current_samples = numbers_of(o, "current_samples", kSamples);
+  if (!summary || !voltage || !current || !voltage_samples || !current_samples) return std::nullopt;
+  std::copy(summary->begin(), summary->end(), doc.summary.values.begin());
+  doc.voltage_harmonics = *voltage;
+  doc.current_harmonics = *current;
+  doc.voltage_samples = std::move(*voltage_samples);
+  doc.current_samples = std::move(*current_samples);
+  return doc;
+}
+
+void replay_acquisition(const AcquisitionCaptureDoc& doc, harmonics::AcquisitionView& view) {
+  view.acquisition_started();
+  view.put_summary(doc.summary);
+  view.put_harmonics(doc.voltage_harmonics, doc.current_harmonics);
+  view.put_samples(0, 0, doc.voltage_samples);
+  view.put_samples(1, 0, doc.current_samples);
+  view.redraw_charts();
+  view.acquisition_ended();
+}
 
 void AcquisitionCapture::acquisition_started() {
   summary_.clear();

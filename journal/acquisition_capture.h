@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "harmonics/acquisition_view.h"
@@ -36,5 +37,21 @@ class AcquisitionCapture : public harmonics::AcquisitionView {
   std::vector<double> samples_[2];
   bool has_summary_ = false, has_harmonics_ = false;
 };
+
+// A kept acquisition read back: the summary, orders 1-50 of both tables and
+// the 1000 samples of each waveform.
+struct AcquisitionCaptureDoc {
+  harmonics::HarmonicSummary summary;
+  std::vector<double> voltage_harmonics, current_harmonics;
+  std::vector<double> voltage_samples, current_samples;
+};
+
+// None when `payload` is not a whole acquisition (damaged, cut short, of
+// another shape).
+std::optional<AcquisitionCaptureDoc> parse_acquisition_capture(const QByteArray& payload);
+
+// Hands a kept acquisition to `view` as the acquisition handed it over: the
+// view fills itself as it did then.
+void replay_acquisition(const AcquisitionCaptureDoc& doc, harmonics::AcquisitionView& view);
 
 }  // namespace pq::journal

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "harmonics/harmonic_table.h"
+#include "journal/acquisition_capture.h"
 #include "journal/params_capture.h"
 #include "journal/table_stream.h"
 #include "live/live_block.h"
@@ -75,7 +77,106 @@ bool export_params(Journal& journal, const RunSummary& run, const QString& path,
   return table->finish(error);
 }
 
+using RowSink = std::function<bool(const std::vector<TableCell>&)>;
+
+// The rows of the harmonic table of one acquisition, cell for cell as the
+// harmonics window's export holds them.
+bool harmonic_table_rows(const AcquisitionCaptureDoc& doc, const RowSink& add) {
+  harmonics::HarmonicWorkbookView view;
+  replay_acquisition(doc, view);
+  const Workbook& book = view.workbook();
+  const int columns = book.used_columns(1);
+  std::vector<TableCell> cells;
+  bool ok = true;
+  for (int row = 1; row <= book.used_rows(1) && ok; ++row) {
+    cells.assign(static_cast<std::size_t>(columns), TableCell{});
+    for (int col = 1; col <= columns; ++col) {
+      TableCell& cell = cells[static_cast<std::size_t>(col - 1)];
+      switch (book.kind(1, row, col)) {
+        case CellKind::Text:
+          cell = TableCell::text(book.raw_text(1, row, col));
+          break;
+        case CellKind::Number:
+          cell = TableCell::number(book.number(1, row, col), book.format(1, row, col));
+          break;
+        case CellKind::Empty:
+          break;
+      }
+    }
+    while (!cells.empty() && std::holds_alternative<std::monostate>(cells.back().value))
+      cells.pop_back();
+    ok = add(cells);
+  }
+  return ok;
+}
+
+// Every acquisition of a harmonics run, one after another. A damaged one is a
+// row saying so; the others are written all the same. False when a row could
+// not be written, or with *none when the run keeps no acquisition.
+bool harmonics_rows(Journal& journal, const RunSummary& run, const RowSink& add, bool* none) {
+  *none = true;
+  bool ok = true;
+  for (const Capture& c : journal.captures(run.id)) {
+    if (c.what != kAcquisitionCapture) continue;
+    if (!*none) ok = ok && add({});
+    *none = false;
+    ok = ok && add({TableCell::text(kAcquisitionTimeText),
+                    TableCell::text(poll_time_text(c.t_ms, run.utc_offset_s))});
+    const std::optional<AcquisitionCaptureDoc> doc = parse_acquisition_capture(c.payload);
+    if (!doc) {
+      ok = ok && add({TableCell::text(kDamagedAcquisitionText)});
+      continue;
+    }
+    ok = ok && harmonic_table_rows(*doc, add);
+    std::vector<TableCell> cells;
+    for (const QString& h : waveform_export_headings()) cells.push_back(TableCell::text(h));
+    ok = ok && add(cells);
+    for (std::size_t n = 0; n < doc->voltage_samples.size() && ok; ++n)
+      ok = add({TableCell::number(static_cast<double>(n + 1)),
+                TableCell::number(doc->voltage_samples[n]),
+                TableCell::number(doc->current_samples[n])});
+  }
+  return ok && !*none;
+}
+
+qint64 harmonics_row_count(Journal& journal, const RunSummary& run) {
+  qint64 rows = 0;
+  bool none = true;
+  harmonics_rows(
+      journal, run,
+      [&](const std::vector<TableCell>&) {
+        ++rows;
+        return true;
+      },
+      &none);
+  return rows;
+}
+
+bool export_harmonics(Journal& journal, const RunSummary& run, const QString& path, FileType type,
+                      QString* error) {
+  const qint64 total = harmonics_row_count(journal, run);
+  if (total == 0) {
+    *error = QStringLiteral("该记录没有保存谐波数据！");
+    return false;
+  }
+  if (type == FileType::Excel97 && total > kXlsMaxRows) {
+    *error = too_many_rows_for_xls_message(static_cast<int>(std::min<qint64>(total, INT_MAX)));
+    return false;
+  }
+  auto table = TableStream::create(path, type, kRunSheetName, error);
+  if (!table) return false;
+  bool none = true;
+  harmonics_rows(
+      journal, run, [&](const std::vector<TableCell>& cells) { return table->add_row(cells); },
+      &none);
+  return table->finish(error);
+}
+
 }  // namespace
+
+QStringList waveform_export_headings() {
+  return {QStringLiteral("序号"), QStringLiteral("电压"), QStringLiteral("电流")};
+}
 
 QStringList params_export_headings() {
   return {QStringLiteral("参数"), QStringLiteral("寄存器"), QStringLiteral("原始数据"),
@@ -89,6 +190,7 @@ qint64 run_export_rows(Journal& journal, const RunSummary& run) {
     const std::optional<ParamsCaptureDoc> doc = params_read_of(journal, run);
     return doc ? params_rows(*doc) : 0;
   }
+  if (run.kind == kHarmonics) return harmonics_row_count(journal, run);
   return run_export_rows(run);
 }
 
@@ -109,6 +211,12 @@ bool export_run(Journal& journal, const RunSummary& run, const QString& path, Fi
   if (run.kind == kParams) {
     // A few dozen rows: no ceiling to check, no progress worth showing.
     if (!export_params(journal, run, path, type, error)) return false;
+    if (progress) progress(1, 1);
+    return true;
+  }
+  if (run.kind == kHarmonics) {
+    // A few thousand rows an acquisition.
+    if (!export_harmonics(journal, run, path, type, error)) return false;
     if (progress) progress(1, 1);
     return true;
   }

@@ -19,8 +19,8 @@ inline const QString kGapText = QStringLiteral("召测失败");
 // to 25 and "值26" for the last one, which the log table has no column for.
 QStringList run_export_headings();
 
-// Rows the export of `run` writes, headings included. Without the journal a
-// parameter read's rows are not known: 1.
+// Rows the export of `run` writes, headings included. Without the journal the
+// rows of a parameter read or of acquisitions are not known: 1.
 qint64 run_export_rows(const RunSummary& run);
 qint64 run_export_rows(Journal& journal, const RunSummary& run);
 
@@ -30,9 +30,18 @@ qint64 run_export_rows(Journal& journal, const RunSummary& run);
 QStringList params_export_headings();
 inline const QString kUnfinishedReadText = QStringLiteral("召测未完成");
 
-// Writes the polls of `run` (the values of a parameter read) to `path` as `type`. `progress(done,
-// total)` is called every few thousand rows. A run too long for .XLS is refused before anything is
-// written, with the export's shared message. False with *error.
+// A harmonics run is written acquisition by acquisition, each after a row
+// with its time: the harmonic table as the harmonics window exports it
+// (summary, orders, waveform cells), then the waveforms as numbers, one row
+// a sample: its number, voltage, current. A blank row between acquisitions.
+inline const QString kAcquisitionTimeText = QStringLiteral("采集时间");
+inline const QString kDamagedAcquisitionText = QStringLiteral("谐波数据已损坏，无法导出！");
+QStringList waveform_export_headings();
+
+// Writes the polls of `run` (the values of a parameter read, the acquisitions of a harmonics run)
+// to `path` as `type`. `progress(done, total)` is called every few thousand rows. A run too long
+// for .XLS is refused before anything is written, with the export's shared message. False with
+// *error.
 bool export_run(Journal& journal, const RunSummary& run, const QString& path, FileType type,
                 QString* error, const std::function<void(qint64, qint64)>& progress = {});
 
