@@ -131,10 +131,14 @@ bool harmonics_rows(Journal& journal, const RunSummary& run, const RowSink& add,
     std::vector<TableCell> cells;
     for (const QString& h : waveform_export_headings()) cells.push_back(TableCell::text(h));
     ok = ok && add(cells);
+    // A sample is a count times the instrument's float coefficient: no more
+    // precise than a float, written as the shortest number of that float.
+    const auto sample = [](double v) {
+      return TableCell::number(shortest_double(static_cast<float>(v)));
+    };
     for (std::size_t n = 0; n < doc->voltage_samples.size() && ok; ++n)
-      ok = add({TableCell::number(static_cast<double>(n + 1)),
-                TableCell::number(doc->voltage_samples[n]),
-                TableCell::number(doc->current_samples[n])});
+      ok = add({TableCell::number(static_cast<double>(n + 1)), sample(doc->voltage_samples[n]),
+                sample(doc->current_samples[n])});
   }
   return ok && !*none;
 }

@@ -24,8 +24,9 @@ namespace {
 // Walks the exported run acquisition by acquisition as the database lists
 // them: a time row equal to the kept time; a damaged one a single row; a good
 // one the harmonic table equal cell for cell to pqlink's export of it, then
-// 1000 rows of numbers equal to the kept samples, which round to the samples'
-// cells of that table. Prints "good G damaged D rows N".
+// 1000 rows of numbers equal to the kept samples (to a float's precision),
+// which round to the samples' cells of that table. Prints "good G damaged D
+// rows N".
 const char* const kCheckExport = R"(
 import sys, csv, json, sqlite3, datetime
 path, reference, journal, run = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
@@ -58,7 +59,7 @@ kept = db.execute("SELECT t, payload FROM captures WHERE run=? AND what='acquisi
 rows = rows_of(path)
 i = good = damaged = 0
 def close(a, b):
-    return abs(a - b) <= 1e-7 * max(1.0, abs(b))
+    return abs(a - b) <= 2.5e-7 * max(1.0, abs(b))  # a float
 for k, (t, payload) in enumerate(kept):
     if k:
         assert rows[i] == [], rows[i]
