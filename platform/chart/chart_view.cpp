@@ -15,6 +15,10 @@ namespace {
 
 constexpr int kClickSlop = 3;  // pixels the pointer may travel in a click
 constexpr int kMaxValueAxes = 16;
+// A band over a gap is at least this wide, so that a single failed poll in
+// a week of them still shows.
+constexpr double kMinGapMarkPixels = 2.0;
+const QString kGapLayer = QStringLiteral("gaps");
 
 const QColor kDefaultColors[] = {Qt::red,      Qt::blue,       Qt::darkGreen, Qt::magenta,
                                  Qt::darkCyan, Qt::darkYellow, Qt::black,     Qt::darkRed};
@@ -32,6 +36,27 @@ void paint_axis(QCPAxis* axis, const QColor& color) {
 }
 
 }  // namespace
+
+// The bands over the gaps, on a layer of their own between the grid and the
+// lines, clipped to the plot.
+class ChartView::GapLayer : public QCPLayerable {
+ public:
+  GapLayer(QCustomPlot* plot, ChartView* chart) : QCPLayerable(plot, kGapLayer), chart_(chart) {
+    setParent(plot);
+  }
+
+ protected:
+  QRect clipRect() const override { return mParentPlot->axisRect()->rect(); }
+  void applyDefaultAntialiasingHint(QCPPainter* painter) const override {
+    painter->setAntialiasing(false);
+  }
+  void draw(QCPPainter* painter) override { chart_->draw_gap_marks(painter); }
+
+ private:
+  ChartView* chart_;
+};
+
+QColor ChartView::gap_mark_color() { return QColor(128, 128, 128, 80); }
 
 ChartView::ChartView(QWidget* parent)
     : QWidget(parent), plot_(new QCustomPlot(this)), ticker_(nullptr) {
@@ -51,6 +76,8 @@ ChartView::ChartView(QWidget* parent)
   bars_group_ = new QCPBarsGroup(plot_);
   bars_group_->setSpacingType(QCPBarsGroup::stAbsolute);
   bars_group_->setSpacing(0);
+  plot_->addLayer(kGapLayer, plot_->layer(QStringLiteral("grid")), QCustomPlot::limAbove);
+  new GapLayer(plot_, this);
 
   connect(plot_->selectionRect(), &QCPSelectionRect::accepted, this,
           [this](const QRect&, QMouseEvent*) { zoomed_ = true; });
@@ -132,6 +159,16 @@ void ChartView::append_point(const std::vector<float>& values, const QString& la
   points_.append(values, label);
   if (window_length_ > 0 && point_count() > window_length_)
     points_.drop_oldest(point_count() - window_length_);
+}
+
+void ChartView::append_gap(const QString& label) {
+  points_.append_gap(label);
+  if (window_length_ > 0 && point_count() > window_length_)
+    points_.drop_oldest(point_count() - window_length_);
+}
+
+bool ChartView::is_gap(int point) const {
+  return point >= 0 && point < point_count() && points_.is_gap(point);
 }
 
 void ChartView::set_window_length(int points) { window_length_ = std::max(points, 0); }
@@ -272,6 +309,8 @@ void ChartView::build_plottables() {
     } else {
       auto* graph = plot_->addGraph(plot_->xAxis, value_axes_[axis]);
       graph->setPen(QPen(color));
+      // The samples are already what the pixels can show.
+      graph->setAdaptiveSampling(false);
       lines_.push_back({series, graph});
       plottable = graph;
     }
@@ -280,6 +319,17 @@ void ChartView::build_plottables() {
       plottable->removeFromLegend();
     else
       any_label = true;
+  }
+  // A value between two gaps has no neighbour to join: a dot shows it. Only
+  // a chart with gaps has them, after the lines.
+  if (points_.has_gaps()) {
+    for (SampledLine& line : lines_) {
+      line.dots = plot_->addGraph(plot_->xAxis, line.graph->valueAxis());
+      line.dots->setLineStyle(QCPGraph::lsNone);
+      line.dots->setScatterStyle(
+          QCPScatterStyle(QCPScatterStyle::ssDisc, series_colors_[line.series], 3));
+      line.dots->removeFromLegend();
+    }
   }
   plot_->legend->setVisible(any_label);
 }
@@ -303,6 +353,40 @@ void ChartView::sample_lines() {
     for (std::size_t i = 0; i < samples.size(); ++i)
       data[static_cast<int>(i)] = {samples[i].x, samples[i].value};
     line.graph->data()->set(data, true);
+    if (!line.dots) continue;
+    QVector<QCPGraphData> dots;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      const bool alone = !std::isnan(samples[i].value) &&
+                         (i == 0 || std::isnan(samples[i - 1].value)) &&
+                         (i + 1 == samples.size() || std::isnan(samples[i + 1].value));
+      if (alone) dots.append({samples[i].x, samples[i].value});
+    }
+    line.dots->data()->set(dots, true);
+  }
+}
+
+QCPGraph* ChartView::drawn_dots(int series) const {
+  for (const SampledLine& line : lines_)
+    if (line.series == series) return line.dots;
+  return nullptr;
+}
+
+void ChartView::draw_gap_marks(QCPPainter* painter) {
+  const QCPRange range = plot_->xAxis->range();
+  points_.gap_spans(range.lower, range.upper, sample_columns(), drawn_gaps_);
+  if (drawn_gaps_.empty()) return;
+  const QRect area = plot_->axisRect()->rect();
+  painter->setPen(Qt::NoPen);
+  painter->setBrush(gap_mark_color());
+  for (const PointStore::Span& span : drawn_gaps_) {
+    double from = plot_->xAxis->coordToPixel(span.from);
+    double to = plot_->xAxis->coordToPixel(span.to);
+    if (to - from < kMinGapMarkPixels) {
+      const double middle = (from + to) / 2;
+      from = middle - kMinGapMarkPixels / 2;
+      to = middle + kMinGapMarkPixels / 2;
+    }
+    painter->drawRect(QRectF(from, area.top(), to - from, area.height()));
   }
 }
 

@@ -10,6 +10,12 @@
 // column of the stretch shown holds at most two, else each column's lowest
 // and highest value; zooming in shows every point of the stretch. A redraw
 // thus costs about the same for a week of points as for a minute of them.
+//
+// A gap is a point without values (a poll that failed): it keeps its place
+// and label on the point axis, every line breaks there, and a shaded band
+// marks each stretch of gaps across the whole height of the plot. A value
+// left alone between gaps is drawn as a dot. The value axes fit the values
+// only.
 #pragma once
 
 #include <QColor>
@@ -25,6 +31,7 @@
 class QCPAxis;
 class QCPBarsGroup;
 class QCPGraph;
+class QCPPainter;
 class QCPRange;
 class QCustomPlot;
 class QMouseEvent;
@@ -69,6 +76,9 @@ class ChartView : public QWidget {
   // the last point. With a window length above 0 the oldest points scroll out
   // once there are more than that many.
   void append_point(const std::vector<float>& values, const QString& label);
+  // A gap after the last point, labelled; it scrolls out like a point.
+  void append_gap(const QString& label);
+  bool is_gap(int point) const;
   void set_window_length(int points);
   int window_length() const { return window_length_; }
 
@@ -107,6 +117,14 @@ class ChartView : public QWidget {
   const std::vector<float>& limit_line() const { return limit_.levels; }
   // The line as drawn by the last redraw (none when there was no limit then).
   QCPGraph* drawn_limit_line() const { return drawn_limit_; }
+
+  // The bands over the gaps as the last picture drew them, in x (point p
+  // covers p + 0.5 .. p + 1.5), and their colour.
+  const std::vector<PointStore::Span>& drawn_gap_marks() const { return drawn_gaps_; }
+  static QColor gap_mark_color();
+  // The dots drawn for series `series` where a value stands alone between
+  // gaps (none when the chart has no gaps).
+  QCPGraph* drawn_dots(int series) const;
 
   // Rebuilds the picture from the data.
   void redraw();
@@ -148,6 +166,8 @@ class ChartView : public QWidget {
   // Gives each line the samples of the stretch shown now, unless it has them.
   void sample_lines();
   int sample_columns() const;
+  class GapLayer;
+  void draw_gap_marks(QCPPainter* painter);
   void on_press(QMouseEvent* event);
   void on_move(QMouseEvent* event);
   void on_release(QMouseEvent* event);
@@ -166,6 +186,7 @@ class ChartView : public QWidget {
   struct SampledLine {
     int series;
     QCPGraph* graph;
+    QCPGraph* dots = nullptr;  // values alone between gaps
   };
   std::vector<SampledLine> lines_;
   struct SampleKey {
@@ -193,6 +214,8 @@ class ChartView : public QWidget {
   std::vector<int> grouping_;
   std::vector<AxisStyle> axis_styles_;
   int working_axis_ = 0;
+
+  std::vector<PointStore::Span> drawn_gaps_;
 
   bool zoomed_ = false;
   QPoint last_pointer_;
