@@ -239,6 +239,12 @@ void frm_main::poll_failed(const QString& text) {
   wait_dialog().set_message(text);
   wait_dialog().enable_ok();
   wait_dialog().start_close_timer();
+  // A failed poll of the patrol is a gap in the trend, after the polls
+  // before it, at the time it came back (the journal's gap has the same).
+  if (patrol_->state() == Patrol::Running) {
+    show_pending_polls();
+    log_->show_gap(session_.clock() ? session_.clock()() : QDateTime::currentDateTime());
+  }
 }
 
 void frm_main::poll_succeeded(const live::PollResult& result) {

@@ -135,17 +135,25 @@ void LogPanel::show_poll(const live::PollResult& result) {
     live_grid_->set_text(cell.row, cell.col, cell.text);
   chart_->append_point({float(result.chart_voltage), float(result.chart_current)},
                        result.chart_label);
-  // One redraw for the polls that arrive together, after the queued news
-  // that lets the patrol post its next poll; at once after a pause.
-  if (!redraw_timer_->isActive()) {
-    const qint64 since = since_redraw_.isValid() ? since_redraw_.elapsed() : kRedrawSpacingMs;
-    redraw_timer_->start(static_cast<int>(std::max<qint64>(0, kRedrawSpacingMs - since)));
-  }
+  schedule_redraw();
   const int row = log_row_.advance();
   live::write_log_row(log_grid_->model()->workbook(), row, result);
   log_grid_->model()->mark_range_changed(row, 1, row, live::kLogColumns);
   log_grid_->select_cell(row, 1);
   log_grid_->show_active_cell();
+}
+
+void LogPanel::show_gap(const QDateTime& time) {
+  chart_->append_gap(time.toString(QStringLiteral("HH:mm:ss")));
+  schedule_redraw();
+}
+
+void LogPanel::schedule_redraw() {
+  // One redraw for the polls that arrive together, after the queued news
+  // that lets the patrol post its next poll; at once after a pause.
+  if (redraw_timer_->isActive()) return;
+  const qint64 since = since_redraw_.isValid() ? since_redraw_.elapsed() : kRedrawSpacingMs;
+  redraw_timer_->start(static_cast<int>(std::max<qint64>(0, kRedrawSpacingMs - since)));
 }
 
 void LogPanel::clear_log() {

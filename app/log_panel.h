@@ -28,6 +28,9 @@ class LogPanel : public QWidget {
 
   // One poll: the live panel's values, a chart point and a log row.
   void show_poll(const live::PollResult& result);
+  // A failed poll of a patrol: a gap in the trend labelled with its time.
+  // The live panel and the log keep what they show (no row for it).
+  void show_gap(const QDateTime& time);
   // "清除": the log rows go, the next poll writes row 2.
   void clear_log();
 
@@ -43,6 +46,7 @@ class LogPanel : public QWidget {
  private:
   void chart_init();
   void on_curve_box(int index);
+  void schedule_redraw();
 
   live::LogRowCounter log_row_;
   SpreadsheetGrid* live_grid_ = nullptr;
