@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 
 #include "main_window_fixture.h"
+#include "platform/chart/chart_view.h"
 #include "platform/vts_file.h"
 #include "sim/sim_process.h"
 
@@ -261,6 +262,22 @@ TEST_F(NetworkModeTest, PatrolReestablishesTheLineAndSaysSoMeanwhile) {
   button("Command1(0)")->click();  // "停止"
   EXPECT_EQ(w.patrol_state(), app::frm_main::Patrol::Idle);
   ASSERT_TRUE(wait_for([&] { return idle(); }));
+
+  // The outage in the trend: a point per poll, the failed ones gaps in one
+  // stretch between the polls before it and those after it.
+  ChartView* trend = w.trend_chart();
+  int gaps = 0, first_gap = -1, last_gap = -1;
+  for (int p = 0; p < trend->point_count(); ++p) {
+    if (!trend->is_gap(p)) continue;
+    ++gaps;
+    if (first_gap < 0) first_gap = p;
+    last_gap = p;
+  }
+  EXPECT_GE(gaps, 1);
+  EXPECT_EQ(trend->point_count() - gaps, w.log_row() - 1) << "a log row per good poll";
+  EXPECT_EQ(last_gap - first_gap + 1, gaps) << "one stretch";
+  EXPECT_GE(first_gap, 2) << "after the polls before the loss";
+  EXPECT_LT(last_gap, trend->point_count() - 1) << "the curve resumes";
   button("btnconect")->click();
   EXPECT_EQ(sim->stop(), 0);
 }
