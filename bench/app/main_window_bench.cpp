@@ -252,8 +252,10 @@ BENCHMARK(BM_PatrolInProcessPace)
 // The GUI thread's part of a poll, without the link: the poll shown, the
 // events it queues processed (trend redraw, log table update, painting).
 // Processor time per poll over polls 1 to 1000 and 60000 to 61000, which a
-// machine shared with other work disturbs less than the clock.
-void BM_ShowPollPace(benchmark::State& state) {
+// machine shared with other work disturbs less than the clock. With
+// `outages`, every 10th poll and every poll of a 100-poll stretch in each
+// 5000 fail: gaps in the trend.
+void show_poll_pace(benchmark::State& state, bool outages) {
   QTemporaryDir dir;
   pq::app::MainOptions options;
   options.settings_path = dir.filePath("para.vts");
@@ -278,9 +280,13 @@ void BM_ShowPollPace(benchmark::State& state) {
     double mark = 0;
     for (int poll = 0; poll < late_from + 1000; ++poll) {
       if (poll == 0 || poll == late_from) mark = cpu_seconds();
-      values[0] = 230 + (poll % 7) * 0.1;
-      values[1] = 5 + (poll % 11) * 0.01;
-      panel->show_poll(pq::live::make_poll_result(values, start.addSecs(poll)));
+      if (outages && (poll % 10 == 9 || poll % 5000 >= 4900)) {
+        panel->show_gap(start.addSecs(poll));
+      } else {
+        values[0] = 230 + (poll % 7) * 0.1;
+        values[1] = 5 + (poll % 11) * 0.01;
+        panel->show_poll(pq::live::make_poll_result(values, start.addSecs(poll)));
+      }
       QApplication::processEvents();
       if (poll == 999) first_ms = (cpu_seconds() - mark) * 1e3 / 1000;
       if (poll == late_from + 999) late_ms = (cpu_seconds() - mark) * 1e3 / 1000;
@@ -290,7 +296,12 @@ void BM_ShowPollPace(benchmark::State& state) {
   state.counters["cpu_ms_per_poll_late_1000"] = late_ms;
   state.counters["first_to_late"] = first_ms / late_ms;
 }
+
+void BM_ShowPollPace(benchmark::State& state) { show_poll_pace(state, false); }
 BENCHMARK(BM_ShowPollPace)->Arg(60000)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_ShowPollPaceWithOutages(benchmark::State& state) { show_poll_pace(state, true); }
+BENCHMARK(BM_ShowPollPaceWithOutages)->Arg(60000)->Iterations(1)->Unit(benchmark::kSecond);
 
 constexpr int kWeekOfPoints = 604800;
 
