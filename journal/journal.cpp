@@ -70,8 +70,19 @@ enum Statement { kInsertPoll, kInsertBlock, kInsertCapture, kInsertMinute, kStat
 constexpr qint64 kMinuteMs = 60000;
 
 qint64 minute_of(qint64 t_ms) {
-  return t_ms >= 0 ? t_ms / kMinuteMs : (t_ms - kMinuteMs + 1) / kMinuteMs;
+  return t_ms >= 0 ? t_ms / kMinuteMs : -(-(t_ms + 1) / kMinuteMs) - 1;
 }
+
+// More rows than a file can hold: a count beyond it was not written by us.
+constexpr qint64 kMaxFileRows = qint64(1) << 48;
+
+// Polls are read within about 8900 years of 1970: a time beyond is no poll's
+// (a file from elsewhere) and is passed over like a poll with broken values,
+// so that what reads the polls can take differences of their times.
+constexpr qint64 kTimeLimitMs = qint64(1) << 48;
+qint64 from_limited(qint64 from_ms) { return std::max(from_ms, -kTimeLimitMs); }
+qint64 to_limited(qint64 to_ms) { return std::min(to_ms, kTimeLimitMs + 1); }
+static_assert(kTimeLimitMs == 281474976710656);  // as runs() spells it
 
 QString sqlite_text(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
 
@@ -104,7 +115,11 @@ struct Query {
   Query(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &st, nullptr); }
   ~Query() { sqlite3_finalize(st); }
   bool ok() const { return st != nullptr; }
-  bool row() { return st && sqlite3_step(st) == SQLITE_ROW; }
+  int rc = SQLITE_OK;  // the last step's result
+  bool row() {
+    rc = st ? sqlite3_step(st) : SQLITE_ERROR;
+    return rc == SQLITE_ROW;
+  }
   int done() { return st ? sqlite3_step(st) : SQLITE_ERROR; }
   void bind(int i, qint64 v) { sqlite3_bind_int64(st, i, v); }
   void bind(int i, const QString& v) {
@@ -163,30 +178,51 @@ Opened open_file(const QString& path, const OpenOptions& options) {
   return o;
 }
 
+// A result that says the file itself is damaged (not the disk or the folder).
+bool damage(int code) { return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB; }
+
+// Every table and column the program reads and writes.
+const char* const kTables[] = {
+    "SELECT id, kind, start_ms, utc_offset_s, end_ms, clean, address, line, baud, identity,"
+    " program_version, polls, gaps, noticed FROM runs",
+    "SELECT run, t, v FROM polls",
+    "SELECT run, first_record, count, raw FROM record_blocks",
+    "SELECT id, run, t, what, payload FROM captures",
+    "SELECT run, minute, n, lo, hi FROM poll_minutes",
+};
+
 // A file of this program that is not empty yet holds no runs table (or a
-// foreign database) is not a journal.
-bool foreign(sqlite3* db, int version) {
-  if (version > 0) return false;
-  return query_int(db, "SELECT count(*) FROM sqlite_schema", 0) > 0;
+// foreign database) is not a journal; nor is one of a negative version, nor
+// one of a version of ours without the tables and columns of the journal.
+// *code: the look at its schema failed so (a damaged file is no foreign one).
+bool foreign(sqlite3* db, int version, int* code = nullptr) {
+  if (version < 0) return true;
+  if (version == 0) return query_int(db, "SELECT count(*) FROM sqlite_schema", 0, code) > 0;
+  for (const char* sql : kTables) {
+    sqlite3_stmt* st = nullptr;
+    const int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_OK) {
+      if (code) *code = rc;
+      return !damage(rc);
+    }
+  }
+  return false;
 }
 
-bool migrate(sqlite3* db, int from, QString* error) {
+// *code: the failing step's result.
+bool migrate(sqlite3* db, int from, QString* error, int* code) {
+  const auto failed = [&](bool roll_back) {
+    *error = sqlite_text(db);
+    *code = sqlite3_errcode(db);
+    if (roll_back) exec(db, "ROLLBACK");
+    return false;
+  };
   for (int v = from; v < kSchemaVersion; ++v) {
-    if (!exec(db, "BEGIN IMMEDIATE")) {
-      *error = sqlite_text(db);
-      return false;
-    }
+    if (!exec(db, "BEGIN IMMEDIATE")) return failed(false);
     const QByteArray set = "PRAGMA user_version=" + QByteArray::number(v + 1);
-    if (!exec(db, kMigrations[v]) || !exec(db, set.constData())) {
-      *error = sqlite_text(db);
-      exec(db, "ROLLBACK");
-      return false;
-    }
-    if (!exec(db, "COMMIT")) {
-      *error = sqlite_text(db);
-      exec(db, "ROLLBACK");
-      return false;
-    }
+    if (!exec(db, kMigrations[v]) || !exec(db, set.constData())) return failed(true);
+    if (!exec(db, "COMMIT")) return failed(true);
   }
   return true;
 }
@@ -282,17 +318,28 @@ std::unique_ptr<Journal> Journal::open(const QString& path, QString* note, QStri
   for (int attempt = 0; attempt < 2; ++attempt) {
     Opened o = open_file(path, options);
     Verdict verdict = o.verdict;
-    if (verdict == Verdict::Usable && foreign(o.db, o.version)) verdict = Verdict::NotADatabase;
+    int code = SQLITE_OK;
+    if (verdict == Verdict::Usable && foreign(o.db, o.version, &code))
+      verdict = Verdict::NotADatabase;
+    if (verdict == Verdict::Usable && damage(code)) verdict = Verdict::Damaged;
     QString why;
     if (verdict == Verdict::Usable) {
       exec(o.db, "PRAGMA journal_mode=WAL");
       exec(o.db, "PRAGMA synchronous=NORMAL");
-      if (!migrate(o.db, o.version, &why)) {
-        // A file that cannot take the schema cannot be written at all.
-        if (error) *error = QStringLiteral("测量日志无法写入：%1").arg(why);
+      if (!migrate(o.db, o.version, &why, &code)) {
         sqlite3_close_v2(o.db);
-        return nullptr;
+        // A file that cannot take the schema cannot be written at all:
+        // set aside when it is damaged, refused when the disk is at fault.
+        if (!damage(code)) {
+          if (error) *error = QStringLiteral("测量日志 %1 无法写入：%2").arg(path, why);
+          return nullptr;
+        }
+        verdict = Verdict::Damaged;
       }
+    } else {
+      sqlite3_close_v2(o.db);
+    }
+    if (verdict == Verdict::Usable) {
       auto journal = std::unique_ptr<Journal>(new Journal(o.db, path, options));
       // After a crash the file is looked through once before it is trusted.
       const auto last = journal->last_unclean_run({});
@@ -300,8 +347,6 @@ std::unique_ptr<Journal> Journal::open(const QString& path, QString* note, QStri
       if (found == QLatin1String("ok")) return journal;
       journal.reset();
       verdict = Verdict::Damaged;
-    } else {
-      sqlite3_close_v2(o.db);
     }
     if (verdict == Verdict::Unopenable) {
       if (error) *error = QStringLiteral("测量日志 %1 无法打开：%2").arg(path, o.detail);
@@ -607,10 +652,10 @@ std::vector<RunSummary> Journal::runs() {
           "SELECT id, kind, start_ms, utc_offset_s, end_ms, clean, address, line, baud,"
           " identity, program_version, polls, gaps, noticed,"
           " (SELECT count(*) FROM record_blocks WHERE run=runs.id),"
-          " (SELECT total(count) FROM record_blocks WHERE run=runs.id),"
+          " (SELECT total(max(count, 0)) FROM record_blocks WHERE run=runs.id),"
           " (SELECT count(*) FROM captures WHERE run=runs.id),"
-          " (SELECT min(t) FROM polls WHERE run=runs.id),"
-          " (SELECT max(t) FROM polls WHERE run=runs.id)"
+          " (SELECT min(t) FROM polls WHERE run=runs.id AND t>=-281474976710656),"
+          " (SELECT max(t) FROM polls WHERE run=runs.id AND t<=281474976710656)"
           " FROM runs ORDER BY id");
   while (q.row()) {
     RunSummary r;
@@ -625,7 +670,11 @@ std::vector<RunSummary> Journal::runs() {
     r.baud = static_cast<int>(q.integer(8));
     r.identity = q.text(9);
     r.program_version = q.text(10);
-    if (q.null(11)) {
+    // Counted when the run ended; counts that cannot be (a file from
+    // elsewhere) are counted again like those of a run that never ended.
+    const qint64 polls = q.integer(11), gaps = q.integer(12);
+    if (q.null(11) || q.null(12) || polls < 0 || gaps < 0 || polls > kMaxFileRows ||
+        gaps > kMaxFileRows) {
       Query c(db_, "SELECT count(v), count(*) - count(v) FROM polls WHERE run=?");
       c.bind(1, r.id);
       if (c.row()) {
@@ -633,8 +682,8 @@ std::vector<RunSummary> Journal::runs() {
         r.gaps = c.integer(1);
       }
     } else {
-      r.polls = q.integer(11);
-      r.gaps = q.integer(12);
+      r.polls = polls;
+      r.gaps = gaps;
     }
     r.noticed = q.integer(13) != 0;
     r.blocks = q.integer(14);
@@ -667,12 +716,12 @@ std::optional<RunSummary> Journal::last_unclean_run(const QStringList& kinds) {
   return std::nullopt;
 }
 
-void Journal::read_polls(qint64 run, qint64 from_ms, qint64 to_ms,
+bool Journal::read_polls(qint64 run, qint64 from_ms, qint64 to_ms,
                          const std::function<bool(const PollRow&)>& row) {
   Query q(db_, "SELECT t, v FROM polls WHERE run=? AND t>=? AND t<? ORDER BY t, rowid");
   q.bind(1, run);
-  q.bind(2, from_ms);
-  q.bind(3, to_ms);
+  q.bind(2, from_limited(from_ms));
+  q.bind(3, to_limited(to_ms));
   PollRow r;
   while (q.row()) {
     r.t_ms = q.integer(0);
@@ -688,8 +737,9 @@ void Journal::read_polls(qint64 run, qint64 from_ms, qint64 to_ms,
         std::memcpy(r.values + i, &bits, 4);
       }
     }
-    if (!row(r)) return;
+    if (!row(r)) return true;
   }
+  return q.rc == SQLITE_DONE;
 }
 
 Journal::PollCursor Journal::poll_cursor(qint64 run, qint64 from_ms, qint64 to_ms) {
@@ -697,8 +747,8 @@ Journal::PollCursor Journal::poll_cursor(qint64 run, qint64 from_ms, qint64 to_m
   sqlite3_prepare_v2(db_, "SELECT t, v FROM polls WHERE run=? AND t>=? AND t<? ORDER BY t, rowid",
                      -1, &st, nullptr);
   sqlite3_bind_int64(st, 1, run);
-  sqlite3_bind_int64(st, 2, from_ms);
-  sqlite3_bind_int64(st, 3, to_ms);
+  sqlite3_bind_int64(st, 2, from_limited(from_ms));
+  sqlite3_bind_int64(st, 3, to_limited(to_ms));
   return PollCursor(st);
 }
 
@@ -728,11 +778,14 @@ std::vector<Journal::Band> Journal::decimate(qint64 run, int value, qint64 from_
   std::vector<Band> bands(static_cast<std::size_t>(std::max(columns, 0)),
                           Band{INFINITY, -INFINITY});
   if (columns <= 0 || to_ms <= from_ms || value < 0 || value >= kPollValues) return bands;
-  const double span = static_cast<double>(to_ms - from_ms);
+  // In doubles: a span of the whole time range does not overflow.
+  const double span = static_cast<double>(to_ms) - static_cast<double>(from_ms);
+  auto column = [&](qint64 t) {
+    const double at = (static_cast<double>(t) - static_cast<double>(from_ms)) / span * columns;
+    return std::clamp(static_cast<int>(std::clamp(at, 0.0, double(columns))), 0, columns - 1);
+  };
   auto add = [&](qint64 t, float lo, float hi) {
-    auto c = static_cast<int>(static_cast<double>(t - from_ms) / span * columns);
-    c = std::clamp(c, 0, columns - 1);
-    Band& b = bands[static_cast<std::size_t>(c)];
+    Band& b = bands[static_cast<std::size_t>(column(t))];
     if (std::isfinite(lo)) b.min = std::min(b.min, lo);
     if (std::isfinite(hi)) b.max = std::max(b.max, hi);
   };
@@ -756,10 +809,6 @@ std::vector<Journal::Band> Journal::decimate(qint64 run, int value, qint64 from_
     q.bind(2, run);
     q.bind(3, first);
     q.bind(4, last);
-    auto column = [&](qint64 t) {
-      return std::clamp(static_cast<int>(static_cast<double>(t - from_ms) / span * columns), 0,
-                        columns - 1);
-    };
     std::vector<qint64> split;  // minutes that straddle two columns: from their polls
     while (q.row()) {
       const qint64 minute = q.integer(0);
@@ -789,8 +838,8 @@ void Journal::read_polls_into(qint64 run, int value, qint64 from_ms, qint64 to_m
   Query q(db_, "SELECT t, substr(v, ?, 4) FROM polls WHERE run=? AND t>=? AND t<? AND v NOT NULL");
   q.bind(1, static_cast<qint64>(value * 4 + 1));
   q.bind(2, run);
-  q.bind(3, from_ms);
-  q.bind(4, to_ms);
+  q.bind(3, from_limited(from_ms));
+  q.bind(4, to_limited(to_ms));
   while (q.row()) {
     if (sqlite3_column_bytes(q.st, 1) != 4) continue;
     const quint32 bits = qFromLittleEndian<quint32>(sqlite3_column_blob(q.st, 1));

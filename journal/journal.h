@@ -154,8 +154,9 @@ class Journal {
   // The newest run of these kinds, if it never ended cleanly.
   std::optional<RunSummary> last_unclean_run(const QStringList& kinds);
   // Polls of a run with from_ms <= t < to_ms, in time order, streamed:
-  // `row` returns false to stop early.
-  void read_polls(qint64 run, qint64 from_ms, qint64 to_ms,
+  // `row` returns false to stop early. False when the reading stopped on
+  // an error (a damaged file) before the last poll.
+  bool read_polls(qint64 run, qint64 from_ms, qint64 to_ms,
                   const std::function<bool(const PollRow&)>& row);
   // The same polls pulled one at a time (a report's poll source): valid
   // while the journal lives, used on its thread.

@@ -203,6 +203,12 @@ QString poll_time_text(qint64 t_ms, int utc_offset_s) {
       .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
+QString damaged_journal_message(const QString& journal_path, qint64 rows_read) {
+  return QStringLiteral("测量日志 %1 已损坏：读出%2行轮询后无法继续读取，未导出。")
+      .arg(journal_path)
+      .arg(rows_read);
+}
+
 double shortest_double(float value) {
   char text[32];
   const auto end = std::to_chars(text, text + sizeof text - 1, value).ptr;
@@ -235,20 +241,25 @@ bool export_run(Journal& journal, const RunSummary& run, const QString& path, Fi
   for (const QString& h : run_export_headings()) cells.push_back(TableCell::text(h));
   bool ok = table->add_row(cells);
   qint64 done = 1;
-  journal.read_polls(run.id, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
-                     [&](const PollRow& row) {
-                       cells.clear();
-                       cells.push_back(TableCell::text(poll_time_text(row.t_ms, run.utc_offset_s)));
-                       if (row.gap) {
-                         cells.push_back(TableCell::text(kGapText));
-                       } else {
-                         for (float v : row.values)
-                           cells.push_back(TableCell::number(shortest_double(v)));
-                       }
-                       ok = table->add_row(cells);
-                       if (progress && ++done % 4096 == 0) progress(done, total);
-                       return ok;
-                     });
+  const bool read = journal.read_polls(
+      run.id, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
+      [&](const PollRow& row) {
+        cells.clear();
+        cells.push_back(TableCell::text(poll_time_text(row.t_ms, run.utc_offset_s)));
+        if (row.gap) {
+          cells.push_back(TableCell::text(kGapText));
+        } else {
+          for (float v : row.values) cells.push_back(TableCell::number(shortest_double(v)));
+        }
+        ok = table->add_row(cells);
+        if (++done % 4096 == 0 && progress) progress(done, total);
+        return ok;
+      });
+  if (ok && !read) {
+    // The file stays as it was: a table cut short is not an export of the run.
+    *error = damaged_journal_message(journal.path(), done - 1);
+    return false;
+  }
   if (!table->finish(error)) return false;
   if (progress) progress(total, total);
   return true;

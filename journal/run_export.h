@@ -40,10 +40,13 @@ QStringList waveform_export_headings();
 
 // Writes the polls of `run` (the values of a parameter read, the acquisitions of a harmonics run)
 // to `path` as `type`. `progress(done, total)` is called every few thousand rows. A run too long
-// for .XLS is refused before anything is written, with the export's shared message. False with
-// *error.
+// for .XLS is refused before anything is written, with the export's shared message; a journal
+// that cannot be read to the run's end (damaged) leaves `path` as it was. False with *error.
 bool export_run(Journal& journal, const RunSummary& run, const QString& path, FileType type,
                 QString* error, const std::function<void(qint64, qint64)>& progress = {});
+
+// Why an export stopped: the journal could not be read to the run's end.
+QString damaged_journal_message(const QString& journal_path, qint64 rows_read);
 
 // The local time of a poll as exported: "yyyy-MM-dd HH:mm:ss.zzz".
 QString poll_time_text(qint64 t_ms, int utc_offset_s);

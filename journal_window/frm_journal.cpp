@@ -84,8 +84,9 @@ void TrendView::show_run(Journal* journal, const std::optional<RunSummary>& run,
 void TrendView::reload() {
   bands_.clear();
   if (journal_ && run_ && run_->polls > 0 && width() > 0) {
-    // The whole span, the last poll included.
-    bands_ = journal_->decimate(run_->id, value_, run_->first_ms, run_->last_ms + 1, width());
+    // The whole span, the last poll included (one at the end of time too).
+    const qint64 to = std::min(run_->last_ms, std::numeric_limits<qint64>::max() - 1) + 1;
+    bands_ = journal_->decimate(run_->id, value_, run_->first_ms, to, width());
   }
   low_ = INFINITY;
   high_ = -INFINITY;

@@ -55,18 +55,24 @@ std::optional<HarmonicSnapshot> harmonics_in_span(journal::Journal& journal,
       if (c.what != journal::kAcquisitionCapture) continue;
       if (c.t_ms < run.first_ms || c.t_ms > run.last_ms) continue;
       if (best && best->time.toMSecsSinceEpoch() > c.t_ms) continue;
-      const QJsonObject o = QJsonDocument::fromJson(c.payload).object();
-      const QJsonArray summary = o.value(QStringLiteral("summary")).toArray();
-      const QJsonArray voltage = o.value(QStringLiteral("voltage_harmonics")).toArray();
-      if (summary.isEmpty() || voltage.isEmpty()) continue;
-      HarmonicSnapshot s;
-      s.time = QDateTime::fromMSecsSinceEpoch(c.t_ms, Qt::UTC).toOffsetFromUtc(r.utc_offset_s);
-      s.thd_u = summary.at(0).toDouble();  // the summary starts with THDu
-      for (const QJsonValue& v : voltage) s.voltage.push_back(v.toDouble());
-      best = std::move(s);
+      if (std::optional<HarmonicSnapshot> s = acquisition_snapshot(c, r.utc_offset_s))
+        best = std::move(s);
     }
   }
   return best;
+}
+
+std::optional<HarmonicSnapshot> acquisition_snapshot(const journal::Capture& capture,
+                                                     int utc_offset_s) {
+  const QJsonObject o = QJsonDocument::fromJson(capture.payload).object();
+  const QJsonArray summary = o.value(QStringLiteral("summary")).toArray();
+  const QJsonArray voltage = o.value(QStringLiteral("voltage_harmonics")).toArray();
+  if (summary.isEmpty() || voltage.isEmpty()) return std::nullopt;
+  HarmonicSnapshot s;
+  s.time = QDateTime::fromMSecsSinceEpoch(capture.t_ms, Qt::UTC).toOffsetFromUtc(utc_offset_s);
+  s.thd_u = summary.at(0).toDouble();  // the summary starts with THDu
+  for (const QJsonValue& v : voltage) s.voltage.push_back(v.toDouble());
+  return s;
 }
 
 ReportTitle title_of(const journal::RunSummary& run) {

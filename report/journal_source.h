@@ -29,6 +29,12 @@ class JournalPollSource : public PollSource {
 std::optional<HarmonicSnapshot> harmonics_in_span(journal::Journal& journal,
                                                   const journal::RunSummary& run);
 
+// The THDu and voltage harmonics an acquisition capture holds (as
+// AcquisitionCapture writes it), taken at the capture's time; none when the
+// payload holds no summary or no harmonics.
+std::optional<HarmonicSnapshot> acquisition_snapshot(const journal::Capture& capture,
+                                                     int utc_offset_s);
+
 // The title block of a run: identity, line, address and program as the run
 // recorded them.
 ReportTitle title_of(const journal::RunSummary& run);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -260,6 +261,35 @@ TEST(Journal, SetsAsideAFileItCannotUseAndStartsAfresh) {
          sqlite3_close(db);
        },
        "由更新版本的程序写入（格式99）"},
+      {"a negative schema number (no schema step leads from it)",
+       [](const QString& path) {
+         sqlite3* db = nullptr;
+         sqlite3_open(QFile::encodeName(path).constData(), &db);
+         sqlite3_exec(db, "PRAGMA user_version=-1", nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+       },
+       "不是测量日志文件"},
+      {"the journal's schema number on other tables",
+       [](const QString& path) {
+         sqlite3* db = nullptr;
+         sqlite3_open(QFile::encodeName(path).constData(), &db);
+         sqlite3_exec(db, "CREATE TABLE polls(run, t); PRAGMA user_version=1", nullptr, nullptr,
+                      nullptr);
+         sqlite3_close(db);
+       },
+       "不是测量日志文件"},
+      {"an empty journal whose schema page is damaged",
+       [](const QString& path) {
+         sqlite3* db = nullptr;
+         sqlite3_open(QFile::encodeName(path).constData(), &db);
+         sqlite3_exec(db, "CREATE TABLE t(x); DROP TABLE t; VACUUM", nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+         QFile f(path);
+         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+         f.seek(100);  // the kind of page 1's tree: none there is
+         f.write("\xff", 1);
+       },
+       "文件已损坏"},
       {"damaged after a crash",
        [&](const QString& path) {
          {
@@ -303,6 +333,78 @@ TEST(Journal, SetsAsideAFileItCannotUseAndStartsAfresh) {
     EXPECT_GT(begin_patrol(*j), 0);
     EXPECT_EQ(j->check(), QStringLiteral("ok"));
   }
+}
+
+void sql(const QString& path, const char* statements) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, statements, nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+// A journal handed over from elsewhere may hold what this program never
+// writes: counts that cannot be are counted again from the rows, and polls
+// at the very ends of time are passed over.
+TEST(Journal, ReadsWhatItNeverWritesWithoutTrustingIt) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("j.sqlite"));
+  const auto patrol = [&](Journal& j, qint64 first_ms, qint64 last_ms) {
+    const qint64 id = begin_patrol(j);
+    j.append_poll(id, QDateTime::fromMSecsSinceEpoch(first_ms), block(1));
+    j.append_gap(id, kStart);
+    j.append_poll(id, QDateTime::fromMSecsSinceEpoch(last_ms), block(2));
+    j.end_run(id, true, kStart);
+  };
+  {
+    auto j = open_journal(path);
+    for (int i = 0; i < 3; ++i)
+      patrol(*j, kStart.toMSecsSinceEpoch() - 1, kStart.toMSecsSinceEpoch() + 1);
+    const qint64 download = j->begin_run({journal::kRecords, kStart, 1, {}, 0, {}, {}});
+    j->append_block(download, 1, 30, QByteArray(64, 'x'));
+    j->append_block(download, 31, 30, QByteArray(64, 'y'));
+    j->end_run(download, true, kStart);
+  }
+  constexpr qint64 kMin = std::numeric_limits<qint64>::min(),
+                   kMax = std::numeric_limits<qint64>::max();
+  sql(path,
+      "UPDATE runs SET polls=9223372036854775807, gaps=1 WHERE id=1;"
+      "UPDATE runs SET polls=-1, gaps=0 WHERE id=2;"
+      "UPDATE polls SET t=-9223372036854775807 WHERE run=3 AND t<1772323200000;"
+      "UPDATE polls SET t=9223372036854775806 WHERE run=3 AND t>1772323200000;"
+      "UPDATE record_blocks SET count=-2147483648 WHERE first_record=31;");
+  auto j = open_journal(path);
+  const std::vector<journal::RunSummary> runs = j->runs();
+  ASSERT_EQ(runs.size(), 4u);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(runs[i].polls, 2);
+    EXPECT_EQ(runs[i].gaps, 1);
+    EXPECT_EQ(journal::run_export_rows(runs[i]), 4);
+  }
+  EXPECT_EQ(runs[3].records, 30) << "a negative count adds no records";
+  EXPECT_EQ(runs[3].kept_values(), 30);
+
+  // Polls beyond some 8900 years of 1970 are passed over by every reader.
+  const journal::RunSummary& far = runs[2];
+  EXPECT_EQ(far.first_ms, kStart.toMSecsSinceEpoch());
+  EXPECT_EQ(far.last_ms, kStart.toMSecsSinceEpoch());
+  const auto bands = j->decimate(far.id, 0, kMin, kMax, 5);
+  ASSERT_EQ(bands.size(), 5u);
+  EXPECT_GT(bands[0].min, bands[0].max);
+  EXPECT_GT(bands[4].min, bands[4].max);
+  int read = 0;
+  EXPECT_TRUE(j->read_polls(far.id, kMin, kMax, [&](const journal::PollRow& row) {
+    EXPECT_TRUE(row.gap);
+    return ++read;
+  }));
+  EXPECT_EQ(read, 1);
+  const QString csv = dir.filePath(QStringLiteral("far.csv"));
+  QString error;
+  ASSERT_TRUE(journal::export_run(*j, far, csv, FileType::Csv, &error)) << error.toStdString();
+  QFile f(csv);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll().count("\r\n"), 2);
 }
 
 TEST(Journal, BringsAnEmptyFileToTheCurrentSchema) {
@@ -447,6 +549,53 @@ TEST(RunExport, WritesEveryPollWithAllValuesAndRefusesXlsPastItsRows) {
   EXPECT_FALSE(journal::export_run(*j, longer, xls, FileType::Excel97, &error));
   EXPECT_TRUE(error.contains(QStringLiteral("共65537行"))) << error.toStdString();
   EXPECT_FALSE(QFile::exists(xls));
+}
+
+// A journal damaged in the middle of a run's polls (it ended cleanly, so it
+// is opened without a look through): the export stops, says so naming the
+// journal, and the file already there stays as it was.
+TEST(RunExport, AJournalThatCannotBeReadToTheEndLeavesTheFileAsItWas) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("j.sqlite"));
+  {
+    auto j = open_journal(path);
+    const qint64 id = begin_patrol(*j);
+    for (int i = 0; i < 2000; ++i) j->append_poll(id, kStart.addMSecs(i), block(i));
+    j->end_run(id, true, kStart.addSecs(2));
+  }
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_GT(f.size(), 20 * 4096);
+    f.seek(8 * 4096);
+    f.write(QByteArray(6 * 4096, '\x5a'));
+  }
+  QString note;
+  auto j = open_journal(path, &note);
+  ASSERT_TRUE(note.isEmpty()) << note.toStdString();
+  const std::vector<journal::RunSummary> runs = j->runs();
+  ASSERT_EQ(runs.size(), 1u);
+  for (const char* name : {"run.csv", "run.xlsx", "run.XLS"}) {
+    SCOPED_TRACE(name);
+    const QString out = dir.filePath(QString::fromLatin1(name));
+    {
+      QFile old(out);
+      ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+      old.write("older");
+    }
+    QString error;
+    EXPECT_FALSE(journal::export_run(*j, runs[0], out, file_type_for_path(out), &error));
+    EXPECT_TRUE(error.contains(path) && error.contains(QStringLiteral("已损坏")))
+        << error.toStdString();
+    QFile old(out);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("older"));
+  }
+  QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+  left.removeIf([](const QString& name) { return name.startsWith(QStringLiteral("j.sqlite")); });
+  EXPECT_EQ(left, (QStringList{QStringLiteral("run.XLS"), QStringLiteral("run.csv"),
+                               QStringLiteral("run.xlsx")}))
+      << "no temporary file left";
 }
 
 }  // namespace
