@@ -4,7 +4,7 @@
 # 600), one after another, under nice. The working corpus grows in
 # build/fuzz/corpus/<target>, starting from tests/fuzz/corpus and
 # tests/fuzz/regressions; findings land in build/fuzz/findings/<target>.
-#   scripts/fuzz.sh [SECONDS] [TARGET...]    targets: reply vts records params
+#   scripts/fuzz.sh [SECONDS] [TARGET...]    targets: reply vts records params journal
 # A finding is fixed, then its input kept in tests/fuzz/regressions/<target>/
 # (the fuzz_replay test replays it in every build).
 set -euo pipefail
@@ -13,7 +13,7 @@ out="${PQ_FUZZ_BUILD:-$here/build/fuzz}"
 seconds="${1:-600}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(reply vts records params)
+[ ${#targets[@]} -gt 0 ] || targets=(reply vts records params journal)
 
 if ! command -v clang++-14 >/dev/null || ! dpkg -s libclang-rt-14-dev >/dev/null 2>&1; then
   sudo=""
@@ -34,6 +34,7 @@ max_len() {
     reply) echo 1024 ;;
     records) echo 4096 ;;
     vts) echo 16384 ;;
+    journal) echo 65536 ;;  # a journal file of a few pages
     *) echo 4096 ;;
   esac
 }

@@ -1,8 +1,9 @@
 // Entry points that feed bytes from outside to the parsers: a reply from the
-// line, a .vts file, a record page, a pqlink params file. The libFuzzer
-// programs and the replay test call the same functions; an entry aborts when
-// a parser breaks one of its promises (crashes, reads out of bounds and hangs
-// are the sanitizers' and the fuzzer's to catch).
+// line, a .vts file, a record page, a pqlink params file, a measurement
+// journal. The libFuzzer programs and the replay test call the same
+// functions; an entry aborts when a parser breaks one of its promises
+// (crashes, reads out of bounds and hangs are the sanitizers' and the
+// fuzzer's to catch).
 #pragma once
 
 #include <cstddef>
@@ -23,12 +24,16 @@ void vts(const std::uint8_t* data, std::size_t size);
 void records(const std::uint8_t* data, std::size_t size);
 // The whole input is a params file.
 void params(const std::uint8_t* data, std::size_t size);
+// Bit 0 of the first byte: 0 the rest is a measurement journal file, opened,
+// listed, read, exported and checked as pqlink does; 1 the rest is a
+// capture's payload, read as the report reads an acquisition.
+void journal(const std::uint8_t* data, std::size_t size);
 
 struct Target {
   const char* name;
   void (*run)(const std::uint8_t*, std::size_t);
 };
 inline constexpr Target kTargets[] = {
-    {"reply", reply}, {"vts", vts}, {"records", records}, {"params", params}};
+    {"reply", reply}, {"vts", vts}, {"records", records}, {"params", params}, {"journal", journal}};
 
 }  // namespace pq::fuzz

@@ -1,17 +1,26 @@
 // Writes the fuzz targets' seed corpus from real frames and files: replies
 // of the virtual instrument (with and without line faults), record pages,
-// the workbooks our writers make and a params file as pqlink writes it.
+// the workbooks our writers make, a params file as pqlink writes it and
+// measurement journals as the program keeps them.
 // Usage: make_fuzz_seeds DIR (creates DIR/<target>/...). Run by hand when a
 // format changes; the seeds are kept in the repository.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 
+#include "harmonics/harmonic_registers.h"
+#include "journal/acquisition_capture.h"
+#include "journal/download_journal.h"
+#include "journal/journal.h"
 #include "link/codec.h"
 #include "params/config_file.h"
 #include "params/param_table.h"
 #include "platform/vts_file.h"
+#include "records/record_decode.h"
 #include "records/record_layout.h"
 #include "records/record_list.h"
 #include "session/settings_workbook.h"
@@ -176,6 +185,151 @@ void params_seeds() {
   put("params", QStringLiteral("four-values"), pq::params::format_config(QString(), values));
 }
 
+// A view that shows nothing: the acquisition capture passes every call on.
+class NoView : public pq::harmonics::AcquisitionView {
+ public:
+  void acquisition_started() override {}
+  void show_progress(int) override {}
+  void put_summary(const pq::harmonics::HarmonicSummary&) override {}
+  void put_harmonics(const std::vector<double>&, const std::vector<double>&) override {}
+  void put_samples(int, int, const std::vector<double>&) override {}
+  void redraw_charts() override {}
+  void acquisition_ended() override {}
+};
+
+// A journal written by `fill` through the program's own writer, closed (the
+// log folded into the file) and read whole.
+QByteArray journal_file(const std::function<void(pq::journal::Journal&)>& fill) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("journal.sqlite"));
+  {
+    QString note, error;
+    auto j = pq::journal::Journal::open(path, &note, &error);
+    if (!j) {
+      std::fprintf(stderr, "cannot open a journal: %s\n", qPrintable(error));
+      std::exit(1);
+    }
+    fill(*j);
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly) || QFile::exists(path + QStringLiteral("-wal"))) {
+    std::fprintf(stderr, "journal %s not closed whole\n", qPrintable(path));
+    std::exit(1);
+  }
+  return file.readAll();
+}
+
+const QDateTime kStart = QDateTime::fromMSecsSinceEpoch(1765800000000, Qt::OffsetFromUTC, 8 * 3600);
+
+pq::journal::RunStart run_start(const QString& kind) {
+  pq::journal::RunStart s;
+  s.kind = kind;
+  s.start = kStart;
+  s.address = 1;
+  s.line = QStringLiteral("/dev/ttyUSB0");
+  s.baud = 9600;
+  s.identity = QStringLiteral("PQ-3000 V1.2");
+  s.program_version = QStringLiteral("pqdesk 1.0");
+  return s;
+}
+
+// A patrol of a minute and a half, a poll every 20 s, two of them failed.
+void patrol(pq::journal::Journal& j, bool ended) {
+  const qint64 run = j.begin_run(run_start(pq::journal::kPatrol));
+  for (int i = 0; i < 5; ++i) {
+    const QDateTime t = kStart.addSecs(20 * i);
+    if (i == 2 || i == 4) {
+      j.append_gap(run, t);
+      continue;
+    }
+    std::vector<double> values;
+    for (int v = 0; v < pq::journal::kPollValues; ++v) values.push_back(220.0 + v + 0.5 * i);
+    j.append_poll(run, t, values);
+  }
+  if (ended) j.end_run(run, true, kStart.addSecs(100));
+}
+
+// A whole acquisition as the harmonics window keeps it (small whole numbers:
+// a short payload).
+void acquisition(pq::journal::Journal& j, const QDateTime& at) {
+  const qint64 run = j.begin_run(run_start(pq::journal::kHarmonics));
+  NoView view;
+  pq::journal::AcquisitionCapture capture(view, [&](const QByteArray& payload) {
+    j.append_capture(run, at, pq::journal::kAcquisitionCapture, payload);
+  });
+  capture.acquisition_started();
+  capture.put_summary({{3, 220, 221, 12, 5, 6}});
+  std::vector<double> voltage(pq::harmonics::kOrders), current(pq::harmonics::kOrders);
+  for (int k = 0; k < pq::harmonics::kOrders; ++k) {
+    voltage[std::size_t(k)] = k == 0 ? 100 : (k % 2 == 0 ? 2 : 0);
+    current[std::size_t(k)] = k == 0 ? 100 : (k % 3 == 0 ? 4 : 1);
+  }
+  capture.put_harmonics(voltage, current);
+  for (int channel = 0; channel < 2; ++channel) {
+    std::vector<double> samples;
+    for (int i = 0; i < pq::harmonics::kSamplesPerChannel; ++i)
+      samples.push_back(std::round(9 * std::sin(i * 0.1257)));
+    capture.put_samples(channel, 0, samples);
+  }
+  capture.acquisition_ended();
+  j.end_run(run, true, at.addSecs(5));
+}
+
+// A download of the large layout stopped after two blocks: the journal keeps
+// the header and both replies as the instrument sent them.
+void download(pq::journal::Journal& j) {
+  using pq::records::RecordLayout;
+  pq::sim::SimPeer sim(stepped(RecordLayout::Large));
+  ask(sim, pq::build_write_frame(1, 1, 0, 0, 1));  // lock page 1
+  const pq::records::LayoutGeometry& g = pq::records::geometry(RecordLayout::Large);
+  int step = 0;
+  pq::journal::DownloadJournal kept(j, run_start(pq::journal::kRecords),
+                                    [&] { return kStart.addSecs(step++); });
+  kept.sized(100, RecordLayout::Large);
+  for (int k = 0; k < 2; ++k) {
+    const QByteArray reply = ask(
+        sim, pq::build_block_read_frame(
+                 1, pq::records::block_first_register(RecordLayout::Large, k), g.block_registers));
+    pq::records::RecordBlock block = pq::records::decode_block(
+        RecordLayout::Large, reply, g.block_records, 1 + k * g.block_records);
+    block.raw = reply;
+    kept.block(block);
+  }
+  kept.ended(false);
+}
+
+void journal_seeds() {
+  using pq::journal::Journal;
+  const QByteArray patrols = journal_file([](Journal& j) {
+    patrol(j, true);
+    patrol(j, false);  // never ended: counted when read, looked through at opening
+  });
+  put("journal", QStringLiteral("patrol-with-gaps"), QByteArray(1, '\0') + patrols);
+  put("journal", QStringLiteral("patrol-with-acquisition"),
+      QByteArray(1, '\0') + journal_file([](Journal& j) {
+        patrol(j, true);
+        acquisition(j, kStart.addSecs(30));
+      }));
+  put("journal", QStringLiteral("records-download"),
+      QByteArray(1, '\0') + journal_file([](Journal& j) { download(j); }));
+  put("journal", QStringLiteral("truncated"),
+      QByteArray(1, '\0') + patrols.left(patrols.size() / 2 + 100));
+  // A file of a newer program: the schema number in the header raised.
+  QByteArray newer = patrols;
+  newer[63] = char(pq::journal::kSchemaVersion + 1);  // user_version, big-endian at 60
+  put("journal", QStringLiteral("newer-schema"), QByteArray(1, '\0') + newer);
+  put("journal", QStringLiteral("empty-file"), QByteArray(1, '\0'));
+
+  // The capture payload alone.
+  QByteArray payload;
+  journal_file([&](Journal& j) {
+    acquisition(j, kStart);
+    for (const pq::journal::RunSummary& r : j.runs())
+      for (const pq::journal::Capture& c : j.captures(r.id)) payload = c.payload;
+  });
+  put("journal", QStringLiteral("capture-acquisition"), QByteArray(1, '\1') + payload);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -189,5 +343,6 @@ int main(int argc, char** argv) {
   record_seeds();
   vts_seeds();
   params_seeds();
+  journal_seeds();
   return 0;
 }

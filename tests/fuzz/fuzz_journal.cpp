@@ -1,0 +1,201 @@
+// The journal target: a measurement journal file handed over from anywhere,
+// opened and read the way pqlink and the journal window do.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "journal/acquisition_capture.h"
+#include "journal/download_journal.h"
+#include "journal/journal.h"
+#include "journal/run_export.h"
+#include "report/journal_source.h"
+#include "report/report_input.h"
+#include "report/statistics_table.h"
+#include "tests/fuzz/fuzz_entries.h"
+
+namespace pq::fuzz {
+
+namespace {
+
+[[noreturn]] void broken(const char* what, int line) {
+  std::fprintf(stderr, "fuzz: broken promise at line %d: %s\n", line, what);
+  std::fflush(stderr);
+  std::abort();
+}
+
+#define FUZZ_CHECK(cond)                  \
+  do {                                    \
+    if (!(cond)) broken(#cond, __LINE__); \
+  } while (0)
+
+constexpr qint64 kFirst = std::numeric_limits<qint64>::min();
+constexpr qint64 kLast = std::numeric_limits<qint64>::max();
+
+// A folder of its own for the file, in memory where the system has one.
+const QString& work_dir() {
+  static QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                               ? QStringLiteral("/dev/shm/pq-fuzz-journal-XXXXXX")
+                               : QDir::tempPath() + QStringLiteral("/pq-fuzz-journal-XXXXXX"));
+  static const QString path = dir.path();
+  if (!dir.isValid()) {
+    std::fputs("fuzz: no temporary folder\n", stderr);
+    std::abort();
+  }
+  return path;
+}
+
+QByteArray read_all(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void clear(const QString& dir) {
+  for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+    QFile::remove(dir + QLatin1Char('/') + name);
+}
+
+// The file the user gave, set aside: the same bytes, but for the header
+// SQLite rewrites when it switches the file to its write-ahead log.
+bool kept_whole(const QByteArray& kept, const QByteArray& input) {
+  if (kept.size() < input.size()) return false;
+  return kept.mid(100, input.size() - 100) == input.mid(100);
+}
+
+// Rows of the .csv export (each ends with CR LF; no field holds one).
+qint64 csv_rows(const QByteArray& csv) { return csv.count("\r\n"); }
+
+struct Counted : report::PollSource {
+  explicit Counted(report::PollSource& source) : source(source) {}
+  bool next(quality::PolledValues& poll) override {
+    if (!source.next(poll)) return false;
+    ++n;
+    return true;
+  }
+  report::PollSource& source;
+  qint64 n = 0;
+};
+
+// `sound`: the file passed its integrity check, so every read must get to its end.
+void read_run(journal::Journal& j, const journal::RunSummary& r, const QString& dir, bool sound) {
+  FUZZ_CHECK(r.polls >= 0 && r.gaps >= 0 && r.blocks >= 0 && r.records >= 0 && r.captures >= 0);
+  qint64 good = 0, gaps = 0, last_t = kFirst;
+  bool ordered = true;
+  const bool whole = j.read_polls(r.id, kFirst, kLast, [&](const journal::PollRow& row) {
+    (row.gap ? gaps : good) += 1;
+    ordered = ordered && row.t_ms >= last_t;
+    last_t = row.t_ms;
+    return true;
+  });
+  FUZZ_CHECK(ordered || !sound);
+  FUZZ_CHECK(whole || !sound);
+  // A run that never ended is counted when read: every row read is in its counts.
+  if (!r.end_ms && sound) FUZZ_CHECK(good <= r.polls && gaps <= r.gaps);
+
+  // The report (pqlink journal report) reads the same polls one by one.
+  {
+    report::JournalPollSource source(j, r.id);
+    Counted counted(source);
+    const quality::PollReport report = report::gather(counted, {});
+    FUZZ_CHECK(counted.n == good && source.failed() == gaps);
+    FUZZ_CHECK(report.polls == good);
+    FUZZ_CHECK(!report::coverage_line(report, r.utc_offset_s).isEmpty());
+    FUZZ_CHECK(report::statistics_rows(report).size() == 3);
+  }
+
+  // The trend as the journal window draws it: the whole span, the last poll included.
+  if (r.polls > 0) {
+    const qint64 to = std::min(r.last_ms, kLast - 1) + 1;
+    for (int value : {0, journal::kPollValues - 1}) {
+      const auto bands = j.decimate(r.id, value, r.first_ms, to, 97);
+      FUZZ_CHECK(bands.size() == 97);
+    }
+  }
+
+  const std::vector<journal::Capture> captures = j.captures(r.id);
+  FUZZ_CHECK(static_cast<qint64>(captures.size()) == r.captures || !sound);
+  for (const journal::Capture& c : captures) {
+    if (c.what != journal::kAcquisitionCapture) continue;
+    if (const auto s = report::acquisition_snapshot(c, r.utc_offset_s))
+      FUZZ_CHECK(!s->voltage.empty());
+  }
+  const std::vector<journal::RecordBlockRow> blocks = j.record_blocks(r.id);
+  FUZZ_CHECK(static_cast<qint64>(blocks.size()) == r.blocks || !sound);
+  if (r.kind == journal::kPatrol) report::harmonics_in_span(j, r);
+
+  // The export, streamed into a .csv: the heading and one row per poll read,
+  // or, when the polls cannot all be read, no file and a message naming the journal.
+  const QString csv = dir + QStringLiteral("/run.csv");
+  QString error;
+  const bool written = journal::export_run(j, r, csv, FileType::Csv, &error);
+  FUZZ_CHECK(written == whole);
+  if (written) {
+    FUZZ_CHECK(csv_rows(read_all(csv)) == 1 + good + gaps);
+  } else {
+    FUZZ_CHECK(error.contains(j.path()) && !QFileInfo::exists(csv));
+  }
+  QFile::remove(csv);
+}
+
+void journal_file(const QByteArray& input) {
+  const QString& dir = work_dir();
+  clear(dir);
+  const QString path = dir + QStringLiteral("/journal.sqlite");
+  {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(input) != input.size()) std::abort();
+  }
+
+  // pqlink journal check: the file looked through and left as it is.
+  QString found;
+  const bool ok = journal::check_file(path, &found);
+  FUZZ_CHECK(!found.isEmpty());
+  FUZZ_CHECK(!ok || found == QLatin1String("ok"));
+  FUZZ_CHECK(read_all(path) == input);
+
+  QString note, error;
+  std::unique_ptr<journal::Journal> j = journal::Journal::open(path, &note, &error);
+  const QString aside = path + QStringLiteral(".damaged");
+  if (!j) {
+    // Refused: said so, naming the file, and the file is where it was or set aside.
+    FUZZ_CHECK(!error.isEmpty() && error.contains(path));
+    FUZZ_CHECK(kept_whole(read_all(QFileInfo::exists(path) ? path : aside), input));
+    return;
+  }
+  if (!note.isEmpty()) {
+    // Set aside with its bytes, said so naming both, and a fresh journal begun.
+    FUZZ_CHECK(note.contains(path) && note.contains(aside));
+    FUZZ_CHECK(kept_whole(read_all(aside), input));
+    FUZZ_CHECK(j->runs().empty());
+  }
+  const bool sound = j->check() == QLatin1String("ok");
+  for (const journal::RunSummary& r : j->runs()) read_run(*j, r, dir, sound);
+  // What a records download would take up again.
+  journal::DownloadJournal download(*j, {}, [] { return QDateTime::fromMSecsSinceEpoch(0); });
+  if (const auto kept = download.resumable()) FUZZ_CHECK(kept->first < kept->second);
+}
+
+// A capture's payload read the way its readers do.
+void capture_payload(const QByteArray& payload) {
+  journal::Capture c{0, journal::kAcquisitionCapture, payload};
+  if (const auto s = report::acquisition_snapshot(c, 3600)) {
+    FUZZ_CHECK(!s->voltage.empty());
+    FUZZ_CHECK(s->time.offsetFromUtc() == 3600);
+  }
+}
+
+}  // namespace
+
+void journal(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return;
+  const QByteArray rest(reinterpret_cast<const char*>(data) + 1, static_cast<qsizetype>(size - 1));
+  if (data[0] & 1)
+    capture_payload(rest);
+  else
+    journal_file(rest);
+}
+
+}  // namespace pq::fuzz
