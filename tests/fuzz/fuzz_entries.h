@@ -26,7 +26,7 @@ void records(const std::uint8_t* data, std::size_t size);
 void params(const std::uint8_t* data, std::size_t size);
 // Bit 0 of the first byte: 0 the rest is a measurement journal file, opened,
 // listed, read, exported and checked as pqlink does; 1 the rest is a
-// capture's payload, read as the report reads an acquisition.
+// capture's payload, read as an acquisition and as a parameter read.
 void journal(const std::uint8_t* data, std::size_t size);
 
 struct Target {

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -11,6 +12,7 @@
 #include "journal/acquisition_capture.h"
 #include "journal/download_journal.h"
 #include "journal/journal.h"
+#include "journal/params_capture.h"
 #include "journal/run_export.h"
 #include "report/journal_source.h"
 #include "report/report_input.h"
@@ -65,8 +67,18 @@ bool kept_whole(const QByteArray& kept, const QByteArray& input) {
   return kept.mid(100, input.size() - 100) == input.mid(100);
 }
 
-// Rows of the .csv export (each ends with CR LF; no field holds one).
-qint64 csv_rows(const QByteArray& csv) { return csv.count("\r\n"); }
+// Rows of a .csv file: CR LF outside quotes (a quote inside a field is doubled).
+qint64 csv_rows(const QByteArray& csv) {
+  qint64 rows = 0;
+  bool quoted = false;
+  for (qsizetype i = 0; i < csv.size(); ++i) {
+    if (csv[i] == '"')
+      quoted = !quoted;
+    else if (!quoted && csv[i] == '\r' && i + 1 < csv.size() && csv[i + 1] == '\n')
+      ++rows;
+  }
+  return rows;
+}
 
 struct Counted : report::PollSource {
   explicit Counted(report::PollSource& source) : source(source) {}
@@ -127,16 +139,20 @@ void read_run(journal::Journal& j, const journal::RunSummary& r, const QString& 
   if (r.kind == journal::kPatrol) report::harmonics_in_span(j, r);
 
   // The export, streamed into a .csv: the heading and one row per poll read,
-  // or, when the polls cannot all be read, no file and a message naming the journal.
+  // or, when the polls cannot all be read, no file and a message naming the
+  // journal. A parameter read: a row per value kept.
   const QString csv = dir + QStringLiteral("/run.csv");
   QString error;
   const bool written = journal::export_run(j, r, csv, FileType::Csv, &error);
-  FUZZ_CHECK(written == whole);
-  if (written) {
-    FUZZ_CHECK(csv_rows(read_all(csv)) == 1 + good + gaps);
+  if (r.kind == journal::kParams) {
+    FUZZ_CHECK(written == (journal::run_export_rows(j, r) > 0));
+    if (written) FUZZ_CHECK(csv_rows(read_all(csv)) == journal::run_export_rows(j, r));
   } else {
-    FUZZ_CHECK(error.contains(j.path()) && !QFileInfo::exists(csv));
+    FUZZ_CHECK(written == whole);
+    if (written) FUZZ_CHECK(csv_rows(read_all(csv)) == 1 + good + gaps);
+    if (!written) FUZZ_CHECK(error.contains(j.path()));
   }
+  if (!written) FUZZ_CHECK(!error.isEmpty() && !QFileInfo::exists(csv));
   QFile::remove(csv);
 }
 
@@ -178,12 +194,30 @@ void journal_file(const QByteArray& input) {
   if (const auto kept = download.resumable()) FUZZ_CHECK(kept->first < kept->second);
 }
 
+bool same_number(const std::optional<double>& a, const std::optional<double>& b) {
+  if (a && !std::isfinite(*a)) return true;  // JSON has no infinity: not kept as a number
+  return a == b;
+}
+
 // A capture's payload read the way its readers do.
 void capture_payload(const QByteArray& payload) {
   journal::Capture c{0, journal::kAcquisitionCapture, payload};
   if (const auto s = report::acquisition_snapshot(c, 3600)) {
     FUZZ_CHECK(!s->voltage.empty());
     FUZZ_CHECK(s->time.offsetFromUtc() == 3600);
+  }
+  // A parameter read's document written again reads back the same.
+  if (const auto doc = journal::parse_params_capture(payload)) {
+    const auto again = journal::parse_params_capture(journal::params_capture_json(*doc));
+    FUZZ_CHECK(again.has_value());
+    FUZZ_CHECK(again->identity == doc->identity && again->finished == doc->finished &&
+               again->failed == doc->failed && again->values.size() == doc->values.size());
+    for (std::size_t i = 0; i < doc->values.size(); ++i) {
+      const journal::ParamsCaptureValue &a = doc->values[i], &b = again->values[i];
+      FUZZ_CHECK(a.reg == b.reg && a.wire == b.wire && a.field == b.field &&
+                 a.caption == b.caption && a.words == b.words && a.shown == b.shown);
+      FUZZ_CHECK(same_number(a.value, b.value));
+    }
   }
 }
 

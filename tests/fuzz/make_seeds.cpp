@@ -16,6 +16,7 @@
 #include "journal/acquisition_capture.h"
 #include "journal/download_journal.h"
 #include "journal/journal.h"
+#include "journal/params_capture.h"
 #include "link/codec.h"
 #include "params/config_file.h"
 #include "params/param_table.h"
@@ -298,6 +299,27 @@ void download(pq::journal::Journal& j) {
   kept.ended(false);
 }
 
+// A parameter read stopped after three values, one of them not answered.
+QByteArray params_read() {
+  pq::journal::ParamsCaptureDoc doc;
+  doc.identity = QStringLiteral("PQ-3000 V1.2");
+  doc.finished = false;
+  doc.failed = 1;
+  doc.values = {
+      {66, QStringLiteral("float32"), QStringLiteral("editor"), QStringLiteral("电压倍率："),
+       QByteArray::fromHex("3fc00000"), 1.5, QStringLiteral("1.5")},
+      {76, QStringLiteral("int32"), QStringLiteral("editor"), QStringLiteral("背光时间："),
+       QByteArray::fromHex("00000002"), 2.0, QStringLiteral("30秒")},
+      {130,
+       QStringLiteral("float32"),
+       QStringLiteral("upper"),
+       QStringLiteral("电压报警 上限值"),
+       {},
+       std::nullopt,
+       QString()}};
+  return pq::journal::params_capture_json(doc);
+}
+
 void journal_seeds() {
   using pq::journal::Journal;
   const QByteArray patrols = journal_file([](Journal& j) {
@@ -312,6 +334,12 @@ void journal_seeds() {
       }));
   put("journal", QStringLiteral("records-download"),
       QByteArray(1, '\0') + journal_file([](Journal& j) { download(j); }));
+  put("journal", QStringLiteral("params-read"),
+      QByteArray(1, '\0') + journal_file([](Journal& j) {
+        const qint64 run = j.begin_run(run_start(pq::journal::kParams));
+        j.append_capture(run, kStart, pq::journal::kParamsCapture, params_read());
+        j.end_run(run, true, kStart.addSecs(3));
+      }));
   put("journal", QStringLiteral("truncated"),
       QByteArray(1, '\0') + patrols.left(patrols.size() / 2 + 100));
   // A file of a newer program: the schema number in the header raised.
@@ -328,6 +356,7 @@ void journal_seeds() {
       for (const pq::journal::Capture& c : j.captures(r.id)) payload = c.payload;
   });
   put("journal", QStringLiteral("capture-acquisition"), QByteArray(1, '\1') + payload);
+  put("journal", QStringLiteral("capture-params-read"), QByteArray(1, '\1') + params_read());
 }
 
 }  // namespace
