@@ -140,11 +140,12 @@ void read_run(journal::Journal& j, const journal::RunSummary& r, const QString& 
 
   // The export, streamed into a .csv: the heading and one row per poll read,
   // or, when the polls cannot all be read, no file and a message naming the
-  // journal. A parameter read: a row per value kept.
+  // journal. A parameter read or a harmonics run: the rows its capture
+  // documents give.
   const QString csv = dir + QStringLiteral("/run.csv");
   QString error;
   const bool written = journal::export_run(j, r, csv, FileType::Csv, &error);
-  if (r.kind == journal::kParams) {
+  if (r.kind == journal::kParams || r.kind == journal::kHarmonics) {
     FUZZ_CHECK(written == (journal::run_export_rows(j, r) > 0));
     if (written) FUZZ_CHECK(csv_rows(read_all(csv)) == journal::run_export_rows(j, r));
   } else {
@@ -205,6 +206,11 @@ void capture_payload(const QByteArray& payload) {
   if (const auto s = report::acquisition_snapshot(c, 3600)) {
     FUZZ_CHECK(!s->voltage.empty());
     FUZZ_CHECK(s->time.offsetFromUtc() == 3600);
+  }
+  // A whole acquisition as the export reads it: the shape it promises.
+  if (const auto doc = journal::parse_acquisition_capture(payload)) {
+    FUZZ_CHECK(doc->voltage_samples.size() == doc->current_samples.size());
+    FUZZ_CHECK(doc->voltage_harmonics.size() == doc->current_harmonics.size());
   }
   // A parameter read's document written again reads back the same.
   if (const auto doc = journal::parse_params_capture(payload)) {
