@@ -1,6 +1,7 @@
 #include "search/search_sequence.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "link/request_cycle.h"
 #include "search/probe_timer.h"
@@ -78,6 +79,14 @@ void SearchSequence::run(SequenceContext& context) {
 
 QString probe_identity(const QByteArray& data) {
   const QByteArray bytes = data.leftJustified(2 * kProbeRegisters, '\0', true);
+  // The registers hold the model and version only while the instrument shows
+  // its parameter page; on another page (after a record download, say) they
+  // are measurements, and a probe never selects a page.
+  const bool text = std::all_of(bytes.begin(), bytes.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b == 0 || (b >= 0x20 && b < 0x7f);
+  });
+  if (!text) return QStringLiteral("仪表已应答(不在参数页，型号未读出)");
   return QStringLiteral("仪表型号:") + QString::fromLatin1(bytes.left(6)) +
          QStringLiteral("软件版本:") + QString::fromLatin1(bytes.mid(6, 6));
 }

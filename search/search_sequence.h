@@ -71,7 +71,8 @@ class SearchSequence final : public Sequence {
 };
 
 // "仪表型号:" + the model + "软件版本:" + the software version, from the
-// 12 data bytes of the probe's reply.
+// 12 data bytes of the probe's reply; bytes that are no text (the instrument
+// on another page) say only that it answered.
 QString probe_identity(const QByteArray& data);
 
 // Parses "1-247" (or one address "5"); false when it is not a range within 1-247.

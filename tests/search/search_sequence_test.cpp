@@ -140,6 +140,30 @@ TEST(SearchSequence, StopsAtTheFirstHitOrTheUsersWordAndSaysWhenNothingAnswered)
   }
 }
 
+// The probe reads the model and version where the parameter page keeps them;
+// an instrument left on another page answers with measurements there, which
+// are not shown as text.
+TEST(SearchSequence, TheIdentityIsShownOnlyWhenTheProbeReadText) {
+  const struct {
+    QByteArray data;
+    const char* shown;
+  } cases[] = {
+      {QByteArray("PQA-30V2.105"), "仪表型号:PQA-30软件版本:V2.105"},
+      {QByteArray("PQA\0\0\0V2\0\0\0\0", 12), nullptr},  // padded: text, kept as read
+      {QByteArray::fromHex("43664780408567ed4450"), "仪表已应答(不在参数页，型号未读出)"},
+      {QByteArray("PQA-30V2.10\xe9"), "仪表已应答(不在参数页，型号未读出)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.data.toHex().toStdString());
+    const QString shown = search::probe_identity(c.data);
+    if (c.shown)
+      EXPECT_EQ(shown, QString::fromUtf8(c.shown));
+    else
+      EXPECT_EQ(shown, QStringLiteral("仪表型号:") + QString::fromLatin1(c.data.left(6)) +
+                           QStringLiteral("软件版本:") + QString::fromLatin1(c.data.mid(6, 6)));
+  }
+}
+
 TEST(SearchSequence, ParsesAddressRangesAndBaudLists) {
   int first = 0, last = 0;
   EXPECT_TRUE(search::parse_address_range("1-247", &first, &last));
