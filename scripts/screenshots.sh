@@ -2,7 +2,8 @@
 # Pictures for the README: pqdesk under Xvfb against pqsim on a virtual port,
 # after a short patrol and a few polls, then the windows it opens, each after
 # its work: docs/main-window.png, docs/wait-dialog.png,
-# docs/parameter-window.png, docs/harmonics-window.png, docs/records-window.png.
+# docs/parameter-window.png, docs/harmonics-window.png, docs/records-window.png,
+# docs/search-window.png, docs/traffic-window.png, docs/journal-window.png.
 #   scripts/screenshots.sh [BUILD_DIR [OUT_DIR]]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"

@@ -3,7 +3,9 @@
 // then writes PNGs of the main window and the wait dialog. Then it opens the
 // parameter, harmonics and records windows through the main window's
 // buttons, runs each one's work ("召测", the acquisition, the download),
-// answers its message boxes and writes a PNG of the filled window.
+// answers its message boxes and writes a PNG of the filled window. The
+// traffic window watches all of it; the search sweeps a few addresses after
+// the polls, and the measurement journal shows the patrol at the end.
 //   pqdesk_screenshots --settings FILE --out FOLDER [--patrol-ms MS] [--polls N]
 //                      [--sequence-ms MS]
 #include <QAbstractButton>
@@ -12,18 +14,22 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <cstdio>
 #include <functional>
 
 #include "app/frm_main.h"
 #include "app/window_openers.h"
+#include "journal/journal.h"
+#include "journal_window/frm_journal.h"
 #include "platform/grid/spreadsheet_grid.h"
 #include "records/frm_data.h"
 #include "session/session.h"
@@ -170,6 +176,65 @@ int picture_window(pq::app::frm_main& main_window, const WindowRun& run, const Q
   return failures;
 }
 
+// Writes the picture of the shown window `name` and closes it.
+int picture_and_close(const char* name, const QString& out, const QString& picture) {
+  QWidget* window = shown_window(name);
+  if (!window) {
+    std::fprintf(stderr, "pqdesk_screenshots: %s is not open\n", name);
+    return 1;
+  }
+  fill_screen(window);
+  QTest::qWait(500);  // laid out and drawn at its size
+  const int failures = !save(window, QDir(out).filePath(picture));
+  window->close();
+  return failures;
+}
+
+// "搜索仪表": a sweep of the first addresses at the line's baud rate.
+int picture_search(pq::app::frm_main& main_window, const QString& out, int sequence_ms) {
+  std::printf("frm_search\n");
+  control<QPushButton>(&main_window, "cmdSearch")->click();
+  QWidget* search = nullptr;
+  if (!wait_until([&] { return (search = shown_window("frm_search")) != nullptr; }, 10000)) {
+    std::fprintf(stderr, "pqdesk_screenshots: frm_search did not open\n");
+    return 1;
+  }
+  control<QLineEdit>(search, "txtAddresses")->setText(QStringLiteral("1-8"));
+  control<QLineEdit>(search, "txtBauds")
+      ->setText(QString::number(main_window.session().link_settings().baud));
+  control<QPushButton>(search, "cmdStart")->click();
+  QStringList texts;
+  if (!answer_until_idle(main_window.session(), sequence_ms, &texts)) return 1;
+  return picture_and_close("frm_search", out, QStringLiteral("search-window.png"));
+}
+
+// "测量日志": the runs kept so far, the patrol's trend chosen.
+int picture_journal(pq::app::frm_main& main_window, const QString& out) {
+  std::printf("frm_journal\n");
+  control<QPushButton>(&main_window, "cmdJournal")->click();
+  pq::journal::frm_journal* journal = nullptr;
+  if (!wait_until(
+          [&] {
+            return (journal = qobject_cast<pq::journal::frm_journal*>(
+                        shown_window("frm_journal"))) != nullptr;
+          },
+          10000)) {
+    std::fprintf(stderr, "pqdesk_screenshots: frm_journal did not open\n");
+    return 1;
+  }
+  QTableWidget* runs = journal->run_list();
+  for (int row = 0; row < runs->rowCount(); ++row)
+    if (runs->item(row, 1) && runs->item(row, 1)->text() == QStringLiteral("巡检")) {
+      journal->show_run(runs->item(row, 0)->text().toLongLong());
+      break;
+    }
+  if (!journal->chosen_run()) {
+    std::fprintf(stderr, "pqdesk_screenshots: the journal holds no patrol\n");
+    return 1;
+  }
+  return picture_and_close("frm_journal", out, QStringLiteral("journal-window.png"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -188,6 +253,7 @@ int main(int argc, char** argv) {
   options.settings_path = option(args, QStringLiteral("--settings"));
   options.quit_application = false;
   options.logical_dpi = [] { return 96.0; };  // no display message in the pictures
+  options.journal_path = pq::journal::default_journal_path();
   pq::app::Session session(options);
   pq::app::frm_main window(session, options);
   window.set_window_openers(pq::app::make_window_openers(session, &window));
@@ -199,6 +265,11 @@ int main(int argc, char** argv) {
   auto* poll = control<QPushButton>(&window, "Command1(0)");
   auto* patrol = control<QCheckBox>(&window, "Check1");
   auto idle = [&] { return !window.session().busy() && poll->isEnabled(); };
+
+  // The traffic window takes in every frame from here on.
+  control<QPushButton>(&window, "cmdTraffic")->click();
+  wait_until([] { return shown_window("frm_traffic") != nullptr; }, 10000);
+  window.activateWindow();
 
   // A short patrol draws the trend, then a few single polls.
   poll->click();
@@ -223,6 +294,10 @@ int main(int argc, char** argv) {
     failures += !save(press, QDir(out).filePath(QStringLiteral("wait-dialog.png")));
   else
     ++failures;
+
+  // Before any window moves the instrument off its parameter page, where the
+  // probe finds the model and version.
+  failures += picture_search(window, out, sequence_ms);
 
   // "仪表设置": "全选", then "召测" reads every row; the identity below.
   const WindowRun parameters{
@@ -283,5 +358,8 @@ int main(int argc, char** argv) {
           },
   };
   failures += picture_window(window, records, out, sequence_ms);
+
+  failures += picture_and_close("frm_traffic", out, QStringLiteral("traffic-window.png"));
+  failures += picture_journal(window, out);
   return failures == 0 ? 0 : 1;
 }
