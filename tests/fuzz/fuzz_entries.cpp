@@ -18,21 +18,11 @@
 #include "platform/workbook.h"
 #include "records/record_decode.h"
 #include "records/record_list.h"
+#include "tests/fuzz/fuzz_check.h"
 
 namespace pq::fuzz {
 
 namespace {
-
-[[noreturn]] void broken(const char* what, int line) {
-  std::fprintf(stderr, "fuzz: broken promise at line %d: %s\n", line, what);
-  std::fflush(stderr);
-  std::abort();
-}
-
-#define FUZZ_CHECK(cond)                  \
-  do {                                    \
-    if (!(cond)) broken(#cond, __LINE__); \
-  } while (0)
 
 int u8(const QByteArray& b, int at) { return static_cast<std::uint8_t>(b[at]); }
 

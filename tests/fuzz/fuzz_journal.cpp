@@ -17,22 +17,12 @@
 #include "report/journal_source.h"
 #include "report/report_input.h"
 #include "report/statistics_table.h"
+#include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_entries.h"
 
 namespace pq::fuzz {
 
 namespace {
-
-[[noreturn]] void broken(const char* what, int line) {
-  std::fprintf(stderr, "fuzz: broken promise at line %d: %s\n", line, what);
-  std::fflush(stderr);
-  std::abort();
-}
-
-#define FUZZ_CHECK(cond)                  \
-  do {                                    \
-    if (!(cond)) broken(#cond, __LINE__); \
-  } while (0)
 
 constexpr qint64 kFirst = std::numeric_limits<qint64>::min();
 constexpr qint64 kLast = std::numeric_limits<qint64>::max();
