@@ -2,7 +2,11 @@
 
 #include <qcustomplot.h>
 
+#include <QPainter>
+#include <QPixmap>
+#include <QRegion>
 #include <QVBoxLayout>
+#include <QVector>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -18,6 +22,8 @@ constexpr int kMaxValueAxes = 16;
 // A band over a gap is at least this wide, so that a single failed poll in
 // a week of them still shows.
 constexpr double kMinGapMarkPixels = 2.0;
+// A value alone between gaps is a disc this wide.
+constexpr int kDotPixels = 3;
 const QString kGapLayer = QStringLiteral("gaps");
 
 const QColor kDefaultColors[] = {Qt::red,      Qt::blue,       Qt::darkGreen, Qt::magenta,
@@ -326,12 +332,25 @@ void ChartView::build_plottables() {
     for (SampledLine& line : lines_) {
       line.dots = plot_->addGraph(plot_->xAxis, line.graph->valueAxis());
       line.dots->setLineStyle(QCPGraph::lsNone);
-      line.dots->setScatterStyle(
-          QCPScatterStyle(QCPScatterStyle::ssDisc, series_colors_[line.series], 3));
+      line.dots->setScatterStyle(QCPScatterStyle(dot_picture(series_colors_[line.series])));
       line.dots->removeFromLegend();
     }
   }
   plot_->legend->setVisible(any_label);
+}
+
+// A dot drawn once and copied to each place: a week's trend with failures
+// spread all over it has a dot in every pixel column, and a disc drawn
+// anew at each costs more than the rest of the redraw.
+QPixmap ChartView::dot_picture(const QColor& color) {
+  QPixmap dot(kDotPixels, kDotPixels);
+  dot.fill(Qt::transparent);
+  QPainter painter(&dot);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(color);
+  painter.drawEllipse(QRectF(0, 0, kDotPixels, kDotPixels));
+  return dot;
 }
 
 int ChartView::sample_columns() const {
@@ -376,8 +395,12 @@ void ChartView::draw_gap_marks(QCPPainter* painter) {
   points_.gap_spans(range.lower, range.upper, sample_columns(), drawn_gaps_);
   if (drawn_gaps_.empty()) return;
   const QRect area = plot_->axisRect()->rect();
-  painter->setPen(Qt::NoPen);
-  painter->setBrush(gap_mark_color());
+  // The bands as one clip region and a single fill: drawn one by one, each
+  // translucent band is a fill of its own that the raster engine shares out
+  // among its threads, and a thousand of them took a tenth of a second.
+  // Bands that abut or overlap (widened to the least width) join.
+  QVector<QRect> columns;
+  columns.reserve(int(drawn_gaps_.size()));
   for (const PointStore::Span& span : drawn_gaps_) {
     double from = plot_->xAxis->coordToPixel(span.from);
     double to = plot_->xAxis->coordToPixel(span.to);
@@ -386,8 +409,21 @@ void ChartView::draw_gap_marks(QCPPainter* painter) {
       from = middle - kMinGapMarkPixels / 2;
       to = middle + kMinGapMarkPixels / 2;
     }
-    painter->drawRect(QRectF(from, area.top(), to - from, area.height()));
+    const int left = std::max(int(std::floor(from)), area.left());
+    const int right = std::min(int(std::ceil(to)) - 1, area.right());
+    if (right < left) continue;
+    if (!columns.isEmpty() && left <= columns.back().right() + 1)
+      columns.back().setRight(std::max(columns.back().right(), right));
+    else
+      columns.append(QRect(QPoint(left, area.top()), QPoint(right, area.bottom())));
   }
+  if (columns.isEmpty()) return;
+  QRegion bands;
+  bands.setRects(columns.constData(), int(columns.size()));
+  painter->save();
+  painter->setClipRegion(bands, Qt::IntersectClip);
+  painter->fillRect(area, gap_mark_color());
+  painter->restore();
 }
 
 void ChartView::fit_all() {

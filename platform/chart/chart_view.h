@@ -29,6 +29,7 @@
 #include "platform/chart/point_store.h"
 
 class QCPAxis;
+class QPixmap;
 class QCPBarsGroup;
 class QCPGraph;
 class QCPPainter;
@@ -168,6 +169,7 @@ class ChartView : public QWidget {
   int sample_columns() const;
   class GapLayer;
   void draw_gap_marks(QCPPainter* painter);
+  static QPixmap dot_picture(const QColor& color);
   void on_press(QMouseEvent* event);
   void on_move(QMouseEvent* event);
   void on_release(QMouseEvent* event);

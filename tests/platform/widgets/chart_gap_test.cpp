@@ -219,25 +219,52 @@ class ChartGapViewTest : public ::testing::Test {
   pq::ChartView chart;
 };
 
-TEST_F(ChartGapViewTest, ABandIsPaintedOverTheGapInItsOwnColour) {
-  // One failed poll among a week's worth: a band at least two pixels wide.
-  for (int p = 0; p < 604800; ++p) {
-    if (p == 302400)
-      chart.append_gap(time_label(p));
-    else
-      chart.append_point({voltage(p)}, time_label(p));
+TEST_F(ChartGapViewTest, ABandIsPaintedOverEachGapInItsOwnColour) {
+  struct PaintCase {
+    const char* name;
+    int points;
+    std::function<bool(int)> gap;
+  };
+  const PaintCase cases[] = {
+      // One failed poll among a week's worth: a band at least two pixels wide.
+      {"one gap in a week", 604800, [](int p) { return p == 302400; }},
+      // Dozens of narrow bands, each a point wide, apart from each other.
+      {"every 10th point a gap", 400, [](int p) { return p % 10 == 5; }},
+  };
+  for (const PaintCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    chart.set_point_count(0);
+    for (int p = 0; p < c.points; ++p) {
+      if (c.gap(p))
+        chart.append_gap(time_label(p));
+      else
+        chart.append_point({voltage(p)}, time_label(p));
+    }
+    chart.redraw();
+    const QImage picture = chart.plot()->toPixmap().toImage();
+    const std::vector<pq::PointStore::Span>& marks = chart.drawn_gap_marks();
+    ASSERT_FALSE(marks.empty());
+    const QRect area = chart.plot()->axisRect()->rect();
+    // Near the bottom of the plot, below the curve, a band tints white.
+    auto pixel = [&](double x) {
+      return picture.pixelColor(int(std::floor(x)), area.bottom() - 3);
+    };
+    auto px = [&](double key) { return chart.plot()->xAxis->coordToPixel(key); };
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+      const QColor under = pixel((px(marks[i].from) + px(marks[i].to)) / 2);
+      EXPECT_NE(under, QColor(Qt::white)) << "band " << i;
+      EXPECT_EQ(under.red(), under.blue())
+          << "band " << i << ": grey, clear of the curves' colours";
+      const double beside = i + 1 < marks.size() ? (px(marks[i].to) + px(marks[i + 1].from)) / 2
+                                                 : px(marks[i].to) + 20;
+      // White there, or beside a grid line that happens to fall there.
+      if (beside + 1 < area.right()) {
+        EXPECT_TRUE(pixel(beside - 1) == QColor(Qt::white) ||
+                    pixel(beside + 1) == QColor(Qt::white))
+            << "after band " << i;
+      }
+    }
   }
-  chart.redraw();
-  const QImage picture = chart.plot()->toPixmap().toImage();
-  ASSERT_EQ(chart.drawn_gap_marks().size(), 1u);
-  const double x = chart.plot()->xAxis->coordToPixel(302401.0);
-  const QRect area = chart.plot()->axisRect()->rect();
-  // Near the bottom of the plot, below the curve, the band tints white.
-  const QColor under = picture.pixelColor(int(std::floor(x)), area.bottom() - 3);
-  const QColor beside = picture.pixelColor(int(std::floor(x)) - 40, area.bottom() - 3);
-  EXPECT_EQ(beside, QColor(Qt::white));
-  EXPECT_NE(under, QColor(Qt::white));
-  EXPECT_EQ(under.red(), under.blue()) << "grey, clear of the curves' colours";
 }
 
 TEST_F(ChartGapViewTest, GapsScrollOutWithTheirPointsAndAChartWithoutGapsHasNoBandsOrDots) {
