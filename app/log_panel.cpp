@@ -21,9 +21,10 @@ namespace pq::app {
 namespace {
 
 constexpr int kTrendPoints = 7 * 24 * 3600;
-// Polls back to back have the trend redrawn at most this often: a screen
-// shows no more, and the time goes to the polls.
-constexpr qint64 kRedrawSpacingMs = 40;
+// Polls back to back have the window redrawn at most this often (live
+// panel, log table scrolled to the new row, trend): a screen shows no more,
+// and the time goes to the polls.
+constexpr qint64 kRefreshSpacingMs = 40;
 
 }  // namespace
 
@@ -85,11 +86,13 @@ LogPanel::LogPanel(QWidget* parent) : QWidget(parent) {
   chart_row->addLayout(chart_controls);
   column->addLayout(chart_row, 4);
 
-  redraw_timer_ = new QTimer(this);
-  redraw_timer_->setSingleShot(true);
-  connect(redraw_timer_, &QTimer::timeout, this, [this] {
-    since_redraw_.start();
-    chart_->redraw();
+  refresh_timer_ = new QTimer(this);
+  refresh_timer_->setSingleShot(true);
+  connect(refresh_timer_, &QTimer::timeout, this, [this] {
+    since_refresh_.start();
+    refresh_grids();
+    if (trend_changed_) chart_->redraw();
+    trend_changed_ = false;
   });
 
   chart_init();
@@ -131,34 +134,65 @@ void LogPanel::on_curve_box(int index) {
 }
 
 void LogPanel::show_poll(const live::PollResult& result) {
+  // The values go into the grids' workbooks at once (readers and exports see
+  // every poll); the views hear of them at the next refresh.
+  WorkbookTableModel* live_model = live_grid_->model();
   for (const live::CellText& cell : result.live_cells)
-    live_grid_->set_text(cell.row, cell.col, cell.text);
+    live_model->workbook().set_text(live_model->sheet(), cell.row, cell.col, cell.text);
+  live_changed_ = true;
   chart_->append_point({float(result.chart_voltage), float(result.chart_current)},
                        result.chart_label);
-  schedule_redraw();
+  trend_changed_ = true;
   const int row = log_row_.advance();
   live::write_log_row(log_grid_->model()->workbook(), row, result);
-  log_grid_->model()->mark_range_changed(row, 1, row, live::kLogColumns);
-  log_grid_->select_cell(row, 1);
-  log_grid_->show_active_cell();
+  changed_log_rows_ = changed_log_rows_.first == 0
+                          ? std::pair{row, row}
+                          : std::pair{std::min(changed_log_rows_.first, row),
+                                      std::max(changed_log_rows_.second, row)};
+  shown_log_row_ = row;
+  schedule_refresh();
 }
 
 void LogPanel::show_gap(const QDateTime& time) {
   chart_->append_gap(time.toString(QStringLiteral("HH:mm:ss")));
-  schedule_redraw();
+  trend_changed_ = true;
+  schedule_refresh();
 }
 
-void LogPanel::schedule_redraw() {
-  // One redraw for the polls that arrive together, after the queued news
-  // that lets the patrol post its next poll; at once after a pause.
-  if (redraw_timer_->isActive()) return;
-  const qint64 since = since_redraw_.isValid() ? since_redraw_.elapsed() : kRedrawSpacingMs;
-  redraw_timer_->start(static_cast<int>(std::max<qint64>(0, kRedrawSpacingMs - since)));
+void LogPanel::schedule_refresh() {
+  if (refresh_timer_->isActive()) return;
+  const qint64 since = since_refresh_.isValid() ? since_refresh_.elapsed() : kRefreshSpacingMs;
+  if (since >= kRefreshSpacingMs) {
+    // After a pause the grids show the poll at once (they only mark what to
+    // repaint); the trend's redraw waits behind the queued news that lets the
+    // patrol go on.
+    refresh_grids();
+    refresh_timer_->start(0);
+    return;
+  }
+  refresh_timer_->start(static_cast<int>(kRefreshSpacingMs - since));
+}
+
+void LogPanel::refresh_grids() {
+  if (live_changed_)
+    live_grid_->model()->mark_range_changed(1, 1, kLivePanelRows, kLivePanelColumns);
+  live_changed_ = false;
+  if (changed_log_rows_.first != 0)
+    log_grid_->model()->mark_range_changed(changed_log_rows_.first, 1, changed_log_rows_.second,
+                                           live::kLogColumns);
+  changed_log_rows_ = {0, 0};
+  if (shown_log_row_ != 0) {
+    log_grid_->select_cell(shown_log_row_, 1);
+    log_grid_->show_active_cell();
+  }
+  shown_log_row_ = 0;
 }
 
 void LogPanel::clear_log() {
   log_grid_->clear_range(2, 1, live::kLogLastRow, live::kLogColumns);
   log_row_.reset();
+  changed_log_rows_ = {0, 0};
+  shown_log_row_ = 0;
 }
 
 }  // namespace pq::app

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QWidget>
 #include <array>
+#include <utility>
 
 #include "live/log_table.h"
 #include "live/poll_result.h"
@@ -46,16 +47,23 @@ class LogPanel : public QWidget {
  private:
   void chart_init();
   void on_curve_box(int index);
-  void schedule_redraw();
+  void schedule_refresh();
+  // The grids' views told of the values written since the last refresh; the
+  // log shows its newest row.
+  void refresh_grids();
 
   live::LogRowCounter log_row_;
   SpreadsheetGrid* live_grid_ = nullptr;
   SpreadsheetGrid* log_grid_ = nullptr;
   ChartView* chart_ = nullptr;
   QPushButton* clear_button_ = nullptr;
-  QTimer* redraw_timer_ = nullptr;
-  QElapsedTimer since_redraw_;               // since the trend was last redrawn
-  std::array<QCheckBox*, 2> curve_boxes_{};  // "U:", "I:"
+  QTimer* refresh_timer_ = nullptr;
+  QElapsedTimer since_refresh_;  // since the views were last refreshed
+  bool live_changed_ = false;
+  bool trend_changed_ = false;
+  std::pair<int, int> changed_log_rows_{0, 0};  // first and last, 0 for none
+  int shown_log_row_ = 0;                       // the row to select, 0 for none
+  std::array<QCheckBox*, 2> curve_boxes_{};     // "U:", "I:"
 };
 
 }  // namespace pq::app
