@@ -2,6 +2,8 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "session/run_controls.h"
@@ -92,7 +94,12 @@ void PatrolController::on_tick() {
     return;
   }
   auto tick = make_poll(live::PollSequence::Mode::PatrolTick);
-  tick->follow_due_ticks(*rhythm_, [clock = clock_] { return clock.elapsed(); });
+  tick->follow_due_ticks(
+      *rhythm_, [clock = clock_] { return clock.elapsed(); },
+      [clock = clock_](qint64 tick_ms) {
+        const qint64 ahead_ns = tick_ms * 1000000 - clock.nsecsElapsed();
+        if (ahead_ns > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(ahead_ns));
+      });
   if (!runs_.start(tick)) {
     schedule_next();
     return;

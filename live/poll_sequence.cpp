@@ -1,5 +1,7 @@
 #include "live/poll_sequence.h"
 
+#include <algorithm>
+
 #include "link/page_lock.h"
 #include "live/live_block.h"
 
@@ -8,6 +10,10 @@ namespace pq::live {
 namespace {
 // Calls queued for the window while following due ticks: a poll hands over two.
 constexpr int kFollowBacklog = 8;
+// A tick at most this far ahead is waited for on the link thread rather than
+// by the window's timer, which could not be sooner: at delay 0 the next tick
+// is never further away.
+constexpr qint64 kTickWaitMs = 1;
 }  // namespace
 
 PollSequence::PollSequence(ViewChannel<PollView> view, Mode mode, CycleOptions options)
@@ -41,9 +47,11 @@ void PollSequence::run(SequenceContext& context) {
   while (result_ == Result::Polled && next_tick_due(context)) poll(link);
 }
 
-void PollSequence::follow_due_ticks(PatrolRhythm rhythm, std::function<qint64()> elapsed_ms) {
+void PollSequence::follow_due_ticks(PatrolRhythm rhythm, std::function<qint64()> elapsed_ms,
+                                    std::function<void(qint64)> wait_until_ms) {
   rhythm_ = rhythm;
   elapsed_ms_ = std::move(elapsed_ms);
+  wait_until_ms_ = std::move(wait_until_ms);
 }
 
 bool PollSequence::next_tick_due(const SequenceContext& context) {
@@ -53,8 +61,14 @@ bool PollSequence::next_tick_due(const SequenceContext& context) {
   // at most a few polls queued for it: the line waits for it then.
   view_.wait_for_room(kFollowBacklog, stopped);
   if (stopped()) return false;
-  const qint64 now = elapsed_ms_();
-  if (rhythm_->next_tick(now) > now) return false;
+  qint64 now = elapsed_ms_();
+  const qint64 tick = rhythm_->next_tick(now);
+  if (tick - now > kTickWaitMs) return false;
+  if (tick > now) {
+    wait_until_ms_(tick);
+    if (stopped()) return false;
+    now = std::max(elapsed_ms_(), tick);
+  }
   rhythm_->take_next_tick(now);
   return true;
 }

@@ -45,10 +45,12 @@ class PollSequence final : public Sequence {
 
   // A patrol's tick whose poll is followed, on the link thread, by the polls
   // of the ticks already due when it ends (at delay 0, every tick): the
-  // window is told of each and the line never waits for it. The run ends at
-  // a tick still ahead, a failed poll or a soft stop, and hands the rhythm
-  // back through rhythm().
-  void follow_due_ticks(PatrolRhythm rhythm, std::function<qint64()> elapsed_ms);
+  // window is told of each and the line never waits for it. A tick a
+  // millisecond ahead is waited for with `wait_until_ms` (given the tick, on
+  // the clock of `elapsed_ms`). The run ends at a tick further ahead, a
+  // failed poll or a soft stop, and hands the rhythm back through rhythm().
+  void follow_due_ticks(PatrolRhythm rhythm, std::function<qint64()> elapsed_ms,
+                        std::function<void(qint64)> wait_until_ms);
   const std::optional<PatrolRhythm>& rhythm() const { return rhythm_; }
   bool stops_softly() const override { return rhythm_.has_value(); }
   // Polls this run made (more than one only when following due ticks).
@@ -74,6 +76,7 @@ class PollSequence final : public Sequence {
   std::function<QDateTime()> now_;
   std::optional<PatrolRhythm> rhythm_;
   std::function<qint64()> elapsed_ms_;
+  std::function<void(qint64)> wait_until_ms_;
   int polls_ = 0;
   Result result_ = Result::Stopped;
   Outcome read_outcome_ = Outcome::Good;

@@ -139,16 +139,20 @@ TEST(PollSequence, APatrolTickFollowsTheTicksDueWhenItsPollEnds) {
   struct FollowCase {
     const char* name;
     int interval_ms;
-    int refused_from;  // the instrument refuses this request and every later one; 0 never
+    int clock_step_ms;  // the clock at each look: a poll's length
+    int refused_from;   // the instrument refuses this request and every later one; 0 never
     int soft_stop_after, link_stop_after;  // polls shown; 0 never
     int polls;
+    int waits;  // for a tick a millisecond ahead
     Result result;
   };
   const FollowCase cases[] = {
-      {"delay 0: until the soft stop", 1, 0, 5, 0, 5, Result::Polled},
-      {"delay 0: until the link stops", 1, 0, 0, 3, 3, Result::Polled},
-      {"delay 0: a failed poll returns to the window", 1, 4, 0, 0, 4, Result::ReadFailed},
-      {"tick ahead: one poll", 1001, 0, 0, 0, 1, Result::Polled},
+      {"delay 0: until the soft stop", 1, 4, 0, 5, 0, 5, 0, Result::Polled},
+      {"delay 0: until the link stops", 1, 4, 0, 0, 3, 3, 0, Result::Polled},
+      {"delay 0: a failed poll returns to the window", 1, 4, 4, 0, 0, 4, 0, Result::ReadFailed},
+      {"delay 0, polls quicker than a tick: each next tick waited for", 1, 0, 0, 5, 0, 5, 4,
+       Result::Polled},
+      {"tick ahead: one poll", 1001, 4, 0, 0, 0, 1, 0, Result::Polled},
   };
   for (const FollowCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -169,15 +173,22 @@ TEST(PollSequence, APatrolTickFollowsTheTicksDueWhenItsPollEnds) {
       if (polls == c.soft_stop_after) tick.request_soft_stop();
       if (polls == c.link_stop_after) harness.stop.store(true);
     };
-    // Each look at the clock finds it 4 ms later: a poll's length.
     qint64 now = 0;
-    tick.follow_due_ticks(live::PatrolRhythm(0, c.interval_ms), [&now] { return now += 4; });
+    int waits = 0;
+    tick.follow_due_ticks(
+        live::PatrolRhythm(0, c.interval_ms), [&] { return now += c.clock_step_ms; },
+        [&](qint64 tick_ms) {
+          EXPECT_EQ(tick_ms, now + 1);
+          now = tick_ms;
+          ++waits;
+        });
     EXPECT_TRUE(tick.stops_softly());
     SequenceContext context(harness.link, harness.prompter, harness.stop);
     tick.run(context);
     EXPECT_EQ(tick.polls(), c.polls);
     EXPECT_EQ(harness.requests(), c.polls);  // one read a poll, no lock
     EXPECT_EQ(tick.result(), c.result);
+    EXPECT_EQ(waits, c.waits);
     // The ticks it polled at are taken: the window's next one lies after them.
     ASSERT_TRUE(tick.rhythm().has_value());
     live::PatrolRhythm rhythm = *tick.rhythm();
@@ -198,7 +209,9 @@ TEST(PollSequence, FollowingDueTicksWaitsForAWindowThatLagsBehind) {
   live::PollSequence tick(channel, Mode::PatrolTick);
   QElapsedTimer clock;
   clock.start();
-  tick.follow_due_ticks(live::PatrolRhythm(0, 1), [&clock] { return clock.elapsed(); });
+  tick.follow_due_ticks(
+      live::PatrolRhythm(0, 1), [&clock] { return clock.elapsed(); },
+      [](qint64) { ADD_FAILURE() << "every tick is due when a poll ends"; });
   std::thread link([&] { harness.run(tick); });
   // The window takes nothing in: the run either holds back or polls on.
   QDeadlineTimer deadline(20000);
