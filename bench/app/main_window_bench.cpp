@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 #include <ctime>
+#include <utility>
 
 #include "app/frm_main.h"
 #include "app/log_panel.h"
@@ -249,12 +250,34 @@ BENCHMARK(BM_PatrolInProcessPace)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
+// Processor time of the calling thread, or of the whole process (the
+// painter's helper threads included): a machine shared with other work
+// disturbs it less than the clock.
+double cpu_seconds(clockid_t which) {
+  timespec t{};
+  clock_gettime(which, &t);
+  return t.tv_sec + t.tv_nsec / 1e9;
+}
+double thread_seconds() { return cpu_seconds(CLOCK_THREAD_CPUTIME_ID); }
+double process_seconds() { return cpu_seconds(CLOCK_PROCESS_CPUTIME_ID); }
+
+// The trend redrawn as it stands, ms a redraw: by the clock and by processor time.
+std::pair<double, double> redraw_ms(pq::ChartView* trend) {
+  QElapsedTimer clock;
+  constexpr int kRedraws = 20;
+  const double cpu_start = thread_seconds();
+  clock.start();
+  for (int i = 0; i < kRedraws; ++i) trend->redraw();
+  return {clock.nsecsElapsed() / 1e6 / kRedraws, (thread_seconds() - cpu_start) * 1e3 / kRedraws};
+}
+
 // The GUI thread's part of a poll, without the link: the poll shown, the
-// events it queues processed (trend redraw, log table update, painting).
-// Processor time per poll over polls 1 to 1000 and 60000 to 61000, which a
-// machine shared with other work disturbs less than the clock. With
-// `outages`, every 10th poll and every poll of a 100-poll stretch in each
-// 5000 fail: gaps in the trend.
+// events it queues processed (the window's refresh at most every 40 ms: log
+// table, live panel, trend, painting). Polls come a millisecond apart, as in
+// a patrol at delay 0, so that a refresh covers the polls it would in one.
+// Processor time per poll over polls 1 to 1000, 10000 to 11000 and 60000 to
+// 61000, and the trend's redraw at the end. With `outages`, every 10th poll and every poll
+// of a 100-poll stretch in each 5000 fail: gaps in the trend.
 void show_poll_pace(benchmark::State& state, bool outages) {
   QTemporaryDir dir;
   pq::app::MainOptions options;
@@ -269,17 +292,20 @@ void show_poll_pace(benchmark::State& state, bool outages) {
   auto* panel = window.findChild<pq::app::LogPanel*>();
   std::vector<double> values(pq::live::kValueCount);
   const QDateTime start = QDateTime::currentDateTime();
-  auto cpu_seconds = [] {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
-  };
+  // Polls 1-1000 (the trend has fewer points than pixel columns), 10000-11000
+  // (every column full) and late_from up.
   const int late_from = int(state.range(0));
-  double first_ms = 0, late_ms = 0;
+  const int window_from[] = {0, 10000, late_from};
+  double ms_per_poll[3] = {};
   for (auto _ : state) {
     double mark = 0;
-    for (int poll = 0; poll < late_from + 1000; ++poll) {
-      if (poll == 0 || poll == late_from) mark = cpu_seconds();
+    int poll = 0;
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+      for (int from : window_from)
+        if (poll == from) mark = process_seconds();
       if (outages && (poll % 10 == 9 || poll % 5000 >= 4900)) {
         panel->show_gap(start.addSecs(poll));
       } else {
@@ -287,14 +313,21 @@ void show_poll_pace(benchmark::State& state, bool outages) {
         values[1] = 5 + (poll % 11) * 0.01;
         panel->show_poll(pq::live::make_poll_result(values, start.addSecs(poll)));
       }
-      QApplication::processEvents();
-      if (poll == 999) first_ms = (cpu_seconds() - mark) * 1e3 / 1000;
-      if (poll == late_from + 999) late_ms = (cpu_seconds() - mark) * 1e3 / 1000;
-    }
+      for (int w = 0; w < 3; ++w)
+        if (poll == window_from[w] + 999) ms_per_poll[w] = (process_seconds() - mark) * 1e3 / 1000;
+      if (++poll == late_from + 1000) loop.quit();
+    });
+    tick.start(1);
+    loop.exec();
   }
-  state.counters["cpu_ms_per_poll_first_1000"] = first_ms;
-  state.counters["cpu_ms_per_poll_late_1000"] = late_ms;
-  state.counters["first_to_late"] = first_ms / late_ms;
+  state.counters["cpu_ms_per_poll_first_1000"] = ms_per_poll[0];
+  state.counters["cpu_ms_per_poll_from_10000"] = ms_per_poll[1];
+  state.counters["cpu_ms_per_poll_late_1000"] = ms_per_poll[2];
+  state.counters["first_to_late"] = ms_per_poll[0] / ms_per_poll[2];
+  state.counters["from_10000_to_late"] = ms_per_poll[1] / ms_per_poll[2];
+  const auto [redraw, redraw_cpu] = redraw_ms(window.trend_chart());
+  state.counters["redraw_ms"] = redraw;
+  state.counters["redraw_cpu_ms"] = redraw_cpu;
 }
 
 void BM_ShowPollPace(benchmark::State& state) { show_poll_pace(state, false); }
@@ -343,22 +376,10 @@ void BM_WeekOfPolls(benchmark::State& state) {
   state.counters["resident_MB"] = pq::bench::status_mb("VmRSS");
   state.counters["trend_points"] = week->window->trend_chart()->point_count();
   state.counters["log_row"] = week->window->log_row();
-  // The whole week redrawn, as each poll has the trend redraw.
-  pq::ChartView* trend = week->window->trend_chart();
-  // By the clock and by the processor time of this thread (which a machine
-  // shared with other work disturbs less).
-  auto thread_seconds = [] {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
-  };
-  QElapsedTimer clock;
-  constexpr int kRedraws = 20;
-  const double cpu_start = thread_seconds();
-  clock.start();
-  for (int i = 0; i < kRedraws; ++i) trend->redraw();
-  state.counters["redraw_ms"] = clock.nsecsElapsed() / 1e6 / kRedraws;
-  state.counters["redraw_cpu_ms"] = (thread_seconds() - cpu_start) * 1e3 / kRedraws;
+  // The whole week redrawn, as each refresh has the trend redraw.
+  const auto [redraw, redraw_cpu] = redraw_ms(week->window->trend_chart());
+  state.counters["redraw_ms"] = redraw;
+  state.counters["redraw_cpu_ms"] = redraw_cpu;
 }
 // Arg 1 makes the trend keep the whole week whatever the window's own length.
 BENCHMARK(BM_WeekOfPolls)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
