@@ -206,6 +206,9 @@ TEST_F(MainWindowTest, PatrolPollsUntilStoppedAndLocksTheOtherControls) {
   EXPECT_FALSE(w.session().busy());
   EXPECT_EQ(w.log_row(), rows);
   EXPECT_EQ(sim->request_count(), requests);
+  // The polls came back to back and the window refreshes at most every 40 ms:
+  // its last refresh has come, and the newest row is the one selected.
+  EXPECT_EQ(w.log_table()->active_row(), rows);
   for (const char* name : {"Command1(1)", "Command1(4)", "Command1(5)"})
     EXPECT_TRUE(button(name)->isEnabled()) << name;
   EXPECT_TRUE(patrol->isEnabled());
