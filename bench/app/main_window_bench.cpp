@@ -4,6 +4,8 @@
 //    (8 bytes out, 113 back, 10 bits a byte) and to pqlink's patrol there.
 //  - A repaint of the whole window, and one more poll's display work, with a
 //    full 65536-row log table and a 65536-point trend.
+//  - Patrol with delay 0 for 300 s against pqsim on a pseudo-terminal without
+//    pacing: polls and resident memory every 20 s.
 //  - Patrol with delay 0 against the in-process instrument: polls per second
 //    over the first 1000 polls and between polls 60000 and 61000.
 //  - The trend's redraw with a week of points (604800), and the resident
@@ -21,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 #include <ctime>
 #include <utility>
 
@@ -122,6 +125,78 @@ BENCHMARK(BM_PatrolAgainstPqsim)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The window patrolling at delay 0 for minutes against pqsim on a
+// pseudo-terminal without pacing (some 500-1000 polls a second), journaling
+// as it does by default: polls and resident memory every 20 s, printed as a
+// table, and the pace of the last 20 s against the first.
+void BM_PatrolAgainstUnpacedPqsim(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString link = dir.filePath("COM9");
+  QProcess sim;
+  sim.start(QStringLiteral(PQ_BIN_DIR "/pqsim"), {"--pty", "--link", link});
+  if (!sim.waitForStarted(5000) || !QTest::qWaitFor([&] { return QFile::exists(link); }, 5000)) {
+    state.SkipWithError("pqsim did not start");
+    return;
+  }
+  pq::app::MainOptions options;
+  options.settings_path = dir.filePath("para.vts");
+  options.list_ports = [link] { return std::vector<pq::SerialPortEntry>{{9, link}}; };
+  options.logical_dpi = [] { return 96.0; };
+  options.quit_application = false;
+  options.journal_path = dir.filePath("window-journal.sqlite");
+  constexpr int kStepSeconds = 20;
+  const int steps = int(state.range(0)) / kStepSeconds;
+  std::vector<int> polls;
+  std::vector<double> resident_mb;
+  {
+    pq::app::Session session(options);
+    pq::app::frm_main window(session, options);
+    window.resize(1600, 900);
+    window.show();
+    window.findChild<QLineEdit*>("Text3")->setText("0");
+    auto* poll = window.findChild<QPushButton*>("Command1(0)");
+    pq::ChartView* trend = window.trend_chart();
+    for (auto _ : state) {
+      poll->click();
+      QElapsedTimer clock;
+      clock.start();
+      QEventLoop loop;
+      QTimer step;
+      QObject::connect(&step, &QTimer::timeout, [&] {
+        polls.push_back(trend->point_count());
+        resident_mb.push_back(pq::bench::status_mb("VmRSS"));
+        if (int(polls.size()) == steps) loop.quit();
+      });
+      step.start(kStepSeconds * 1000);
+      loop.exec();
+      poll->click();
+      if (!QTest::qWaitFor([&] { return !window.session().busy(); }, 5000))
+        state.SkipWithError("link stuck");
+      state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+    }
+    window.shutdown();
+  }
+  sim.terminate();
+  sim.waitForFinished(3000);
+  if (polls.size() < 2) return;
+  std::fprintf(stderr, "after s | polls | polls/s in the last %d s | resident MB\n", kStepSeconds);
+  for (std::size_t i = 0; i < polls.size(); ++i)
+    std::fprintf(stderr, "%7d | %6d | %6.0f | %5.0f\n", int(i + 1) * kStepSeconds, polls[i],
+                 double(polls[i] - (i ? polls[i - 1] : 0)) / kStepSeconds, resident_mb[i]);
+  const double first = double(polls[0]) / kStepSeconds;
+  const double last = double(polls.back() - polls[polls.size() - 2]) / kStepSeconds;
+  state.counters["polls"] = polls.back();
+  state.counters["polls_per_s_first"] = first;
+  state.counters["polls_per_s_last"] = last;
+  state.counters["last_to_first"] = last / first;
+  state.counters["resident_MB"] = resident_mb.back();
+}
+BENCHMARK(BM_PatrolAgainstUnpacedPqsim)
+    ->Arg(300)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 // A main window whose log and trend are full.
 struct FullWindow {
