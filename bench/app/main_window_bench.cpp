@@ -45,30 +45,69 @@ constexpr double kBaud = 115200;
 constexpr double kPollBytes = 8 + 113;
 const double kWireLimit = kBaud / (kPollBytes * 10);  // polls per second
 
+// pqsim serving a pseudo-terminal with `args`, reached through a link in
+// `dir`, and the options of a main window whose one port is that link and
+// whose journal is a file of `dir` (windows keep one by default).
+struct PqsimOnPty {
+  QProcess process;
+  QString link;
+  bool started = false;
+  PqsimOnPty(const QTemporaryDir& dir, QStringList args) : link(dir.filePath("COM9")) {
+    args << "--pty"
+         << "--link" << link;
+    process.start(QStringLiteral(PQ_BIN_DIR "/pqsim"), args);
+    started =
+        process.waitForStarted(5000) && QTest::qWaitFor([&] { return QFile::exists(link); }, 5000);
+  }
+  ~PqsimOnPty() {
+    process.terminate();
+    process.waitForFinished(3000);
+  }
+  pq::app::MainOptions window_options(const QTemporaryDir& dir) const {
+    pq::app::MainOptions options;
+    options.settings_path = dir.filePath("para.vts");
+    options.list_ports = [link = link] { return std::vector<pq::SerialPortEntry>{{9, link}}; };
+    options.logical_dpi = [] { return 96.0; };
+    options.quit_application = false;
+    options.journal_path = dir.filePath("window-journal.sqlite");
+    return options;
+  }
+};
+
+// A main window shown, its delay 0, ready to patrol with "召测数据".
+struct PatrolWindow {
+  pq::app::Session session;
+  pq::app::frm_main window;
+  QPushButton* poll = nullptr;
+  explicit PatrolWindow(const pq::app::MainOptions& options)
+      : session(options), window(session, options) {
+    window.show();
+    window.findChild<QLineEdit*>("Text3")->setText("0");
+    poll = window.findChild<QPushButton*>("Command1(0)");
+  }
+  // "停止", and the link idle again.
+  bool stop() {
+    poll->click();
+    return QTest::qWaitFor([&] { return !window.session().busy(); }, 5000);
+  }
+};
+
 void BM_PatrolAgainstPqsim(benchmark::State& state) {
   QTemporaryDir dir;
-  const QString link = dir.filePath("COM9");
-  QProcess sim;
-  sim.start(QStringLiteral(PQ_BIN_DIR "/pqsim"), {"--pty", "--baud", "115200", "--link", link});
-  if (!sim.waitForStarted(5000) || !QTest::qWaitFor([&] { return QFile::exists(link); }, 5000)) {
+  PqsimOnPty sim(dir, {"--baud", "115200"});
+  if (!sim.started) {
     state.SkipWithError("pqsim did not start");
     return;
   }
-  pq::app::MainOptions options;
-  options.settings_path = dir.filePath("para.vts");
-  options.list_ports = [link] { return std::vector<pq::SerialPortEntry>{{9, link}}; };
-  options.logical_dpi = [] { return 96.0; };
-  options.quit_application = false;
+  const QString link = sim.link;
   // Both keep the measurement journal, as they do by default, each in a file
   // of the benchmark's own.
-  options.journal_path = dir.filePath("window-journal.sqlite");
+  const pq::app::MainOptions options = sim.window_options(dir);
   double polls_per_second = 0;
   {
-    pq::app::Session session(options);
-    pq::app::frm_main window(session, options);
-    window.show();
-    window.findChild<QLineEdit*>("Text3")->setText("0");
-    auto* poll = window.findChild<QPushButton*>("Command1(0)");
+    PatrolWindow patrol(options);
+    pq::app::frm_main& window = patrol.window;
+    QPushButton* poll = patrol.poll;
     for (auto _ : state) {
       poll->click();
       if (!QTest::qWaitFor([&] { return window.log_row() >= 3; }, 5000)) {
@@ -85,9 +124,7 @@ void BM_PatrolAgainstPqsim(benchmark::State& state) {
       loop.exec();
       const int polls = window.log_row() - first;
       const double seconds = clock.nsecsElapsed() / 1e9;
-      poll->click();
-      if (!QTest::qWaitFor([&] { return !window.session().busy(); }, 5000))
-        state.SkipWithError("link stuck");
+      if (!patrol.stop()) state.SkipWithError("link stuck");
       state.SetIterationTime(seconds);
       polls_per_second = polls / seconds;
     }
@@ -109,8 +146,6 @@ void BM_PatrolAgainstPqsim(benchmark::State& state) {
   const int n = std::max(50, int(polls_per_second * state.range(0) / 2000));
   const double once = pqlink_seconds(n);
   const double twice = pqlink_seconds(2 * n);
-  sim.terminate();
-  sim.waitForFinished(3000);
   state.counters["polls_per_s"] = polls_per_second;
   state.counters["wire_limit_per_s"] = kWireLimit;
   state.counters["ratio_to_wire"] = polls_per_second / kWireLimit;
@@ -132,30 +167,21 @@ BENCHMARK(BM_PatrolAgainstPqsim)
 // table, and the pace of the last 20 s against the first.
 void BM_PatrolAgainstUnpacedPqsim(benchmark::State& state) {
   QTemporaryDir dir;
-  const QString link = dir.filePath("COM9");
-  QProcess sim;
-  sim.start(QStringLiteral(PQ_BIN_DIR "/pqsim"), {"--pty", "--link", link});
-  if (!sim.waitForStarted(5000) || !QTest::qWaitFor([&] { return QFile::exists(link); }, 5000)) {
+  PqsimOnPty sim(dir, {});
+  if (!sim.started) {
     state.SkipWithError("pqsim did not start");
     return;
   }
-  pq::app::MainOptions options;
-  options.settings_path = dir.filePath("para.vts");
-  options.list_ports = [link] { return std::vector<pq::SerialPortEntry>{{9, link}}; };
-  options.logical_dpi = [] { return 96.0; };
-  options.quit_application = false;
-  options.journal_path = dir.filePath("window-journal.sqlite");
+  const pq::app::MainOptions options = sim.window_options(dir);
   constexpr int kStepSeconds = 20;
   const int steps = int(state.range(0)) / kStepSeconds;
   std::vector<int> polls;
   std::vector<double> resident_mb;
   {
-    pq::app::Session session(options);
-    pq::app::frm_main window(session, options);
+    PatrolWindow patrol(options);
+    pq::app::frm_main& window = patrol.window;
     window.resize(1600, 900);
-    window.show();
-    window.findChild<QLineEdit*>("Text3")->setText("0");
-    auto* poll = window.findChild<QPushButton*>("Command1(0)");
+    QPushButton* poll = patrol.poll;
     pq::ChartView* trend = window.trend_chart();
     for (auto _ : state) {
       poll->click();
@@ -170,15 +196,11 @@ void BM_PatrolAgainstUnpacedPqsim(benchmark::State& state) {
       });
       step.start(kStepSeconds * 1000);
       loop.exec();
-      poll->click();
-      if (!QTest::qWaitFor([&] { return !window.session().busy(); }, 5000))
-        state.SkipWithError("link stuck");
+      if (!patrol.stop()) state.SkipWithError("link stuck");
       state.SetIterationTime(clock.nsecsElapsed() / 1e9);
     }
     window.shutdown();
   }
-  sim.terminate();
-  sim.waitForFinished(3000);
   if (polls.size() < 2) return;
   std::fprintf(stderr, "after s | polls | polls/s in the last %d s | resident MB\n", kStepSeconds);
   for (std::size_t i = 0; i < polls.size(); ++i)
@@ -274,12 +296,10 @@ void BM_PatrolInProcessPace(benchmark::State& state) {
   options.logical_dpi = [] { return 96.0; };
   options.quit_application = false;
   options.peer = std::make_shared<pq::sim::SimPeer>();
-  pq::app::Session session(options);
-  pq::app::frm_main window(session, options);
+  PatrolWindow patrol(options);
+  pq::app::frm_main& window = patrol.window;
   window.resize(1600, 900);
-  window.show();
-  window.findChild<QLineEdit*>("Text3")->setText("0");
-  auto* poll = window.findChild<QPushButton*>("Command1(0)");
+  QPushButton* poll = patrol.poll;
   pq::ChartView* trend = window.trend_chart();
   const int late_from = int(state.range(0));
   // Seconds at which the trend reached 1, 1001, 2001, ... points, seen from a
@@ -301,9 +321,7 @@ void BM_PatrolInProcessPace(benchmark::State& state) {
     });
     check.start(2);
     loop.exec();
-    poll->click();
-    if (!QTest::qWaitFor([&] { return !window.session().busy(); }, 5000))
-      state.SkipWithError("link stuck");
+    if (!patrol.stop()) state.SkipWithError("link stuck");
     state.SetIterationTime(clock.nsecsElapsed() / 1e9);
   }
   window.shutdown();
