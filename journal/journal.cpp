@@ -789,6 +789,7 @@ std::vector<Journal::Band> Journal::decimate(qint64 run, int value, qint64 from_
     if (std::isfinite(lo)) b.min = std::min(b.min, lo);
     if (std::isfinite(hi)) b.max = std::max(b.max, hi);
   };
+  auto failed = [&](qint64 t) { bands[static_cast<std::size_t>(column(t))].breaks = true; };
   auto f32 = [](const void* p) {
     const quint32 bits = qFromLittleEndian<quint32>(p);
     float f;
@@ -821,26 +822,34 @@ std::vector<Journal::Band> Journal::decimate(qint64 run, int value, qint64 from_
       add(minute * kMinuteMs, f32(sqlite3_column_blob(q.st, 1)), f32(sqlite3_column_blob(q.st, 2)));
     }
     for (const qint64 minute : split)
-      read_polls_into(run, value, minute * kMinuteMs, (minute + 1) * kMinuteMs, add);
+      read_polls_into(run, value, minute * kMinuteMs, (minute + 1) * kMinuteMs, add, failed);
     if (covered >= first) {
       // The first partial minute from the polls, then from the end of the last kept one.
-      read_polls_into(run, value, from_ms, first * kMinuteMs, add);
+      read_polls_into(run, value, from_ms, first * kMinuteMs, add, failed);
       raw_from = (covered + 1) * kMinuteMs;
     }
   }
-  read_polls_into(run, value, raw_from, to_ms, add);
+  read_polls_into(run, value, raw_from, to_ms, add, failed);
+  if (span / columns >= kMinuteMs)
+    for (Band& b : bands)
+      if (b.min > b.max) b.breaks = true;
   return bands;
 }
 
 void Journal::read_polls_into(qint64 run, int value, qint64 from_ms, qint64 to_ms,
-                              const std::function<void(qint64, float, float)>& add) {
+                              const std::function<void(qint64, float, float)>& add,
+                              const std::function<void(qint64)>& failed) {
   if (to_ms <= from_ms) return;
-  Query q(db_, "SELECT t, substr(v, ?, 4) FROM polls WHERE run=? AND t>=? AND t<? AND v NOT NULL");
+  Query q(db_, "SELECT t, substr(v, ?, 4) FROM polls WHERE run=? AND t>=? AND t<?");
   q.bind(1, static_cast<qint64>(value * 4 + 1));
   q.bind(2, run);
   q.bind(3, from_limited(from_ms));
   q.bind(4, to_limited(to_ms));
   while (q.row()) {
+    if (sqlite3_column_type(q.st, 1) == SQLITE_NULL) {
+      failed(q.integer(0));
+      continue;
+    }
     if (sqlite3_column_bytes(q.st, 1) != 4) continue;
     const quint32 bits = qFromLittleEndian<quint32>(sqlite3_column_blob(q.st, 1));
     float f;
@@ -913,6 +922,22 @@ QString Journal::check(bool quick) {
   while (q.row()) found << q.text(0);
   if (found.isEmpty()) return sqlite_text(db_);
   return found.join(QLatin1Char('\n'));
+}
+
+std::vector<std::pair<int, int>> joins_across_empty_columns(
+    const std::vector<Journal::Band>& bands) {
+  std::vector<std::pair<int, int>> joins;
+  int last = -1;        // the last column with polls
+  bool broken = false;  // the curve breaks since it (in it included)
+  for (int c = 0; c < static_cast<int>(bands.size()); ++c) {
+    const Journal::Band& b = bands[static_cast<std::size_t>(c)];
+    broken = broken || b.breaks;
+    if (b.min > b.max) continue;
+    if (last >= 0 && c > last + 1 && !broken) joins.emplace_back(last, c);
+    last = c;
+    broken = b.breaks;
+  }
+  return joins;
 }
 
 bool check_file(const QString& path, QString* found) {

@@ -24,6 +24,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -178,8 +179,12 @@ class Journal {
   // equal slices of time; a column without good polls has min > max. A
   // column of a minute or more is drawn from each minute's least and
   // greatest values, kept as the polls come, not from the polls.
+  // `breaks`: the curve breaks in the column: a failed poll falls in it, or
+  // (columns of a minute or more, which do not know their failed polls) it
+  // has no good poll.
   struct Band {
     float min, max;
+    bool breaks = false;
   };
   std::vector<Band> decimate(qint64 run, int value, qint64 from_ms, qint64 to_ms, int columns);
   std::vector<RecordBlockRow> record_blocks(qint64 run);
@@ -209,8 +214,10 @@ class Journal {
   bool write(Pending row);
   void note_minute(qint64 run, qint64 t_ms, const std::vector<double>& values);
   void flush_minute();
+  // Each poll's value as add(t, value, value), each failed poll as failed(t).
   void read_polls_into(qint64 run, int value, qint64 from_ms, qint64 to_ms,
-                       const std::function<void(qint64, float, float)>& add);
+                       const std::function<void(qint64, float, float)>& add,
+                       const std::function<void(qint64)>& failed);
   bool write_one(const Pending& row);
   bool flush_pending();
   void written();
@@ -237,6 +244,13 @@ class Journal {
   bool stopping_ = false;  // under sync_mutex_
   bool unsynced_ = false;  // under sync_mutex_: commits since the last checkpoint
 };
+
+// The columns a trend drawn from `bands` joins with a line across the empty
+// columns between them (polls sparser than the columns): pairs (a, b) of
+// columns with polls, b > a + 1, every column between empty, and none of
+// a..b where the curve breaks.
+std::vector<std::pair<int, int>> joins_across_empty_columns(
+    const std::vector<Journal::Band>& bands);
 
 // PRAGMA integrity_check of the file at `path`, opened read-only and left as
 // it is: true when it says "ok"; *found holds what it said or why the file

@@ -88,6 +88,7 @@ void TrendView::reload() {
     const qint64 to = std::min(run_->last_ms, std::numeric_limits<qint64>::max() - 1) + 1;
     bands_ = journal_->decimate(run_->id, value_, run_->first_ms, to, width());
   }
+  joins_ = joins_across_empty_columns(bands_);
   low_ = INFINITY;
   high_ = -INFINITY;
   for (const Journal::Band& b : bands_) {
@@ -118,6 +119,14 @@ void TrendView::paintEvent(QPaintEvent*) {
     if (b.min > b.max) continue;
     painter.drawLine(static_cast<int>(x), y(b.max), static_cast<int>(x), y(b.min));
   }
+  // Polls sparser than the columns: the curve runs on across the empty
+  // columns between them, from the middle of one column's values to the
+  // next (a column of one poll: its value), unless it breaks there.
+  auto middle = [&](int x) {
+    const Journal::Band& b = bands_[static_cast<std::size_t>(x)];
+    return y(b.min / 2 + b.max / 2);
+  };
+  for (const auto& [from, to] : joins_) painter.drawLine(from, middle(from), to, middle(to));
   painter.setPen(Qt::black);
   painter.drawText(4, 14, QString::number(high_, 'g', 6));
   painter.drawText(4, height() - 4, QString::number(low_, 'g', 6));

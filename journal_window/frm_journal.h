@@ -39,6 +39,7 @@ class TrendView : public QWidget {
   // Reads the bands of `value` of `run` for the view's width (no run: empty).
   void show_run(Journal* journal, const std::optional<RunSummary>& run, int value);
   const std::vector<Journal::Band>& bands() const { return bands_; }
+  const std::vector<std::pair<int, int>>& joins() const { return joins_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -50,6 +51,7 @@ class TrendView : public QWidget {
   std::optional<RunSummary> run_;
   int value_ = 0;
   std::vector<Journal::Band> bands_;
+  std::vector<std::pair<int, int>> joins_;  // columns joined across empty ones
   float low_ = 0, high_ = 0;
 };
 

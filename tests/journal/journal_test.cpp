@@ -176,9 +176,59 @@ TEST(Journal, DecimatesAValueToMinAndMaxPerColumn) {
     EXPECT_EQ(bands[c].min, expected[c][0]) << c;
     EXPECT_EQ(bands[c].max, expected[c][1]) << c;
   }
-  // A column without polls is empty (min above max).
+  // The failed poll breaks the curve in its column.
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(bands[c].breaks, c == 2) << c;
+  // A column without polls is empty (min above max); shorter than a minute,
+  // it is no break: polls may just be further apart than the columns.
   const auto wide = j->decimate(id, 1, from, from + 80000, 8);
   EXPECT_GT(wide[7].min, wide[7].max);
+  EXPECT_FALSE(wide[7].breaks);
+}
+
+// Polls further apart than the trend's columns are joined by a line across
+// the empty columns between them, except where the curve breaks.
+TEST(Journal, JoinsSparsePollsAcrossEmptyColumnsExceptWhereTheCurveBreaks) {
+  using Band = journal::Journal::Band;
+  const Band poll{1, 1}, empty{INFINITY, -INFINITY}, failed{INFINITY, -INFINITY, true},
+      poll_and_failed{1, 2, true};
+  using Joins = std::vector<std::pair<int, int>>;
+  const struct {
+    const char* name;
+    std::vector<Band> bands;
+    Joins joins;
+  } cases[] = {
+      {"sparse polls", {poll, empty, empty, poll, empty, poll}, {{0, 3}, {3, 5}}},
+      {"neighbours need no join", {poll, poll, empty, poll}, {{1, 3}}},
+      {"a failed poll between", {poll, empty, failed, empty, poll, empty, poll}, {{4, 6}}},
+      {"a failed poll in a column with polls",
+       {poll, empty, poll_and_failed, empty, poll},
+       Joins{}},
+      {"empty at the ends", {empty, poll, empty, poll, empty}, {{1, 3}}},
+      {"nothing", {empty, empty}, Joins{}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(journal::joins_across_empty_columns(c.bands), c.joins) << c.name;
+
+  // Columns of a minute or more do not know their failed polls: one without
+  // a good poll breaks the curve. Two hours, a poll every 10 s, none for the
+  // 30 minutes from minute 40: 12 columns of 10 minutes.
+  QTemporaryDir dir;
+  auto j = open_journal(dir.filePath(QStringLiteral("j.sqlite")));
+  const qint64 id = begin_patrol(*j);
+  const qint64 t0 = kStart.toMSecsSinceEpoch();
+  for (int i = 0; i < 720; ++i) {
+    if (i >= 240 && i < 420) continue;
+    std::vector<double> v(27, 0.0);
+    v[0] = i;
+    j->append_poll(id, QDateTime::fromMSecsSinceEpoch(t0 + i * 10000LL), v);
+  }
+  const auto bands = j->decimate(id, 0, t0, t0 + 7200000, 12);
+  for (int c = 0; c < 12; ++c) {
+    const bool paused = c >= 4 && c < 7;
+    EXPECT_EQ(bands[c].min > bands[c].max, paused) << c;
+    EXPECT_EQ(bands[c].breaks, paused) << c;
+  }
+  EXPECT_TRUE(journal::joins_across_empty_columns(bands).empty());
 }
 
 // Columns of a minute or more come from each minute's least and greatest

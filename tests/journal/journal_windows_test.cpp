@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <algorithm>
 #include <map>
 
 #include "app/journal_notice.h"
@@ -223,7 +224,18 @@ TEST_F(JournalWindowTest, ListsTheRunsAndDrawsAChosenRunsWholeSpan) {
   EXPECT_EQ(low, 0.0f);
   EXPECT_EQ(high, 599.0f);
   EXPECT_LE(bands.front().max, bands.back().min);
+  // The failed poll breaks the curve: no line runs across its column.
+  const auto broken =
+      std::find_if(bands.begin(), bands.end(), [](const auto& b) { return b.breaks; });
+  ASSERT_NE(broken, bands.end());
+  EXPECT_EQ(std::count_if(bands.begin(), bands.end(), [](const auto& b) { return b.breaks; }), 1);
+  const int failed_column = static_cast<int>(broken - bands.begin());
+  for (const auto& [from, to] : w->trend()->joins())
+    EXPECT_FALSE(from <= failed_column && failed_column <= to) << from << ".." << to;
   EXPECT_TRUE(w->findChild<QPushButton*>("cmdExport")->isEnabled());
+  // Five polls across the whole width: a line through them, not five dots.
+  ASSERT_TRUE(w->show_run(unfinished_));
+  EXPECT_EQ(w->trend()->joins().size(), 4u);
 }
 
 TEST_F(JournalWindowTest, ExportsARunThroughTheSaveDialogAndDeletesOneAfterAsking) {
