@@ -21,6 +21,8 @@ std::optional<qint64> DownloadJournal::candidate(records::KeptDownload* kept) {
   const std::vector<RunSummary> runs = journal_.runs();
   for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
     if (it->kind != kRecords) continue;
+    // Another program downloads into it now: not ours to take up.
+    if (it->live) return std::nullopt;
     std::optional<std::pair<int, int>> header;
     for (const Capture& c : journal_.captures(it->id)) {
       if (c.what != kHeaderCapture) continue;
@@ -53,9 +55,8 @@ std::optional<std::pair<int, int>> DownloadJournal::resumable() {
 std::shared_ptr<const records::KeptDownload> DownloadJournal::resume() {
   auto kept = std::make_shared<records::KeptDownload>();
   const std::optional<qint64> id = candidate(kept.get());
-  if (!id) return nullptr;
+  if (!id || !journal_.reopen_run(*id)) return nullptr;
   resumed_ = run_ = *id;
-  journal_.reopen_run(run_);
   return kept;
 }
 

@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <thread>
+
+#include "journal/run_locks.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,12 +20,10 @@ namespace pq::journal {
 
 namespace {
 
-// Each step brings a file from version (index) to version (index + 1).
-// A new schema adds its step here and raises kSchemaVersion.
-const char* const kMigrations[] = {
-    // 0 -> 1: the first journal.
+// A new journal: the current schema at once.
+const char* const kSchema =
     "CREATE TABLE runs("
-    "  id INTEGER PRIMARY KEY,"
+    "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
     "  kind TEXT NOT NULL,"
     "  start_ms INTEGER NOT NULL,"
     "  utc_offset_s INTEGER NOT NULL,"
@@ -36,7 +38,9 @@ const char* const kMigrations[] = {
     "  polls INTEGER,"
     "  gaps INTEGER,"
     // The user was told that the run did not end cleanly.
-    "  noticed INTEGER NOT NULL DEFAULT 0);"
+    "  noticed INTEGER NOT NULL DEFAULT 0,"
+    // The file was looked through after the run was found unfinished.
+    "  checked INTEGER NOT NULL DEFAULT 0);"
     // One row per poll; v holds the 27 values, NULL for a failed poll.
     "CREATE TABLE polls(run INTEGER NOT NULL, t INTEGER NOT NULL, v BLOB);"
     "CREATE INDEX polls_by_run ON polls(run, t);"
@@ -61,11 +65,50 @@ const char* const kMigrations[] = {
     "  n INTEGER NOT NULL,"
     "  lo BLOB NOT NULL,"
     "  hi BLOB NOT NULL,"
-    "  PRIMARY KEY(run, minute)) WITHOUT ROWID;",
+    "  PRIMARY KEY(run, minute)) WITHOUT ROWID;";
+
+// Each step brings a file from version (index + 1) to version (index + 2).
+// A new schema adds its step here, changes kSchema and raises kSchemaVersion.
+const char* const kMigrations[] = {
+    // 1 -> 2: run ids are never used again (a deleted run's id given to a new
+    // run inherited whatever still named it), and a crashed run's file check
+    // is remembered. SQLite adds AUTOINCREMENT only to a new table: the runs
+    // are copied over. Rows of runs deleted by earlier programs (which forgot
+    // poll_minutes) go.
+    "CREATE TABLE runs_2("
+    "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    "  kind TEXT NOT NULL,"
+    "  start_ms INTEGER NOT NULL,"
+    "  utc_offset_s INTEGER NOT NULL,"
+    "  end_ms INTEGER,"
+    "  clean INTEGER NOT NULL DEFAULT 0,"
+    "  address INTEGER,"
+    "  line TEXT,"
+    "  baud INTEGER,"
+    "  identity TEXT,"
+    "  program_version TEXT,"
+    "  polls INTEGER,"
+    "  gaps INTEGER,"
+    "  noticed INTEGER NOT NULL DEFAULT 0,"
+    // The file was looked through after the run was found unfinished.
+    "  checked INTEGER NOT NULL DEFAULT 0);"
+    "INSERT INTO runs_2(id, kind, start_ms, utc_offset_s, end_ms, clean, address, line, baud,"
+    "  identity, program_version, polls, gaps, noticed)"
+    "  SELECT id, kind, start_ms, utc_offset_s, end_ms, clean, address, line, baud,"
+    "  identity, program_version, polls, gaps, noticed FROM runs;"
+    "DROP TABLE runs;"
+    "ALTER TABLE runs_2 RENAME TO runs;"
+    "DELETE FROM polls WHERE run NOT IN (SELECT id FROM runs);"
+    "DELETE FROM record_blocks WHERE run NOT IN (SELECT id FROM runs);"
+    "DELETE FROM captures WHERE run NOT IN (SELECT id FROM runs);"
+    "DELETE FROM poll_minutes WHERE run NOT IN (SELECT id FROM runs);",
 };
-static_assert(std::size(kMigrations) == kSchemaVersion);
+static_assert(std::size(kMigrations) == kSchemaVersion - 1);
 
 enum Statement { kInsertPoll, kInsertBlock, kInsertCapture, kInsertMinute, kStatementCount };
+
+// Every table that names a run: a run is deleted from each.
+const char* const kRunTables[] = {"polls", "record_blocks", "captures", "poll_minutes"};
 
 constexpr qint64 kMinuteMs = 60000;
 
@@ -144,42 +187,14 @@ struct Query {
 // Why a file cannot be used as it is; empty when it can.
 enum class Verdict { Usable, NotADatabase, Damaged, Newer, Unopenable };
 
-struct Opened {
-  sqlite3* db = nullptr;
-  Verdict verdict = Verdict::Usable;
-  int version = 0;
-  QString detail;
-};
-
-Opened open_file(const QString& path, const OpenOptions& options) {
-  Opened o;
-  const QByteArray vfs = options.vfs.toUtf8();
-  const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &o.db,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                 vfs.isEmpty() ? nullptr : vfs.constData());
-  if (rc != SQLITE_OK) {
-    o.verdict = Verdict::Unopenable;
-    o.detail = o.db ? sqlite_text(o.db) : QString::fromUtf8(sqlite3_errstr(rc));
-    return o;
-  }
-  sqlite3_busy_timeout(o.db, 5000);
-  int code = SQLITE_OK;
-  o.version = static_cast<int>(query_int(o.db, "PRAGMA user_version", -1, &code));
-  if (code == SQLITE_NOTADB) {
-    o.verdict = Verdict::NotADatabase;
-  } else if (code == SQLITE_CORRUPT) {
-    o.verdict = Verdict::Damaged;
-  } else if (code != SQLITE_OK) {
-    o.verdict = Verdict::Unopenable;
-    o.detail = sqlite_text(o.db);
-  } else if (o.version > kSchemaVersion) {
-    o.verdict = Verdict::Newer;
-  }
-  return o;
-}
-
 // A result that says the file itself is damaged (not the disk or the folder).
 bool damage(int code) { return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB; }
+
+Verdict verdict_of(int code) {
+  if ((code & 0xff) == SQLITE_NOTADB) return Verdict::NotADatabase;
+  if ((code & 0xff) == SQLITE_CORRUPT) return Verdict::Damaged;
+  return Verdict::Unopenable;
+}
 
 // Every table and column the program reads and writes.
 const char* const kTables[] = {
@@ -210,21 +225,95 @@ bool foreign(sqlite3* db, int version, int* code = nullptr) {
   return false;
 }
 
-// *code: the failing step's result.
-bool migrate(sqlite3* db, int from, QString* error, int* code) {
-  const auto failed = [&](bool roll_back) {
-    *error = sqlite_text(db);
-    *code = sqlite3_errcode(db);
-    if (roll_back) exec(db, "ROLLBACK");
-    return false;
-  };
-  for (int v = from; v < kSchemaVersion; ++v) {
-    if (!exec(db, "BEGIN IMMEDIATE")) return failed(false);
-    const QByteArray set = "PRAGMA user_version=" + QByteArray::number(v + 1);
-    if (!exec(db, kMigrations[v]) || !exec(db, set.constData())) return failed(true);
-    if (!exec(db, "COMMIT")) return failed(true);
+// What a look at a file found.
+struct Settled {
+  Verdict verdict = Verdict::Usable;
+  int version = 0;
+  QString detail;  // why, for a file that cannot be opened or written
+};
+
+// The write-ahead log is a lasting mode of the file, set once by whoever
+// comes first; a program that finds another changing it waits its turn.
+int enter_wal(sqlite3* db) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &st, nullptr);
+    QByteArray mode;
+    if (rc == SQLITE_OK) {
+      rc = sqlite3_step(st);
+      if (rc == SQLITE_ROW) {
+        mode = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        rc = SQLITE_OK;
+      }
+    }
+    sqlite3_finalize(st);
+    if (rc == SQLITE_OK && mode == "wal") return SQLITE_OK;
+    const bool busy = rc == SQLITE_OK || (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+    if (!busy || std::chrono::steady_clock::now() > deadline)
+      return rc == SQLITE_OK ? SQLITE_BUSY : rc;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return true;
+}
+
+// Brings an open file to this program's schema, or says why it cannot be
+// used. The version is read, and the schema created or migrated, inside one
+// write transaction: of programs opening the same file at once, the first
+// creates it and the others find it made, never half made.
+Settled settle(sqlite3* db) {
+  Settled s;
+  const auto refuse = [&](int code, bool roll_back) {
+    s.verdict = verdict_of(code);
+    s.detail = sqlite_text(db);
+    if (roll_back && !sqlite3_get_autocommit(db)) exec(db, "ROLLBACK");
+    return s;
+  };
+  // A look first that changes nothing: a file that is not ours is left
+  // exactly as it was (the write-ahead mode is written into the file).
+  int code = SQLITE_OK;
+  exec(db, "BEGIN");
+  s.version = static_cast<int>(query_int(db, "PRAGMA user_version", -1, &code));
+  if (code != SQLITE_OK) return refuse(code, true);
+  if (s.version > kSchemaVersion) {
+    exec(db, "COMMIT");
+    s.verdict = Verdict::Newer;
+    return s;
+  }
+  if (foreign(db, s.version, &code)) {
+    exec(db, "COMMIT");
+    s.verdict = Verdict::NotADatabase;
+    return s;
+  }
+  if (damage(code)) return refuse(code, true);
+  exec(db, "COMMIT");
+  if (const int rc = enter_wal(db); rc != SQLITE_OK) return refuse(rc, false);
+  exec(db, "PRAGMA synchronous=NORMAL");
+  if (!exec(db, "BEGIN IMMEDIATE")) return refuse(sqlite3_errcode(db), false);
+  s.version = static_cast<int>(query_int(db, "PRAGMA user_version", -1, &code));
+  if (code != SQLITE_OK) return refuse(code, true);
+  if (s.version > kSchemaVersion) {
+    exec(db, "ROLLBACK");
+    s.verdict = Verdict::Newer;
+    return s;
+  }
+  code = SQLITE_OK;
+  if (foreign(db, s.version, &code)) {
+    exec(db, "ROLLBACK");
+    s.verdict = Verdict::NotADatabase;
+    return s;
+  }
+  if (damage(code)) return refuse(code, true);
+  if (s.version == kSchemaVersion) {
+    exec(db, "COMMIT");
+    return s;
+  }
+  if (s.version == 0 && !exec(db, kSchema)) return refuse(sqlite3_errcode(db), true);
+  for (int v = s.version; v >= 1 && v < kSchemaVersion; ++v)
+    if (!exec(db, kMigrations[v - 1])) return refuse(sqlite3_errcode(db), true);
+  const QByteArray set = "PRAGMA user_version=" + QByteArray::number(kSchemaVersion);
+  if (!exec(db, set.constData()) || !exec(db, "COMMIT"))
+    return refuse(sqlite3_errcode(db), true);
+  return s;
 }
 
 // Moves a file that cannot be used out of the way, with its write-ahead log;
@@ -287,25 +376,46 @@ QDateTime RunSummary::start_local() const {
   return QDateTime::fromMSecsSinceEpoch(start_ms, Qt::OffsetFromUTC, utc_offset_s);
 }
 
-qint64 RunSummary::kept_values() const {
-  return kind == kRecords ? records : polls * kPollValues + captures;
+qint64 RunSummary::kept() const {
+  if (kind == kRecords) return records;
+  if (kind == kPatrol) return polls;
+  return captures;
 }
 
-Journal::Journal(sqlite3* db, QString path, OpenOptions options)
-    : db_(db), path_(std::move(path)), options_(std::move(options)) {
+QString run_state_text(const RunSummary& run) {
+  if (run.live) return QStringLiteral("进行中");
+  return run.clean ? QStringLiteral("是") : QStringLiteral("否");
+}
+
+Journal::Journal(sqlite3* db, QString path, OpenOptions options, std::unique_ptr<RunLocks> locks,
+                 bool read_only)
+    : db_(db),
+      path_(std::move(path)),
+      options_(std::move(options)),
+      locks_(std::move(locks)),
+      read_only_(read_only) {
   statements_.assign(kStatementCount, nullptr);
-  exec(db_, "PRAGMA wal_autocheckpoint=0");
+  if (read_only_) return;
+  // The syncer's passive checkpoints cannot finish while polls are committed
+  // every few milliseconds, and a log that is never checkpointed to its end
+  // is never started again: it would grow by megabytes a second at delay 0.
+  // So the writer checkpoints it itself, between two commits, once it is
+  // this long, and the log restarts from its beginning.
+  exec(db_, "PRAGMA wal_autocheckpoint=16384");
+  exec(db_, "PRAGMA journal_size_limit=67108864");
   syncer_ = std::thread([this] { sync_loop(); });
 }
 
 Journal::~Journal() {
-  flush_minute();
-  {
-    std::lock_guard lock(sync_mutex_);
-    stopping_ = true;
+  if (!read_only_) {
+    flush_minute();
+    {
+      std::lock_guard lock(sync_mutex_);
+      stopping_ = true;
+    }
+    sync_wake_.notify_all();
+    syncer_.join();
   }
-  sync_wake_.notify_all();
-  syncer_.join();
   for (sqlite3_stmt* st : statements_) sqlite3_finalize(st);
   // The last connection to close checkpoints the log into the file and syncs it.
   sqlite3_close_v2(db_);
@@ -315,54 +425,128 @@ std::unique_ptr<Journal> Journal::open(const QString& path, QString* note, QStri
                                        const OpenOptions& options) {
   if (note) note->clear();
   QDir().mkpath(QFileInfo(path).absolutePath());
+  // Held from before the file is looked at: a program that sets a file aside
+  // waits for nobody and is waited for by everybody.
+  std::unique_ptr<RunLocks> locks = RunLocks::open(path, true);
+  if (!locks) {
+    if (error)
+      *error = QStringLiteral("测量日志 %1 无法打开：%2")
+                   .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    return nullptr;
+  }
+  const QByteArray vfs = options.vfs.toUtf8();
   for (int attempt = 0; attempt < 2; ++attempt) {
-    Opened o = open_file(path, options);
-    Verdict verdict = o.verdict;
-    int code = SQLITE_OK;
-    if (verdict == Verdict::Usable && foreign(o.db, o.version, &code))
-      verdict = Verdict::NotADatabase;
-    if (verdict == Verdict::Usable && damage(code)) verdict = Verdict::Damaged;
-    QString why;
-    if (verdict == Verdict::Usable) {
-      exec(o.db, "PRAGMA journal_mode=WAL");
-      exec(o.db, "PRAGMA synchronous=NORMAL");
-      if (!migrate(o.db, o.version, &why, &code)) {
-        sqlite3_close_v2(o.db);
-        // A file that cannot take the schema cannot be written at all:
-        // set aside when it is damaged, refused when the disk is at fault.
-        if (!damage(code)) {
-          if (error) *error = QStringLiteral("测量日志 %1 无法写入：%2").arg(path, why);
-          return nullptr;
-        }
-        verdict = Verdict::Damaged;
-      }
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                   vfs.isEmpty() ? nullptr : vfs.constData());
+    Settled s;
+    if (rc != SQLITE_OK) {
+      s.verdict = Verdict::Unopenable;
+      s.detail = db ? sqlite_text(db) : QString::fromUtf8(sqlite3_errstr(rc));
     } else {
-      sqlite3_close_v2(o.db);
+      sqlite3_busy_timeout(db, 5000);
+      s = settle(db);
     }
-    if (verdict == Verdict::Usable) {
-      auto journal = std::unique_ptr<Journal>(new Journal(o.db, path, options));
-      // After a crash the file is looked through once before it is trusted.
-      const auto last = journal->last_unclean_run({});
-      const QString found = last ? journal->check(true) : QStringLiteral("ok");
-      if (found == QLatin1String("ok")) return journal;
+    if (s.verdict != Verdict::Usable) {
+      sqlite3_close_v2(db);
+    } else {
+      auto journal = std::unique_ptr<Journal>(new Journal(db, path, options, nullptr, false));
+      journal->locks_ = std::move(locks);
+      // A run found unfinished (its program ended without ending it) has the
+      // file looked through once before the file is trusted; live runs are
+      // their programs' business.
+      std::vector<qint64> unchecked;
+      bool listed = true;
+      {
+        Query q(db, "SELECT id FROM runs WHERE end_ms IS NULL AND checked=0");
+        while (q.row())
+          if (!journal->live(q.integer(0))) unchecked.push_back(q.integer(0));
+        listed = q.rc == SQLITE_DONE;
+      }
+      const QString found = !listed            ? sqlite_text(db)
+                            : unchecked.empty() ? QStringLiteral("ok")
+                                                : journal->check(true);
+      if (found == QLatin1String("ok")) {
+        for (const qint64 id : unchecked) {
+          Query q(db, "UPDATE runs SET checked=1 WHERE id=?");
+          q.bind(1, id);
+          q.done();
+        }
+        return journal;
+      }
+      locks = std::move(journal->locks_);
       journal.reset();
-      verdict = Verdict::Damaged;
+      s.verdict = Verdict::Damaged;
     }
-    if (verdict == Verdict::Unopenable) {
-      if (error) *error = QStringLiteral("测量日志 %1 无法打开：%2").arg(path, o.detail);
+    // Not damaged: a disk or folder that will not be written, a file that
+    // will not open; nothing is moved for that.
+    if (s.verdict == Verdict::Unopenable) {
+      if (error) *error = QStringLiteral("测量日志 %1 无法打开：%2").arg(path, s.detail);
+      return nullptr;
+    }
+    // Another program still has it open: to that program the file works, and
+    // moving it would leave it writing where nobody looks.
+    if (!locks->take_alone()) {
+      if (error)
+        *error = QStringLiteral("测量日志 %1 %2，且正被其他程序使用，本次不记录测量日志。")
+                     .arg(path, verdict_text(s.verdict, s.version));
       return nullptr;
     }
     QString aside;
-    if (!set_aside(path, &aside)) {
+    const bool moved = set_aside(path, &aside);
+    locks->share();
+    if (!moved) {
       if (error) *error = QStringLiteral("测量日志 %1 无法使用，也无法改名保存。").arg(path);
       return nullptr;
     }
     if (note)
       *note = QStringLiteral("测量日志 %1 %2，已改名为 %3 保存，并新建了日志。")
-                  .arg(path, verdict_text(verdict, o.version), aside);
+                  .arg(path, verdict_text(s.verdict, s.version), aside);
   }
   if (error) *error = QStringLiteral("测量日志 %1 无法新建。").arg(path);
   return nullptr;
+}
+
+std::unique_ptr<Journal> Journal::open_read(const QString& path, QString* error,
+                                            const OpenOptions& options) {
+  const auto refuse = [&](const QString& why) {
+    if (error) *error = QStringLiteral("测量日志 %1 %2").arg(path, why);
+    return nullptr;
+  };
+  if (!QFileInfo(path).isFile()) return refuse(QStringLiteral("不存在"));
+  // Without a side file nobody has written the journal since it was made:
+  // nothing in it is live.
+  std::unique_ptr<RunLocks> locks = RunLocks::open(path, false);
+  sqlite3* db = nullptr;
+  const QByteArray vfs = options.vfs.toUtf8();
+  if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY,
+                      vfs.isEmpty() ? nullptr : vfs.constData()) != SQLITE_OK) {
+    const QString why = db ? sqlite_text(db) : QString();
+    sqlite3_close_v2(db);
+    return refuse(QStringLiteral("无法打开：%1").arg(why));
+  }
+  sqlite3_busy_timeout(db, 5000);
+  // One read transaction: a file being made by a writer is seen before or after.
+  exec(db, "BEGIN");
+  int code = SQLITE_OK;
+  const int version = static_cast<int>(query_int(db, "PRAGMA user_version", -1, &code));
+  QString why;
+  if (code != SQLITE_OK) {
+    why = damage(code) ? verdict_text(verdict_of(code), version)
+                       : QStringLiteral("无法读取：%1").arg(sqlite_text(db));
+  } else if (version > kSchemaVersion) {
+    why = verdict_text(Verdict::Newer, version);
+  } else if (version < 1 || foreign(db, version, &code)) {
+    why = damage(code) ? verdict_text(Verdict::Damaged, version)
+                       : verdict_text(Verdict::NotADatabase, version);
+  }
+  exec(db, "COMMIT");
+  if (!why.isEmpty()) {
+    sqlite3_close_v2(db);
+    return refuse(why);
+  }
+  return std::unique_ptr<Journal>(new Journal(db, path, options, std::move(locks), true));
 }
 
 sqlite3_stmt* Journal::statement(int which, const char* sql) {
@@ -372,30 +556,54 @@ sqlite3_stmt* Journal::statement(int which, const char* sql) {
 }
 
 qint64 Journal::begin_run(const RunStart& s) {
-  // Whatever waits in memory belongs to an earlier run: try it first.
-  if (failing_ && !flush_pending()) return 0;
-  Query q(db_,
-          "INSERT INTO runs(kind, start_ms, utc_offset_s, address, line, baud, identity,"
-          " program_version) VALUES(?,?,?,?,?,?,?,?)");
-  q.bind(1, s.kind);
-  q.bind(2, s.start.toMSecsSinceEpoch());
-  q.bind(3, static_cast<qint64>(s.start.offsetFromUtc()));
-  q.bind(4, static_cast<qint64>(s.address));
-  q.bind(5, s.line);
-  q.bind(6, static_cast<qint64>(s.baud));
-  q.bind(7, s.identity);
-  q.bind(8, s.program_version);
-  const int rc = q.done();
-  if (rc != SQLITE_DONE) {
-    failed(rc);
-    return 0;
+  std::lock_guard guard(mutex_);
+  if (read_only_) return 0;
+  Pending p;
+  p.kind = Pending::Begin;
+  p.t = s.start.toMSecsSinceEpoch();
+  p.a = s.start.offsetFromUtc();
+  p.b = s.address;
+  p.text = s.kind;
+  // The rest of the start as one text each: line, baud, identity, version.
+  p.blob = QStringList{s.line, QString::number(s.baud), s.identity, s.program_version}
+               .join(QChar(0))
+               .toUtf8();
+  // Whatever waits in memory belongs to earlier runs: it goes first.
+  if (!failing_ || flush_pending()) {
+    qint64 id = 0;
+    std::vector<std::pair<qint64, bool>> held;
+    if (write_one(p, 0, &id, &held)) {
+      apply_holds(held);
+      written();
+      return id;
+    }
   }
-  written();
-  return sqlite3_last_insert_rowid(db_);
+  // Writes fail: the run waits in memory with its rows until they succeed.
+  p.run = next_provisional_--;
+  provisional_[p.run] = 0;
+  pending_.push_back(std::move(p));
+  return pending_.back().run;
+}
+
+qint64 Journal::written_id(qint64 run) const {
+  if (run > 0) return run;
+  const auto it = provisional_.find(run);
+  return it == provisional_.end() ? 0 : it->second;
+}
+
+void Journal::apply_holds(const std::vector<std::pair<qint64, bool>>& held) {
+  if (!locks_) return;
+  for (const auto& [id, hold] : held) {
+    if (hold)
+      locks_->hold(id);
+    else
+      locks_->release(id);
+  }
 }
 
 bool Journal::append_poll(qint64 run, const QDateTime& time, const std::vector<double>& values) {
-  if (run <= 0) return false;
+  std::lock_guard guard(mutex_);
+  if (run == 0 || read_only_) return false;
   Pending p;
   p.kind = Pending::Poll;
   p.run = run;
@@ -408,7 +616,8 @@ bool Journal::append_poll(qint64 run, const QDateTime& time, const std::vector<d
 }
 
 bool Journal::append_block(qint64 run, int first_record, int count, const QByteArray& raw) {
-  if (run <= 0) return false;
+  std::lock_guard guard(mutex_);
+  if (run == 0 || read_only_) return false;
   Pending p;
   p.kind = Pending::Block;
   p.run = run;
@@ -420,7 +629,8 @@ bool Journal::append_block(qint64 run, int first_record, int count, const QByteA
 
 bool Journal::append_capture(qint64 run, const QDateTime& time, const QString& what,
                              const QByteArray& payload) {
-  if (run <= 0) return false;
+  std::lock_guard guard(mutex_);
+  if (run == 0 || read_only_) return false;
   Pending p;
   p.kind = Pending::Capture;
   p.run = run;
@@ -466,7 +676,8 @@ void Journal::flush_minute() {
 }
 
 void Journal::end_run(qint64 run, bool clean, const QDateTime& time) {
-  if (run <= 0) return;
+  std::lock_guard guard(mutex_);
+  if (run == 0 || read_only_) return;
   if (minute_.run == run) flush_minute();
   Pending p;
   p.kind = Pending::End;
@@ -478,11 +689,21 @@ void Journal::end_run(qint64 run, bool clean, const QDateTime& time) {
 
 bool Journal::write(Pending row) {
   if (failing_ && !flush_pending()) {
-    if (pending_.size() >= kPendingLimit) pending_.pop_front();
+    // The oldest rows give way, but never a run's beginning: its rows would
+    // have nowhere to go.
+    if (pending_.size() >= kPendingLimit) {
+      const auto oldest = std::find_if(pending_.begin(), pending_.end(),
+                                       [](const Pending& p) { return p.kind != Pending::Begin; });
+      if (oldest != pending_.end()) pending_.erase(oldest);
+    }
     pending_.push_back(std::move(row));
     return false;
   }
-  if (write_one(row)) {
+  const qint64 run = written_id(row.run);
+  if (run == 0) return false;  // its run was never written (lost while writes failed)
+  std::vector<std::pair<qint64, bool>> held;
+  if (write_one(row, run, nullptr, &held)) {
+    apply_holds(held);
     written();
     return true;
   }
@@ -492,13 +713,43 @@ bool Journal::write(Pending row) {
 
 // One row in its own commit. A commit that comes a sync interval after the
 // last synced one is synced (synchronous=FULL syncs the log at commit).
-bool Journal::write_one(const Pending& row) {
+bool Journal::write_one(const Pending& row, qint64 run, qint64* begun,
+                        std::vector<std::pair<qint64, bool>>* held) {
   sqlite3_stmt* st = nullptr;
   switch (row.kind) {
+    case Pending::Begin: {
+      Query q(db_,
+              "INSERT INTO runs(kind, start_ms, utc_offset_s, address, line, baud, identity,"
+              " program_version) VALUES(?,?,?,?,?,?,?,?)");
+      const QStringList facts = QString::fromUtf8(row.blob).split(QChar(0));
+      q.bind(1, row.text);
+      q.bind(2, row.t);
+      q.bind(3, row.a);
+      q.bind(4, row.b);
+      q.bind(5, facts.value(0));
+      q.bind(6, facts.value(1).toLongLong());
+      q.bind(7, facts.value(2));
+      q.bind(8, facts.value(3));
+      // Synced at once, as a run's end is: a power cut in the first second of
+      // a patrol leaves the run there, if not its polls.
+      exec(db_, "PRAGMA synchronous=FULL");
+      const int rc = q.done();
+      exec(db_, "PRAGMA synchronous=NORMAL");
+      if (rc != SQLITE_DONE) {
+        failed(rc);
+        return false;
+      }
+      const qint64 id = sqlite3_last_insert_rowid(db_);
+      if (begun) *begun = id;
+      held->emplace_back(id, true);
+      std::lock_guard lock(sync_mutex_);
+      unsynced_ = true;
+      return true;
+    }
     case Pending::Poll:
       st = statement(kInsertPoll, "INSERT INTO polls(run, t, v) VALUES(?,?,?)");
       if (!st) break;
-      sqlite3_bind_int64(st, 1, row.run);
+      sqlite3_bind_int64(st, 1, run);
       sqlite3_bind_int64(st, 2, row.t);
       if (row.blob.isEmpty())
         sqlite3_bind_null(st, 3);
@@ -511,7 +762,7 @@ bool Journal::write_one(const Pending& row) {
                      "INSERT OR REPLACE INTO record_blocks(run, first_record, count, raw)"
                      " VALUES(?,?,?,?)");
       if (!st) break;
-      sqlite3_bind_int64(st, 1, row.run);
+      sqlite3_bind_int64(st, 1, run);
       sqlite3_bind_int64(st, 2, row.a);
       sqlite3_bind_int64(st, 3, row.b);
       sqlite3_bind_blob(st, 4, row.blob.constData(), static_cast<int>(row.blob.size()),
@@ -520,7 +771,7 @@ bool Journal::write_one(const Pending& row) {
     case Pending::Capture: {
       st = statement(kInsertCapture, "INSERT INTO captures(run, t, what, payload) VALUES(?,?,?,?)");
       if (!st) break;
-      sqlite3_bind_int64(st, 1, row.run);
+      sqlite3_bind_int64(st, 1, run);
       sqlite3_bind_int64(st, 2, row.t);
       const QByteArray what = row.text.toUtf8();
       sqlite3_bind_text(st, 3, what.constData(), static_cast<int>(what.size()), SQLITE_TRANSIENT);
@@ -533,7 +784,7 @@ bool Journal::write_one(const Pending& row) {
           kInsertMinute,
           "INSERT OR REPLACE INTO poll_minutes(run, minute, n, lo, hi) VALUES(?,?,?,?,?)");
       if (!st) break;
-      sqlite3_bind_int64(st, 1, row.run);
+      sqlite3_bind_int64(st, 1, run);
       sqlite3_bind_int64(st, 2, row.a);
       sqlite3_bind_int64(st, 3, row.b);
       sqlite3_bind_blob(st, 4, row.blob.constData(), kPollValues * 4, SQLITE_STATIC);
@@ -547,7 +798,7 @@ bool Journal::write_one(const Pending& row) {
               " gaps=(SELECT count(*) - count(v) FROM polls WHERE run=?3) WHERE id=?3");
       q.bind(1, row.t);
       q.bind(2, row.a);
-      q.bind(3, row.run);
+      q.bind(3, run);
       exec(db_, "PRAGMA synchronous=FULL");
       const int rc = q.done();
       exec(db_, "PRAGMA synchronous=NORMAL");
@@ -555,6 +806,8 @@ bool Journal::write_one(const Pending& row) {
         failed(rc);
         return false;
       }
+      // Ended on the disk: no longer live.
+      held->emplace_back(run, false);
       return true;
     }
   }
@@ -580,8 +833,9 @@ bool Journal::write_one(const Pending& row) {
 
 // Every kSyncIntervalMs with commits behind it: a passive checkpoint on a
 // connection of its own, which syncs the log before it copies it into the
-// file and syncs the file after (synchronous=NORMAL). The writer never waits
-// for the disk; it does not take part in checkpoints (wal_autocheckpoint=0).
+// file and syncs the file after (synchronous=NORMAL). The writer waits for
+// the disk only at a run's beginning and end and in the rare checkpoint of a
+// long log.
 void Journal::sync_loop() {
   sqlite3* db = nullptr;
   const QByteArray vfs = options_.vfs.toUtf8();
@@ -605,19 +859,27 @@ void Journal::sync_loop() {
   sqlite3_close_v2(db);
 }
 
-// The rows kept while writes failed, oldest first, in one commit.
+// The rows kept while writes failed, oldest first, in one commit. Runs
+// begun meanwhile get their ids here; the rows after their beginning follow.
 bool Journal::flush_pending() {
   if (pending_.empty()) return true;
   if (!exec(db_, "BEGIN IMMEDIATE")) {
     failed(sqlite3_errcode(db_));
     return false;
   }
+  std::map<qint64, qint64> begun;  // provisional id -> id, from this commit
+  std::vector<std::pair<qint64, bool>> held;
   // In one transaction the rows' own commits are no commits at all.
   for (const Pending& row : pending_) {
-    if (!write_one(row)) {
+    qint64 run = written_id(row.run);
+    if (row.run < 0 && run == 0 && begun.count(row.run)) run = begun[row.run];
+    if (row.kind != Pending::Begin && run == 0) continue;  // its beginning gave way
+    qint64 id = 0;
+    if (!write_one(row, run, &id, &held)) {
       if (!sqlite3_get_autocommit(db_)) exec(db_, "ROLLBACK");
       return false;
     }
+    if (row.kind == Pending::Begin) begun[row.run] = id;
   }
   exec(db_, "PRAGMA synchronous=FULL");
   const bool ok = exec(db_, "COMMIT");
@@ -627,6 +889,8 @@ bool Journal::flush_pending() {
     if (!sqlite3_get_autocommit(db_)) exec(db_, "ROLLBACK");
     return false;
   }
+  for (const auto& [provisional, id] : begun) provisional_[provisional] = id;
+  apply_holds(held);
   pending_.clear();
   written();
   return true;
@@ -647,6 +911,11 @@ void Journal::failed(int code) {
 }
 
 std::vector<RunSummary> Journal::runs() {
+  std::lock_guard guard(mutex_);
+  return runs_locked();
+}
+
+std::vector<RunSummary> Journal::runs_locked() {
   std::vector<RunSummary> list;
   Query q(db_,
           "SELECT id, kind, start_ms, utc_offset_s, end_ms, clean, address, line, baud,"
@@ -686,6 +955,7 @@ std::vector<RunSummary> Journal::runs() {
       r.gaps = gaps;
     }
     r.noticed = q.integer(13) != 0;
+    r.live = !r.end_ms && live(r.id);
     r.blocks = q.integer(14);
     r.records = q.integer(15);
     r.captures = q.integer(16);
@@ -697,15 +967,24 @@ std::vector<RunSummary> Journal::runs() {
 }
 
 std::optional<RunSummary> Journal::run(qint64 id) {
-  for (RunSummary& r : runs())
+  std::lock_guard guard(mutex_);
+  for (RunSummary& r : runs_locked())
     if (r.id == id) return r;
   return std::nullopt;
 }
 
+bool Journal::live(qint64 id) const {
+  std::lock_guard guard(mutex_);
+  return locks_ && locks_->live(id);
+}
+
 std::optional<RunSummary> Journal::last_unclean_run(const QStringList& kinds) {
+  std::lock_guard guard(mutex_);
   Query q(db_, "SELECT id, kind, clean, end_ms FROM runs ORDER BY id DESC");
   while (q.row()) {
     if (!kinds.isEmpty() && !kinds.contains(q.text(1))) continue;
+    // Another program's run under way, or one of ours: not a crash.
+    if (q.null(3) && live(q.integer(0))) continue;
     if (q.integer(2) != 0) return std::nullopt;
     const qint64 id = q.integer(0);
     RunSummary r;
@@ -718,6 +997,7 @@ std::optional<RunSummary> Journal::last_unclean_run(const QStringList& kinds) {
 
 bool Journal::read_polls(qint64 run, qint64 from_ms, qint64 to_ms,
                          const std::function<bool(const PollRow&)>& row) {
+  std::lock_guard guard(mutex_);
   Query q(db_, "SELECT t, v FROM polls WHERE run=? AND t>=? AND t<? ORDER BY t, rowid");
   q.bind(1, run);
   q.bind(2, from_limited(from_ms));
@@ -743,6 +1023,7 @@ bool Journal::read_polls(qint64 run, qint64 from_ms, qint64 to_ms,
 }
 
 Journal::PollCursor Journal::poll_cursor(qint64 run, qint64 from_ms, qint64 to_ms) {
+  std::lock_guard guard(mutex_);
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(db_, "SELECT t, v FROM polls WHERE run=? AND t>=? AND t<? ORDER BY t, rowid",
                      -1, &st, nullptr);
@@ -775,6 +1056,7 @@ bool Journal::PollCursor::next(PollRow& row) {
 
 std::vector<Journal::Band> Journal::decimate(qint64 run, int value, qint64 from_ms, qint64 to_ms,
                                              int columns) {
+  std::lock_guard guard(mutex_);
   std::vector<Band> bands(static_cast<std::size_t>(std::max(columns, 0)),
                           Band{INFINITY, -INFINITY});
   if (columns <= 0 || to_ms <= from_ms || value < 0 || value >= kPollValues) return bands;
@@ -859,6 +1141,7 @@ void Journal::read_polls_into(qint64 run, int value, qint64 from_ms, qint64 to_m
 }
 
 std::vector<RecordBlockRow> Journal::record_blocks(qint64 run) {
+  std::lock_guard guard(mutex_);
   std::vector<RecordBlockRow> blocks;
   Query q(db_,
           "SELECT first_record, count, raw FROM record_blocks WHERE run=? ORDER BY first_record");
@@ -869,6 +1152,7 @@ std::vector<RecordBlockRow> Journal::record_blocks(qint64 run) {
 }
 
 std::vector<Capture> Journal::captures(qint64 run) {
+  std::lock_guard guard(mutex_);
   std::vector<Capture> list;
   Query q(db_, "SELECT t, what, payload FROM captures WHERE run=? ORDER BY id");
   q.bind(1, run);
@@ -878,6 +1162,7 @@ std::vector<Capture> Journal::captures(qint64 run) {
 
 std::optional<qint64> Journal::find_run_with_capture(const QString& kind, const QString& what,
                                                      const QByteArray& payload) {
+  std::lock_guard guard(mutex_);
   Query q(db_,
           "SELECT runs.id FROM runs JOIN captures ON captures.run=runs.id"
           " WHERE runs.kind=? AND captures.what=? AND captures.payload=?"
@@ -890,32 +1175,44 @@ std::optional<qint64> Journal::find_run_with_capture(const QString& kind, const 
 }
 
 void Journal::mark_noticed(qint64 run) {
+  std::lock_guard guard(mutex_);
+  if (read_only_) return;
   Query q(db_, "UPDATE runs SET noticed=1 WHERE id=?");
   q.bind(1, run);
   q.done();
 }
 
-void Journal::reopen_run(qint64 run) {
+bool Journal::reopen_run(qint64 run) {
+  std::lock_guard guard(mutex_);
+  if (read_only_ || run <= 0 || live(run)) return false;
+  if (locks_ && !locks_->hold(run)) return false;
   Query q(db_, "UPDATE runs SET end_ms=NULL, clean=0, polls=NULL, gaps=NULL WHERE id=?");
   q.bind(1, run);
   q.done();
+  return true;
 }
 
 bool Journal::delete_run(qint64 run) {
+  std::lock_guard guard(mutex_);
+  if (read_only_ || live(run)) return false;
   if (!exec(db_, "BEGIN IMMEDIATE")) return false;
   bool ok = true;
-  for (const char* sql : {"DELETE FROM polls WHERE run=?", "DELETE FROM record_blocks WHERE run=?",
-                          "DELETE FROM captures WHERE run=?", "DELETE FROM runs WHERE id=?"}) {
-    Query q(db_, sql);
+  for (const char* table : kRunTables) {
+    const QByteArray sql = QByteArray("DELETE FROM ") + table + " WHERE run=?";
+    Query q(db_, sql.constData());
     q.bind(1, run);
     ok = ok && q.done() == SQLITE_DONE;
   }
+  Query q(db_, "DELETE FROM runs WHERE id=?");
+  q.bind(1, run);
+  ok = ok && q.done() == SQLITE_DONE;
   if (ok && exec(db_, "COMMIT")) return true;
   exec(db_, "ROLLBACK");
   return false;
 }
 
 QString Journal::check(bool quick) {
+  std::lock_guard guard(mutex_);
   Query q(db_, quick ? "PRAGMA quick_check" : "PRAGMA integrity_check");
   if (!q.ok()) return sqlite_text(db_);
   QStringList found;

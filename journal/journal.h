@@ -2,16 +2,23 @@
 // link work (patrols, record downloads, harmonic acquisitions, parameter
 // reads) as it happens, shared by pqdesk and pqlink.
 //
+// Any number of programs (pqdesk, pqlink) may have it open at once; each
+// holds a lock for every run it records (journal/run_locks.h), so a run is
+// known to be live while its program runs and unfinished once it is gone.
+// Readers (exports, reports, listings) open it read-only and change nothing.
+//
 // Every poll is its own commit in a write-ahead log: a killed process loses
 // at most the poll being written. Commits do not wait for the disk
 // (synchronous=NORMAL); a thread of the journal's own checkpoints the log
 // every kSyncIntervalMs while there are new commits, syncing it to the disk,
-// so a power cut loses about the last second. The end of a run is synced at
-// once. A write that fails (a full disk) keeps its rows in memory, tells
-// once, and writes them with the next append that succeeds.
+// so a power cut loses about the last second. The beginning and the end of a
+// run are synced at once. A log grown past 64 MB (polls back to back) is
+// checkpointed by the writer between two commits and starts again. A write
+// that fails (a full disk) keeps its rows in memory, tells once, and writes
+// them with the next append that succeeds.
 //
-// Not thread-safe: one thread uses one Journal (the GUI thread in pqdesk, the
-// verb's thread in pqlink).
+// Thread-safe: in pqdesk the link thread appends a patrol's polls while the
+// GUI thread keeps other runs and lists them.
 #pragma once
 
 #include <QDateTime>
@@ -21,6 +28,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -32,9 +40,11 @@ struct sqlite3_stmt;
 
 namespace pq::journal {
 
+class RunLocks;
+
 // The schema this program writes. Older files are brought up to it on
 // opening (migrations in journal.cpp); newer ones are set aside.
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 // Values of the live block a poll keeps.
 inline constexpr int kPollValues = 27;
 inline constexpr qint64 kSyncIntervalMs = 1000;
@@ -63,8 +73,9 @@ struct RunSummary {
   QString kind;
   qint64 start_ms = 0;  // UTC milliseconds since the epoch
   int utc_offset_s = 0;
-  std::optional<qint64> end_ms;  // none when the run never ended (a crash)
+  std::optional<qint64> end_ms;  // none while live, or when the run never ended (a crash)
   bool clean = false;
+  bool live = false;  // a program records it now
   int address = 0;
   QString line;
   int baud = 0;
@@ -80,8 +91,11 @@ struct RunSummary {
 
   // Local start time as the run saw it.
   QDateTime start_local() const;
-  // Values kept: good polls' values, or records.
-  qint64 kept_values() const;
+  // What the run kept, counted as a user counts it: good polls of a patrol,
+  // records of a download, acquisitions or parameter reads otherwise.
+  qint64 kept() const;
+  // Not ended, and nobody records it any more: its program was ended.
+  bool unfinished() const { return !end_ms && !live; }
 };
 
 struct PollRow {
@@ -107,6 +121,9 @@ struct OpenOptions {
   QString vfs;
 };
 
+// The words a run's state is shown with in lists: live, ended cleanly or not.
+QString run_state_text(const RunSummary& run);
+
 // Where the journal lives by default: $XDG_DATA_HOME/pqdesk/journal.sqlite,
 // ~/.local/share/pqdesk/journal.sqlite without it.
 QString default_journal_path();
@@ -122,13 +139,24 @@ class Journal {
   // path + ".damaged" (replacing an older one there) and a fresh journal is
   // started; *note then says so in the program's words. Null with *error
   // when no journal can be had at all (the folder cannot be written).
+  // Any number of programs may open the same file at once, a new one
+  // included; a file is set aside only when no other program has it open.
   static std::unique_ptr<Journal> open(const QString& path, QString* note, QString* error,
                                        const OpenOptions& options = {});
+  // Opens the journal at `path` for reading only: nothing is created,
+  // migrated, set aside or synced; writing calls do nothing. Null with
+  // *error when there is no journal there to read.
+  static std::unique_ptr<Journal> open_read(const QString& path, QString* error,
+                                            const OpenOptions& options = {});
+  bool read_only() const { return read_only_; }
 
   const QString& path() const { return path_; }
 
   // ---- writing
-  // 0 when the run could not be recorded (writes failing).
+  // The run's id, held live until end_run (or the program ends). While
+  // writes fail the run waits in memory with its rows, under a provisional
+  // (negative) id that keeps working for its appends and its end; it is
+  // written when writes succeed again. 0 for a reader.
   qint64 begin_run(const RunStart& start);
   // A good poll with the live block's values (the first kPollValues used),
   // or a failed one (empty values): a gap. False when kept in memory only.
@@ -152,8 +180,11 @@ class Journal {
   // ---- reading
   std::vector<RunSummary> runs();
   std::optional<RunSummary> run(qint64 id);
-  // The newest run of these kinds, if it never ended cleanly.
+  // The newest run of these kinds that nobody records now, if it never
+  // ended cleanly.
   std::optional<RunSummary> last_unclean_run(const QStringList& kinds);
+  // Whether some program records run `id` now.
+  bool live(qint64 id) const;
   // Polls of a run with from_ms <= t < to_ms, in time order, streamed:
   // `row` returns false to stop early. False when the reading stopped on
   // an error (a damaged file) before the last poll.
@@ -194,8 +225,10 @@ class Journal {
                                               const QByteArray& payload);
 
   void mark_noticed(qint64 run);
-  // A run taken up again (a download resumed): it has no end until it ends again.
-  void reopen_run(qint64 run);
+  // A run taken up again (a download resumed): live, with no end until it
+  // ends again. False when another program records it.
+  bool reopen_run(qint64 run);
+  // With everything it kept. False (nothing deleted) for a live run.
   bool delete_run(qint64 run);
   // PRAGMA integrity_check (quick_check when `quick`): "ok", or what it found.
   QString check(bool quick = false);
@@ -203,22 +236,31 @@ class Journal {
  private:
   // A row on its way to the file (kept in memory while writes fail).
   struct Pending {
-    enum Kind { Poll, Block, Capture, End, Minute } kind = Poll;
+    enum Kind { Begin, Poll, Block, Capture, End, Minute } kind = Poll;
     qint64 run = 0;
     qint64 t = 0;
     qint64 a = 0, b = 0;
     QByteArray blob;
     QString text;
   };
-  Journal(sqlite3* db, QString path, OpenOptions options);
+  Journal(sqlite3* db, QString path, OpenOptions options, std::unique_ptr<RunLocks> locks,
+          bool read_only);
   bool write(Pending row);
+  // The written id of a run (a provisional one mapped once written); 0 for
+  // a provisional run not written yet.
+  qint64 written_id(qint64 run) const;
+  std::vector<RunSummary> runs_locked();
   void note_minute(qint64 run, qint64 t_ms, const std::vector<double>& values);
   void flush_minute();
   // Each poll's value as add(t, value, value), each failed poll as failed(t).
   void read_polls_into(qint64 run, int value, qint64 from_ms, qint64 to_ms,
                        const std::function<void(qint64, float, float)>& add,
                        const std::function<void(qint64)>& failed);
-  bool write_one(const Pending& row);
+  // `run`: the row's run as written. *begun: a Begin row's new id. Lock
+  // changes (a run begun or ended) go to *held as (id, held).
+  bool write_one(const Pending& row, qint64 run, qint64* begun,
+                 std::vector<std::pair<qint64, bool>>* held);
+  void apply_holds(const std::vector<std::pair<qint64, bool>>& held);
   bool flush_pending();
   void written();
   void failed(int code);
@@ -227,6 +269,13 @@ class Journal {
   sqlite3* db_;
   QString path_;
   OpenOptions options_;
+  std::unique_ptr<RunLocks> locks_;
+  bool read_only_ = false;
+  // Every public call holds it (recursively: calls use each other).
+  mutable std::recursive_mutex mutex_;
+  // Runs begun while writes failed: provisional id -> id once written.
+  std::map<qint64, qint64> provisional_;
+  qint64 next_provisional_ = -1;
   std::vector<sqlite3_stmt*> statements_;
   std::deque<Pending> pending_;
   // The minute of polls being gathered: its least and greatest values.

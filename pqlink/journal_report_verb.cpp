@@ -92,7 +92,7 @@ bool wants_pdf_report(const QStringList& arguments) {
 int verb_journal_report(const QStringList& args, const JournalChoice& choice, QTextStream& out,
                         QTextStream& err) {
   const ReportArgs a = parse(args);
-  auto j = open_verb_journal(choice, err);
+  auto j = open_verb_journal_to_read(choice, err);
   if (!j) return 1;
   const auto run = j->run(a.run);
   if (!run)

@@ -26,6 +26,14 @@ std::unique_ptr<journal::Journal> open_verb_journal(const JournalChoice& choice,
   return j;
 }
 
+std::unique_ptr<journal::Journal> open_verb_journal_to_read(const JournalChoice& choice,
+                                                            QTextStream& err) {
+  QString error;
+  auto j = journal::Journal::open_read(choice.path, &error);
+  if (!j) err << "pqlink: " << error << Qt::endl;
+  return j;
+}
+
 journal::RunStart verb_run_start(const JournalChoice& choice, const QString& kind,
                                  const QDateTime& now) {
   journal::RunStart s;
@@ -58,7 +66,9 @@ int list(journal::Journal& j, QTextStream& out) {
                .arg(r.polls, 7)
                .arg(r.gaps, 6)
                .arg(r.records, 7)
-               .arg(r.clean ? QStringLiteral("yes") : QStringLiteral("no"));
+               .arg(r.live ? journal::run_state_text(r)
+                           : r.clean ? QStringLiteral("yes")
+                                     : QStringLiteral("no"));
   }
   out.flush();
   return 0;
@@ -120,7 +130,8 @@ int verb_journal(const QStringList& args, const JournalChoice& choice, QTextStre
     parse_integer(args[1], "RUN");
     checked_export_path("journal export", args[2]);
   }
-  auto j = open_verb_journal(choice, err);
+  // Reading changes nothing: a journal other programs write is left as it is.
+  auto j = open_verb_journal_to_read(choice, err);
   if (!j) return 1;
   return what == QLatin1String("list") ? list(*j, out) : export_one(*j, args, out, err, terminal);
 }

@@ -24,6 +24,10 @@ struct JournalChoice {
 // Opens the chosen journal; null (and a line on `err` saying why) when there
 // is none or it cannot be had: the verb then runs without one.
 std::unique_ptr<journal::Journal> open_verb_journal(const JournalChoice& choice, QTextStream& err);
+// The journal opened read-only for a verb that only reads it; its trouble
+// on `err`, null then.
+std::unique_ptr<journal::Journal> open_verb_journal_to_read(const JournalChoice& choice,
+                                                            QTextStream& err);
 journal::RunStart verb_run_start(const JournalChoice& choice, const QString& kind,
                                  const QDateTime& now);
 

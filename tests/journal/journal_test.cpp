@@ -152,7 +152,7 @@ TEST(Journal, ARunThatNeverEndedIsCountedAndFoundAsUnclean) {
   EXPECT_FALSE(patrol->end_ms);
   EXPECT_EQ(patrol->polls, 5);
   EXPECT_EQ(patrol->gaps, 1);
-  EXPECT_EQ(patrol->kept_values(), 5 * journal::kPollValues);
+  EXPECT_EQ(patrol->kept(), 5) << "a user counts polls, not values";
 }
 
 TEST(Journal, DecimatesAValueToMinAndMaxPerColumn) {
@@ -433,7 +433,7 @@ TEST(Journal, ReadsWhatItNeverWritesWithoutTrustingIt) {
     EXPECT_EQ(journal::run_export_rows(runs[i]), 4);
   }
   EXPECT_EQ(runs[3].records, 30) << "a negative count adds no records";
-  EXPECT_EQ(runs[3].kept_values(), 30);
+  EXPECT_EQ(runs[3].kept(), 30);
 
   // Polls beyond some 8900 years of 1970 are passed over by every reader.
   const journal::RunSummary& far = runs[2];
@@ -520,6 +520,59 @@ TEST(Journal, WritesThatFailAreToldOnceAndResumeWithNothingLost) {
   ASSERT_EQ(times.size(), 61u);
   for (int i = 0; i <= 60; ++i) EXPECT_EQ(times[static_cast<std::size_t>(i)], i);
   EXPECT_EQ(j->check(), QStringLiteral("ok"));
+}
+
+// A patrol started while the disk is full: the run waits in memory with its
+// polls and its end, and is written, whole and in order, when space returns;
+// the next run gets the next id.
+TEST(Journal, ARunBegunWhileWritesFailIsWrittenWhenTheyResume) {
+  QTemporaryDir dir;
+  journal::OpenOptions options;
+  options.vfs = write_budget_vfs();
+  set_write_budget(-1);
+  auto j = open_journal(dir.filePath(QStringLiteral("j.sqlite")), nullptr, options);
+  const qint64 before = begin_patrol(*j);
+  j->end_run(before, true, kStart);
+
+  set_write_budget(100);  // the disk is full when the patrol starts
+  const qint64 provisional = begin_patrol(*j);
+  ASSERT_NE(provisional, 0) << "a run is kept even when it cannot be written yet";
+  EXPECT_TRUE(j->writes_failing());
+  for (int i = 0; i < 10; ++i)
+    EXPECT_FALSE(j->append_poll(provisional, kStart.addSecs(i), block(i)));
+  j->append_gap(provisional, kStart.addSecs(10));
+  EXPECT_EQ(j->runs().size(), 1u);
+
+  set_write_budget(-1);  // space again: the next append writes everything
+  EXPECT_TRUE(j->append_poll(provisional, kStart.addSecs(11), block(11)));
+  EXPECT_FALSE(j->writes_failing());
+  j->end_run(provisional, true, kStart.addSecs(12));
+  const std::vector<journal::RunSummary> runs = j->runs();
+  ASSERT_EQ(runs.size(), 2u);
+  const journal::RunSummary& run = runs[1];
+  EXPECT_GT(run.id, before);
+  EXPECT_EQ(run.polls, 11);
+  EXPECT_EQ(run.gaps, 1);
+  EXPECT_TRUE(run.clean);
+  EXPECT_FALSE(run.live);
+  EXPECT_EQ(run.line, QStringLiteral("/dev/ttyUSB0"));
+  EXPECT_EQ(run.baud, 9600);
+  EXPECT_EQ(run.identity, QStringLiteral("PA-100 #42"));
+  EXPECT_EQ(run.start_ms, kStart.toMSecsSinceEpoch());
+  EXPECT_EQ(run.utc_offset_s, 8 * 3600);
+  std::vector<int> seconds;
+  j->read_polls(run.id, 0, std::numeric_limits<qint64>::max(), [&](const journal::PollRow& r) {
+    seconds.push_back(static_cast<int>((r.t_ms - kStart.toMSecsSinceEpoch()) / 1000));
+    return true;
+  });
+  EXPECT_EQ(seconds, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+  // Its minutes for long trends were kept under the run's written id too.
+  const auto bands = j->decimate(run.id, 0, kStart.toMSecsSinceEpoch() - 3600000,
+                                 kStart.toMSecsSinceEpoch() + 3600000, 2);
+  EXPECT_EQ(bands[1].min, 0.0f);
+  EXPECT_EQ(bands[1].max, 11.0f);
+  const qint64 next = begin_patrol(*j);
+  EXPECT_GT(next, run.id);
 }
 
 // A run written out, read back by openpyxl and by Python's csv reader.
