@@ -18,7 +18,7 @@ PatrolController::PatrolController(Session& session, RunControls& runs, QWidget*
       runs_(runs),
       window_(window),
       view_(view),
-      journal_(session.journal(), view) {
+      journal_(std::make_shared<PatrolJournal>(session.journal())) {
   timer_ = new QTimer(this);
   timer_->setObjectName(QStringLiteral("Timer2"));
   timer_->setSingleShot(true);
@@ -28,18 +28,25 @@ PatrolController::PatrolController(Session& session, RunControls& runs, QWidget*
   connect(&runs_, &RunControls::finished, this, &PatrolController::tick_returned);
 }
 
+PatrolController::~PatrolController() { journal_->end(); }
+
 // Once a poll of the patrol has returned, the next waits for its tick.
 void PatrolController::tick_returned() {
   const std::shared_ptr<live::PollSequence> tick = std::exchange(tick_, nullptr);
-  if (state_ != State::Running) return;
+  if (state_ != State::Running) {
+    // Every poll of the patrol is in the journal now: its run ends.
+    if (std::exchange(end_run_when_returned_, false)) journal_->end();
+    return;
+  }
   if (tick && tick->rhythm()) rhythm_ = tick->rhythm();  // the ticks it followed are taken
   if (!timer_->isActive()) schedule_next();
 }
 
 std::shared_ptr<live::PollSequence> PatrolController::make_poll(live::PollSequence::Mode mode) {
-  auto poll = std::make_shared<live::PollSequence>(ViewChannel<live::PollView>(window_, journal_),
+  auto poll = std::make_shared<live::PollSequence>(ViewChannel<live::PollView>(window_, view_),
                                                    mode, session_.cycle_options());
   if (session_.clock()) poll->set_clock(session_.clock());
+  poll->set_recorder(journal_);
   return poll;
 }
 
@@ -64,7 +71,8 @@ void PatrolController::armed(bool confirmed) {
   if (state_ != State::Arming) return;  // stopped while the page was being checked
   state_ = confirmed ? State::Running : State::Refused;
   if (confirmed) {
-    journal_.begin();
+    end_run_when_returned_ = false;
+    journal_->begin();
     session_.supervise_line(true);  // a lost line is tried again while the patrol runs
     // The first poll comes one interval after the page check.
     rhythm_.emplace(clock_.elapsed(), interval_ms_);
@@ -113,7 +121,11 @@ void PatrolController::stop() {
   if (tick_) tick_->request_soft_stop();
   timer_->stop();
   rhythm_.reset();
-  journal_.end();
+  // The poll under way is kept with the run; the run ends when it returns.
+  if (tick_)
+    end_run_when_returned_ = true;
+  else
+    journal_->end();
   state_ = State::Idle;
   emit state_changed();
 }

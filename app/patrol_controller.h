@@ -30,6 +30,7 @@ class PatrolController : public QObject {
 
   // Polls are posted through the runs of `window`, whose `view` shows them.
   PatrolController(Session& session, RunControls& runs, QWidget* window, live::PollView& view);
+  ~PatrolController() override;
 
   // One poll (lock, check, read). False when the link is busy.
   bool poll_once();
@@ -43,7 +44,7 @@ class PatrolController : public QObject {
 
   State state() const { return state_; }
   // The journal's run of the patrol under way; 0 when none.
-  qint64 journal_run() const { return journal_.run(); }
+  qint64 journal_run() const { return journal_->run(); }
   int interval_ms() const { return interval_ms_; }
   // The single-shot timer "Timer2" that starts the next poll when its tick
   // lies ahead (a tick already due starts it at once).
@@ -70,7 +71,10 @@ class PatrolController : public QObject {
   // thread; taken back when it returns.
   std::optional<live::PatrolRhythm> rhythm_;
   std::shared_ptr<live::PollSequence> tick_;
-  PatrolJournal journal_;  // the patrol's run in the measurement journal
+  // The patrol's run in the measurement journal, written on the link thread.
+  std::shared_ptr<PatrolJournal> journal_;
+  // "停止" came while a poll was under way: the run ends when it returns.
+  bool end_run_when_returned_ = false;
 };
 
 }  // namespace pq::app

@@ -1,29 +1,36 @@
 #include "app/patrol_journal.h"
 
+#include <utility>
+
 #include "session/journal_keeper.h"
 
 namespace pq::app {
 
 void PatrolJournal::begin() {
   end();
-  run_ = keeper_.begin(journal::kPatrol);
+  const qint64 run = keeper_.begin(journal::kPatrol);
+  std::lock_guard lock(mutex_);
+  run_ = run;
 }
 
 void PatrolJournal::end() {
-  if (run_ == 0) return;
-  keeper_.end(run_, true);
-  run_ = 0;
+  std::lock_guard lock(mutex_);
+  if (run_ != 0) keeper_.end(std::exchange(run_, 0), true);
 }
 
-void PatrolJournal::poll_failed(const QString& text) {
-  if (run_) keeper_.gap(run_);
-  view_.poll_failed(text);
+qint64 PatrolJournal::run() const {
+  std::lock_guard lock(mutex_);
+  return run_;
 }
 
-void PatrolJournal::poll_succeeded(const live::PollResult& result) {
-  // Kept before it is shown: the journal never misses what the window showed.
-  if (run_) keeper_.poll(run_, result);
-  view_.poll_succeeded(result);
+void PatrolJournal::poll_missed(const QDateTime& time) {
+  std::lock_guard lock(mutex_);
+  if (run_ != 0) keeper_.gap(run_, time);
+}
+
+void PatrolJournal::poll_kept(const live::PollResult& result) {
+  std::lock_guard lock(mutex_);
+  if (run_ != 0) keeper_.poll(run_, result);
 }
 
 }  // namespace pq::app

@@ -1,8 +1,11 @@
 // The main window's patrol in the measurement journal: a run from the
-// confirmed start to "停止", every poll of it appended as it reaches the
-// window, a failed one as a gap. Sits between the patrol's polls and the
-// window's view, which sees every call unchanged.
+// confirmed start to "停止", every poll of it appended on the link thread as
+// it ends, before the window hears of it, a failed one as a gap. A program
+// killed mid-patrol so loses at most the poll in flight, and a window slow
+// to show its polls loses none of them.
 #pragma once
+
+#include <mutex>
 
 #include "live/poll_sequence.h"
 
@@ -10,25 +13,26 @@ namespace pq::app {
 
 class JournalKeeper;
 
-class PatrolJournal : public live::PollView {
+class PatrolJournal : public live::PollRecorder {
  public:
-  PatrolJournal(JournalKeeper& keeper, live::PollView& view) : keeper_(keeper), view_(view) {}
+  explicit PatrolJournal(JournalKeeper& keeper) : keeper_(keeper) {}
   ~PatrolJournal() override { end(); }
 
-  // The patrol's page check confirmed: its run begins.
+  // The patrol's page check confirmed: its run begins (GUI thread).
   void begin();
-  // "停止" (or the window closing): the run ends cleanly.
+  // "停止" once the poll under way has returned, or the window closing: the
+  // run ends cleanly; a poll that ends after it is not kept (GUI thread).
   void end();
-  qint64 run() const { return run_; }
+  qint64 run() const;
 
-  void poll_status(const QString& text) override { view_.poll_status(text); }
-  void poll_failed(const QString& text) override;
-  void poll_succeeded(const live::PollResult& result) override;
-  void patrol_armed(bool confirmed) override { view_.patrol_armed(confirmed); }
+  // Link thread.
+  void poll_kept(const live::PollResult& result) override;
+  void poll_missed(const QDateTime& time) override;
 
  private:
   JournalKeeper& keeper_;
-  live::PollView& view_;
+  // Orders the link thread's appends with the run's beginning and end.
+  mutable std::mutex mutex_;
   qint64 run_ = 0;
 };
 

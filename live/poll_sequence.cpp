@@ -84,12 +84,14 @@ void PollSequence::poll(RequestCycle& link) {
   if (block.outcome == Outcome::Stopped) return;
   if (!block.good()) {
     result_ = Result::ReadFailed;
+    if (recorder_) recorder_->poll_missed(now_());
     view_([](PollView& v) { v.poll_failed(kOperationLabel + QStringLiteral("失败!")); });
     return;
   }
   result_ = Result::Polled;
-  view_(
-      [result = make_poll_result(block.values, now_())](PollView& v) { v.poll_succeeded(result); });
+  PollResult result = make_poll_result(block.values, now_());
+  if (recorder_) recorder_->poll_kept(result);
+  view_([result = std::move(result)](PollView& v) { v.poll_succeeded(result); });
 }
 
 }  // namespace pq::live

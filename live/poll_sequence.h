@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "link/request_cycle.h"
@@ -31,6 +32,18 @@ class PollView {
   virtual void patrol_armed(bool confirmed) { (void)confirmed; }
 };
 
+// Keeps the polls that must not be lost (the measurement journal): told on
+// the sequence's own thread as each poll ends, before the view hears of it,
+// so a program killed or a window slow to take its polls loses nothing kept
+// but the poll in flight.
+class PollRecorder {
+ public:
+  virtual ~PollRecorder() = default;
+  virtual void poll_kept(const PollResult& result) = 0;
+  // A failed poll, at `time`.
+  virtual void poll_missed(const QDateTime& time) = 0;
+};
+
 class PollSequence final : public Sequence {
  public:
   enum class Mode {
@@ -41,6 +54,7 @@ class PollSequence final : public Sequence {
   PollSequence(ViewChannel<PollView> view, Mode mode, CycleOptions options = {});
 
   void set_clock(std::function<QDateTime()> now) { now_ = std::move(now); }
+  void set_recorder(std::shared_ptr<PollRecorder> recorder) { recorder_ = std::move(recorder); }
   void run(SequenceContext& context) override;
 
   // A patrol's tick whose poll is followed, on the link thread, by the polls
@@ -74,6 +88,7 @@ class PollSequence final : public Sequence {
   Mode mode_;
   CycleOptions options_;
   std::function<QDateTime()> now_;
+  std::shared_ptr<PollRecorder> recorder_;
   std::optional<PatrolRhythm> rhythm_;
   std::function<qint64()> elapsed_ms_;
   std::function<void(qint64)> wait_until_ms_;

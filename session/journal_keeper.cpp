@@ -44,23 +44,25 @@ qint64 JournalKeeper::begin(const QString& kind) {
 }
 
 void JournalKeeper::poll(qint64 run, const live::PollResult& result) {
-  if (journal_ && run > 0) journal_->append_poll(run, result.time, result.values);
+  if (journal_ && run != 0) journal_->append_poll(run, result.time, result.values);
 }
 
-void JournalKeeper::gap(qint64 run) {
-  if (journal_ && run > 0) journal_->append_gap(run, now_());
+void JournalKeeper::gap(qint64 run) { gap(run, now_()); }
+
+void JournalKeeper::gap(qint64 run, const QDateTime& time) {
+  if (journal_ && run != 0) journal_->append_gap(run, time);
 }
 
 void JournalKeeper::capture(qint64 run, const QString& what, const QByteArray& payload) {
-  if (journal_ && run > 0) journal_->append_capture(run, now_(), what, payload);
+  if (journal_ && run != 0) journal_->append_capture(run, now_(), what, payload);
 }
 
 void JournalKeeper::block(qint64 run, int first_record, int count, const QByteArray& raw) {
-  if (journal_ && run > 0) journal_->append_block(run, first_record, count, raw);
+  if (journal_ && run != 0) journal_->append_block(run, first_record, count, raw);
 }
 
 void JournalKeeper::end(qint64 run, bool clean) {
-  if (!journal_ || run <= 0) return;
+  if (!journal_ || run == 0) return;
   journal_->end_run(run, clean, now_());
   emit runs_changed();
 }

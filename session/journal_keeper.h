@@ -1,6 +1,7 @@
 // The session's measurement journal: opened once at start (a file that
 // cannot be used is set aside and a fresh one started), shared by the
-// windows that keep their runs there. A window begins a run, hands its
+// windows that keep their runs there. Its calls may come from the link
+// thread too (a patrol's polls). A window begins a run, hands its
 // results over as they come, and ends it; writes that fail are told once and
 // the work goes on.
 #pragma once
@@ -43,6 +44,7 @@ class JournalKeeper : public QObject {
   qint64 begin(const QString& kind);
   void poll(qint64 run, const live::PollResult& result);
   void gap(qint64 run);
+  void gap(qint64 run, const QDateTime& time);
   void capture(qint64 run, const QString& what, const QByteArray& payload);
   void block(qint64 run, int first_record, int count, const QByteArray& raw);
   void end(qint64 run, bool clean);
