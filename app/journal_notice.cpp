@@ -12,7 +12,7 @@ QString unfinished_run_question(const journal::RunSummary& run) {
       run.kind == journal::kPatrol ? QStringLiteral("巡检") : QStringLiteral("召测数据记录");
   return QStringLiteral("上次%1(%2开始)未正常结束，测量日志已保存%3个数据。是否在测量日志中查看？")
       .arg(what, run.start_local().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-      .arg(run.kept_values());
+      .arg(run.kept());
 }
 
 void start_journal_notices(Session& session, QWidget* parent,
@@ -24,7 +24,7 @@ void start_journal_notices(Session& session, QWidget* parent,
   journal::Journal* j = keeper.journal();
   if (!j) return;
   const auto run = j->last_unclean_run({journal::kPatrol, journal::kRecords});
-  if (!run || run->noticed || run->kept_values() == 0) return;
+  if (!run || run->noticed || run->kept() == 0) return;
   j->mark_noticed(run->id);  // told once, whatever the answer
   open_message_box(parent, {unfinished_run_question(*run), PromptButtons::OkCancel, {}},
                    [id = run->id, open_run = std::move(open_run)](PromptAnswer answer) {

@@ -235,7 +235,7 @@ void frm_journal::refresh() {
         run.end_ms ? local_text(*run.end_ms, run.utc_offset_s) : QStringLiteral("-"),
         QString::number(count),
         QString::number(run.gaps),
-        run.clean ? QStringLiteral("是") : QStringLiteral("否")};
+        run_state_text(run)};
     for (int c = 0; c < cells.size(); ++c) {
       auto* item = new QTableWidgetItem(cells[c]);
       item->setData(Qt::UserRole, run.id);
@@ -277,12 +277,16 @@ void frm_journal::on_chosen() {
 void frm_journal::update_controls() {
   const bool chosen = chosen_run().has_value();
   export_->setEnabled(chosen && !exporting_);
-  bool patrol = false;
+  bool patrol = false, live = false;
   if (const std::optional<qint64> id = chosen_run())
     for (const RunSummary& r : runs_)
-      if (r.id == *id) patrol = r.kind == kPatrol && r.polls > 0;
+      if (r.id == *id) {
+        patrol = r.kind == kPatrol && r.polls > 0;
+        live = r.live;
+      }
   report_->setEnabled(patrol);
-  delete_->setEnabled(chosen && !exporting_);
+  // A run being recorded (here or by another program) keeps its rows.
+  delete_->setEnabled(chosen && !exporting_ && !live);
   refresh_->setEnabled(!exporting_);
 }
 
@@ -322,9 +326,9 @@ void frm_journal::export_run() {
   QPointer<frm_journal> self(this);
   auto alive = alive_;
   worker_ = std::thread([=] {
-    QString note, error;
+    QString error;
     bool written = false;
-    if (auto reader = Journal::open(journal_path, &note, &error)) {
+    if (auto reader = Journal::open_read(journal_path, &error)) {
       written = journal::export_run(*reader, *run, choice.path, type, &error,
                                     [&](qint64 done, qint64 total) {
                                       if (!alive->load()) return;
@@ -398,8 +402,16 @@ void frm_journal::ask_report() {
 }
 
 void frm_journal::make_report(qint64 id, double nominal_v, bool en) {
-  Journal* j = session_.journal().journal();
-  if (!j) return;
+  Journal* session_journal = session_.journal().journal();
+  if (!session_journal) return;
+  // Read on a connection of its own: the link thread keeps writing polls.
+  QString error;
+  const std::unique_ptr<Journal> reader = Journal::open_read(session_journal->path(), &error);
+  if (!reader) {
+    app::open_message(this, error);
+    return;
+  }
+  Journal* j = reader.get();
   const std::optional<RunSummary> run = j->run(id);
   if (!run) return;
   report::ReportInput input;
@@ -455,6 +467,10 @@ void frm_journal::make_report(qint64 id, double nominal_v, bool en) {
 void frm_journal::delete_run() {
   const std::optional<qint64> id = chosen_run();
   if (!id || exporting_) return;
+  if (Journal* j = session_.journal().journal(); j && j->live(*id)) {
+    app::open_message(this, kLiveRunNotDeleted);
+    return;
+  }
   QPointer<frm_journal> self(this);
   app::open_message_box(this,
                         {QStringLiteral("确定删除第%1次测量记录？删除后无法恢复！").arg(*id),
@@ -462,7 +478,10 @@ void frm_journal::delete_run() {
                          {}},
                         [self, id = *id](PromptAnswer answer) {
                           if (!self || answer != PromptAnswer::Ok) return;
-                          if (Journal* j = self->session_.journal().journal()) j->delete_run(id);
+                          Journal* j = self->session_.journal().journal();
+                          // It may have become live while the question was open.
+                          if (j && !j->delete_run(id) && j->live(id))
+                            app::open_message(self, kLiveRunNotDeleted);
                           self->refresh();
                         });
 }

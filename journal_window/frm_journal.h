@@ -30,6 +30,9 @@ class Session;
 
 namespace pq::journal {
 
+// Told when "删除" is pressed for a run that a program is recording.
+inline const QString kLiveRunNotDeleted = QStringLiteral("该记录正在记录中，不能删除！");
+
 // The decimated trend of one value of a run.
 class TrendView : public QWidget {
   Q_OBJECT

@@ -142,7 +142,7 @@ TEST_F(JournalInTheProgram, AnUnfinishedPatrolIsToldOnceAndOpensInTheJournalWind
   const auto run = journal().run(crashed);
   ASSERT_TRUE(run);
   const QString question = app::unfinished_run_question(*run);
-  EXPECT_TRUE(question.contains(QStringLiteral("测量日志已保存81个数据")))
+  EXPECT_TRUE(question.contains(QStringLiteral("测量日志已保存3个数据")))
       << question.toStdString();
   ASSERT_TRUE(wait_for_message(question));
   open_box_texts(QMessageBox::Ok);
@@ -173,9 +173,13 @@ class JournalWindowTest : public JournalInTheProgram {
         j.append_poll(patrol_, start.addSecs(i), v);
     }
     j.end_run(patrol_, true, start.addSecs(600));
-    unfinished_ = j.begin_run({journal::kPatrol, start.addDays(1), 1, {}, 9600, {}, {}});
+    // Recorded by a program that was ended before it ended the run.
+    QString note, error;
+    auto gone = journal::Journal::open(j.path(), &note, &error);
+    ASSERT_TRUE(gone) << error.toStdString();
+    unfinished_ = gone->begin_run({journal::kPatrol, start.addDays(1), 1, {}, 9600, {}, {}});
     for (int i = 0; i < 5; ++i)
-      j.append_poll(unfinished_, start.addDays(1).addSecs(i), std::vector<double>(27, 2.0));
+      gone->append_poll(unfinished_, start.addDays(1).addSecs(i), std::vector<double>(27, 2.0));
   }
   journal::frm_journal* open_journal_window() {
     auto* w = new journal::frm_journal(*session_);
@@ -275,6 +279,47 @@ TEST_F(JournalWindowTest, ExportsARunThroughTheSaveDialogAndDeletesOneAfterAskin
   ASSERT_TRUE(wait_for([&] { return w->run_list()->rowCount() == 1; }));
   EXPECT_FALSE(journal().run(patrol_));
   EXPECT_TRUE(journal().run(unfinished_));
+}
+
+TEST_F(JournalWindowTest, ARunAnotherProgramRecordsIsShownLiveAndIsNotDeleted) {
+  app::MainOptions o = journal_options();
+  o.peer = instrument().make();
+  open_with(o);
+  fill();
+  QString note, error;
+  auto other = journal::Journal::open(journal().path(), &note, &error);
+  ASSERT_TRUE(other) << error.toStdString();
+  const qint64 live = other->begin_run({journal::kPatrol, QDateTime::currentDateTime(), 1, {},
+                                        9600, {}, QStringLiteral("pqlink")});
+  other->append_poll(live, QDateTime::currentDateTime(), std::vector<double>(27, 3.0));
+  journal::frm_journal* w = open_journal_window();
+  QTableWidget* list = w->run_list();
+  ASSERT_EQ(list->rowCount(), 3);
+  EXPECT_EQ(list->item(0, 0)->text(), QString::number(live));
+  EXPECT_EQ(list->item(0, 6)->text(), QStringLiteral("进行中"));
+  EXPECT_EQ(list->item(1, 6)->text(), QStringLiteral("否")) << "the run whose program is gone";
+  auto* remove = w->findChild<QPushButton*>("cmdDelete");
+  ASSERT_TRUE(w->show_run(live));
+  EXPECT_FALSE(remove->isEnabled());
+  ASSERT_TRUE(w->show_run(unfinished_));
+  EXPECT_TRUE(remove->isEnabled());
+
+  // It became live while the question was open (or the button was reached
+  // otherwise): nothing is deleted, and the user is told why.
+  ASSERT_TRUE(w->show_run(live));
+  emit remove->clicked();
+  EXPECT_TRUE(wait_for_message(journal::kLiveRunNotDeleted));
+  message_texts(true);
+  ASSERT_TRUE(journal().run(live));
+  EXPECT_FALSE(journal().delete_run(live));
+  EXPECT_EQ(journal().run(live)->polls, 1);
+
+  // Ended by its program: an ordinary run again.
+  other->end_run(live, true, QDateTime::currentDateTime());
+  w->refresh();
+  EXPECT_EQ(list->item(0, 6)->text(), QStringLiteral("是"));
+  ASSERT_TRUE(w->show_run(live));
+  EXPECT_TRUE(remove->isEnabled());
 }
 
 TEST_F(JournalWindowTest, ExportsAParameterReadOneValueARow) {
