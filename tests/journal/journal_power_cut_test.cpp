@@ -63,7 +63,7 @@ struct Cut {
   std::unique_ptr<QTemporaryDir> dir;
   QString path;
   qint64 earlier = 0, run = 0;
-  Clock::time_point opened, run_begun, ended, cut;
+  Clock::time_point opened, run_begun, cut;
   std::vector<Clock::time_point> committed;  // poll i's append returned
   std::vector<DiskSync> syncs;
   QString failure;  // the patrol itself could not be run
@@ -118,7 +118,6 @@ void patrol(Cut& c) {
   }
   if (c.end_first) {
     j->end_run(c.run, true, kStart.addMSecs(seq));
-    c.ended = Clock::now();
   }
   c.cut = c.on_sync ? *power_cut_at(c.path) : cut_power(c.path);
   // The program runs on into the dark; nothing of this reaches the disk.
