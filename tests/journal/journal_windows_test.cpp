@@ -24,6 +24,7 @@
 #include "journal/params_capture.h"
 #include "journal/write_budget_vfs.h"
 #include "journal_window/frm_journal.h"
+#include "platform/chart/chart_view.h"
 #include "session/journal_keeper.h"
 #include "tests/report/journal_fill.h"
 
@@ -88,6 +89,31 @@ TEST_F(JournalInTheProgram, APatrolKeepsEveryPollWithAllValuesAndAFailedPollAsAG
   // A single poll is no patrol: nothing more is kept.
   single_poll();
   EXPECT_EQ(runs().size(), 1u);
+}
+
+// Polls back to back: the window is told of a poll after the journal has it,
+// so a stop, with polls still on their way to the window, leaves the journal
+// holding exactly the polls the window showed.
+TEST_F(JournalInTheProgram, APatrolAtFullPaceStoppedKeepsExactlyThePollsTheWindowShowed) {
+  LiveInstrument live = instrument();
+  app::MainOptions o = journal_options();
+  o.peer = live.make();
+  open_with(o);
+  control<QLineEdit>("Text3")->setText("0");
+  for (int stop_after : {50, 400}) {
+    SCOPED_TRACE(stop_after);
+    const std::size_t runs_before = runs().size();
+    const int points_before = window_->trend_chart()->point_count();
+    button("Command1(0)")->click();
+    ASSERT_TRUE(wait_for([&] { return runs().size() > runs_before; }));
+    ASSERT_TRUE(wait_for([&] { return rows_of_last_run() >= stop_after; }));
+    button("Command1(0)")->click();  // 停止
+    ASSERT_TRUE(wait_for([&] { return idle() && runs().back().end_ms.has_value(); }));
+    const journal::RunSummary run = runs().back();
+    EXPECT_TRUE(run.clean);
+    EXPECT_FALSE(run.live);
+    EXPECT_EQ(run.polls + run.gaps, window_->trend_chart()->point_count() - points_before);
+  }
 }
 
 TEST_F(JournalInTheProgram, AJournalThatCannotWriteIsToldOnceAndThePatrolGoesOn) {
