@@ -1,6 +1,7 @@
 // pqdesk: one running copy, the session, the main window and the windows it
 // opens; the settings saved however the program ends.
 #include <QApplication>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "app/window_openers.h"
 #include "journal_window/frm_journal.h"
 #include "platform/system/single_instance.h"
+#include "platform/system/stop_signals.h"
 #include "pq_build_info.h"
 #include "session/session.h"
 #include "widgets/window_fonts.h"
@@ -22,6 +24,11 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("pqdesk"));
   QApplication::setApplicationVersion(QStringLiteral(PQ_VERSION));
+
+  // A logout (SIGTERM, SIGHUP) quits as "退出" does: runs ended, settings
+  // saved. Caught before the lock is taken: a copy holding it is caught.
+  pq::StopSignals logout({SIGTERM, SIGHUP});
+  logout.notify(&application, [](int) { QCoreApplication::quit(); });
 
   pq::SingleInstance instance;
   if (!instance.acquire()) return 0;  // another copy runs: end without a word

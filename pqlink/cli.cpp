@@ -6,6 +6,7 @@
 #include "link/link_counters.h"
 #include "link/request_cycle.h"
 #include "link/traffic_decode.h"
+#include "pqlink/interrupts.h"
 #include "pqlink/journal_verb.h"
 #include "pqlink/verb.h"
 #include "records/data_call.h"
@@ -145,7 +146,10 @@ int run_pqlink(const QStringList& args, QTextStream& out, QTextStream& err) {
   }
 
   const int timeout_ms = reply_timeout_for(options);
+  // From here a signal stops the work instead of ending the program.
+  const Interrupts interrupts;
   LinkCore core;
+  core.set_stop_flag(&interrupts.flag());
   LinkSettings settings;
   settings.address = options.address;
   settings.baud = options.baud;
@@ -198,9 +202,13 @@ int run_pqlink(const QStringList& args, QTextStream& out, QTextStream& err) {
     const QString& name = options.verb[0];
     for (const Verb& verb : verb_table()) {
       if (name != QLatin1String(verb.name)) continue;
-      VerbCall call{link, options.verb.mid(1),        out,
-                    err,  isatty(STDERR_FILENO) != 0, journal_choice(options)};
-      return verb.run(call);
+      VerbCall call{link,       options.verb.mid(1),        out,
+                    err,        isatty(STDERR_FILENO) != 0, journal_choice(options),
+                    &interrupts};
+      const int code = verb.run(call);
+      if (!interrupts.interrupted()) return code;
+      err << "pqlink: " << interrupts.text() << Qt::endl;
+      return interrupts.exit_code();
     }
     throw UsageError{QStringLiteral("unknown verb %1").arg(name)};
   } catch (const UsageError& e) {

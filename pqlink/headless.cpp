@@ -9,8 +9,10 @@ PromptAnswer ConsolePrompter::ask(const Prompt& prompt) {
 }
 
 void run_headless(RequestCycle& cycle, Sequence& sequence, Prompter& prompter) {
+  // The link's stop flag, when it has one (pqlink's signals), stops the sequence.
   static const std::atomic<bool> never_stopped{false};
-  SequenceContext context(cycle.link(), prompter, never_stopped);
+  const std::atomic<bool>* stop = cycle.link().stop_flag();
+  SequenceContext context(cycle.link(), prompter, stop ? *stop : never_stopped);
   sequence.run(context);
 }
 

@@ -26,7 +26,8 @@ class ConsolePrompter : public Prompter {
   PromptAnswer answer_;
 };
 
-// Runs `sequence` to its end on the link of `cycle`, with no stop.
+// Runs `sequence` to its end on the link of `cycle`, stopped by the link's
+// stop flag when it has one.
 void run_headless(RequestCycle& cycle, Sequence& sequence, Prompter& prompter);
 
 }  // namespace pq

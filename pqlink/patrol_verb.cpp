@@ -176,10 +176,15 @@ int verb_patrol(RequestCycle& link, const QStringList& args, QTextStream& out, Q
   QElapsedTimer shown;
   shown.start();
   bool line_open = false;
+  int polls = 0;  // fewer than --count when stopped
   for (int n = 0; n < a.count; ++n) {
     const qint64 now = clock.elapsed_ms();
     clock.sleep_ms(rhythm.take_next_tick(now) - now);
+    // Stopped (pqlink's signals set the link's stop flag): the wrap-up below
+    // as after the window's "停止", the run ended cleanly, every poll written.
+    if (link.link().stop_requested()) break;
     run_headless(link, tick, prompter);
+    ++polls;
     if (terminal && (shown.elapsed() >= 200 || n + 1 == a.count)) {
       shown.restart();
       err << "\rpolls " << (n + 1) << " of " << a.count << Qt::flush;
@@ -187,15 +192,16 @@ int verb_patrol(RequestCycle& link, const QStringList& args, QTextStream& out, Q
     }
   }
   if (line_open) err << Qt::endl;
+  if (link.link().stop_requested()) polls = view.good + view.failed;  // not the one given up
   if (journal) journal->end_run(run, true, clock.now());
   if (!view.finish()) {
     err << "pqlink: cannot write " << a.path << ": " << view.error << Qt::endl;
     return 1;
   }
-  out << "polls " << a.count << ", good " << view.good << ", failed " << view.failed << ", written "
+  out << "polls " << polls << ", good " << view.good << ", failed " << view.failed << ", written "
       << a.path << Qt::endl;
   if (view.failed > 0) {
-    err << "pqlink: " << view.failed << " of " << a.count << " polls failed" << Qt::endl;
+    err << "pqlink: " << view.failed << " of " << polls << " polls failed" << Qt::endl;
     return 1;
   }
   return 0;

@@ -3,7 +3,8 @@
 // Every poll is written: .xlsx and .csv row by row as the polls come (no row
 // limit, memory flat), .XLS refused before anything is sent when the polls
 // would not fit its 65536 rows. Every poll, a failed one as a gap, is also
-// appended to the measurement journal as it comes.
+// appended to the measurement journal as it comes. A patrol stopped (pqlink
+// interrupted) ends its run cleanly and writes every poll so far.
 // Polls keep the main window's rhythm: one every delay x 1000 + 1 ms from the
 // start, the first one interval after the page check, ticks that fall due
 // while a poll runs skipped.

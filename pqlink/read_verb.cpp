@@ -43,7 +43,8 @@ int verb_read(VerbCall& call) {
   std::vector<double> round_trips;
   int good = 0, no_reply = 0, bad_reply = 0, exceptions = 0, not_sent = 0;
   QElapsedTimer clock;
-  for (int n = 0; n < repeat; ++n) {
+  int requests = 0;  // fewer than --repeat when interrupted
+  for (; requests < repeat && !link.link().stop_requested(); ++requests) {
     clock.start();
     const ReadResult result = link.TX(reg, kind, count);
     const double ms = double(clock.nsecsElapsed()) / 1e6;
@@ -68,7 +69,7 @@ int verb_read(VerbCall& call) {
   }
   std::sort(round_trips.begin(), round_trips.end());
   auto ms = [](double v) { return QString::number(v, 'f', 3); };
-  out << "requests " << repeat << ", good " << good << ", no reply " << no_reply << ", bad reply "
+  out << "requests " << requests << ", good " << good << ", no reply " << no_reply << ", bad reply "
       << bad_reply;
   if (exceptions > 0) out << ", exception " << exceptions;
   out << ", not sent " << not_sent;
@@ -76,8 +77,8 @@ int verb_read(VerbCall& call) {
     out << ", round trip ms min " << ms(round_trips.front()) << " median "
         << ms(round_trips[round_trips.size() / 2]) << " max " << ms(round_trips.back());
   out << Qt::endl;
-  if (good == repeat) return 0;
-  err << "pqlink: " << (repeat - good) << " of " << repeat << " reads failed";
+  if (good == requests) return 0;
+  err << "pqlink: " << (requests - good) << " of " << requests << " reads failed";
   if (link.last_outcome() == Outcome::Exception)
     err << " (last: " << failure_text(link) << ")";
   else if (!link.last_error().isEmpty())

@@ -104,6 +104,7 @@ class ListView : public records::DownloadView {
     if (!block.kept) ++blocks_read;
     records::SheetCells cells(book);
     records::write_record_rows(cells, block);
+    rows = block.last_row();
     if (block_done) block_done();
   }
   void progress(int done, int total) override {
@@ -191,7 +192,14 @@ int verb_records(RequestCycle& link, const QStringList& args, QTextStream& out, 
     err << "pqlink: " << too_many_rows_for_xls_message(view.too_many_rows) << Qt::endl;
     return 1;
   }
-  if (!view.finished) return 1;  // the prompter has said why
+  // Stopped (pqlink's signals set the link's stop flag): the records read so
+  // far are written, as the window's list keeps them after "停止".
+  const bool stopped = !view.finished && link.link().stop_requested();
+  if (!view.finished && !stopped) return 1;  // the prompter has said why
+  if (stopped) {
+    records::SheetCells cells(view.book);
+    records::finish_record_list(cells, view.rows);
+  }
   QString error;
   if (!write_workbook(view.book, a.path, type, &error)) {
     err << "pqlink: cannot write " << a.path << ": " << error << Qt::endl;

@@ -1,7 +1,8 @@
 // pqlink records --export FILE [--retries N] [--resume]: the records window's download
 // run headless. Every record goes into the same record list the window
 // exports (started from the record list template data.vts), written as .XLS, .xlsx
-// or .csv. On a terminal a progress line is kept on stderr.
+// or .csv. On a terminal a progress line is kept on stderr. A download stopped
+// (pqlink interrupted) writes the records read so far.
 #pragma once
 
 #include <QStringList>

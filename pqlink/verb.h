@@ -15,6 +15,8 @@
 
 namespace pq {
 
+class Interrupts;
+
 // Bad arguments: pqlink prints the message and the usage and exits 2. Thrown
 // before anything is sent.
 struct UsageError {
@@ -28,6 +30,7 @@ struct VerbCall {
   QTextStream& err;
   bool terminal = false;  // stderr is a terminal: progress is drawn there
   JournalChoice journal;  // where patrols, downloads, acquisitions and reads are journaled
+  const Interrupts* interrupts = nullptr;  // pqlink's signals; they set the link's stop flag
 };
 
 struct Verb {

@@ -1,6 +1,7 @@
 // The verb table: a new verb is one file (pqlink/<name>_verb.cpp, its run
 // taking a VerbCall) and one line here.
 #include "pqlink/harmonics_verb.h"
+#include "pqlink/interrupts.h"
 #include "pqlink/params_verb.h"
 #include "pqlink/patrol_verb.h"
 #include "pqlink/records_verb.h"
@@ -28,8 +29,10 @@ const std::vector<Verb>& verb_table() {
       {"patrol",
        "patrol --count N [--delay S] --export FILE   N polls logged to .XLS, .xlsx or .csv",
        [](VerbCall& c) {
-         return verb_patrol(c.link, c.args, c.out, c.err, system_patrol_clock(), c.journal,
-                            c.terminal);
+         PatrolClock clock = system_patrol_clock();
+         // A signal ends the wait for the next poll (at --delay 60, a minute).
+         if (c.interrupts) clock.sleep_ms = [i = c.interrupts](qint64 ms) { i->sleep_ms(ms); };
+         return verb_patrol(c.link, c.args, c.out, c.err, clock, c.journal, c.terminal);
        }},
       {"harmonics",
        "harmonics [--export FILE] [--limits STANDARD[:LEVEL]]   to .XLS, .xlsx or .csv; judged "

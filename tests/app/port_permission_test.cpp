@@ -2,7 +2,7 @@
 // pqdesk in one message box per port naming the remedy (the group dialout).
 //
 // Permissions do not bite root, so ctest runs this test as an unprivileged
-// user (setpriv, see CMakeLists.txt); the test makes its own pseudo-terminal
+// user (tests/support/run_as_nobody.sh); the test makes its own pseudo-terminal
 // and takes every permission from it, so that opening it fails with EACCES.
 #include <fcntl.h>
 #include <gtest/gtest.h>
