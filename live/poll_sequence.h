@@ -48,7 +48,8 @@ class PollSequence final : public Sequence {
   // window is told of each and the line never waits for it. A tick a
   // millisecond ahead is waited for with `wait_until_ms` (given the tick, on
   // the clock of `elapsed_ms`). The run ends at a tick further ahead, a
-  // failed poll or a soft stop, and hands the rhythm back through rhythm().
+  // failed or skipped poll or a soft stop, and hands the rhythm back through
+  // rhythm().
   void follow_due_ticks(PatrolRhythm rhythm, std::function<qint64()> elapsed_ms,
                         std::function<void(qint64)> wait_until_ms);
   const std::optional<PatrolRhythm>& rhythm() const { return rhythm_; }
