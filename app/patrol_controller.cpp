@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -10,6 +11,12 @@
 #include "session/session.h"
 
 namespace pq::app {
+
+namespace {
+// The line's supervisor keeps its own clock on the link thread: its next try
+// may fall due up to a millisecond before the window's clock says.
+constexpr qint64 kLineClockSlackMs = 1;
+}  // namespace
 
 PatrolController::PatrolController(Session& session, RunControls& runs, QWidget* window,
                                    live::PollView& view)
@@ -39,7 +46,11 @@ void PatrolController::tick_returned() {
     return;
   }
   if (tick && tick->rhythm()) rhythm_ = tick->rhythm();  // the ticks it followed are taken
-  if (!timer_->isActive()) schedule_next();
+  // In an outage the ticks before the line's next try would be skipped one
+  // by one: the next poll is at the first tick of the try.
+  qint64 not_before = 0;
+  if (tick && tick->try_due_at()) not_before = *tick->try_due_at() - kLineClockSlackMs;
+  if (!timer_->isActive()) schedule_next(not_before);
 }
 
 std::shared_ptr<live::PollSequence> PatrolController::make_poll(live::PollSequence::Mode mode) {
@@ -81,9 +92,9 @@ void PatrolController::armed(bool confirmed) {
   emit state_changed();
 }
 
-void PatrolController::schedule_next() {
+void PatrolController::schedule_next(qint64 not_before_ms) {
   const qint64 now = clock_.elapsed();
-  const qint64 tick = rhythm_->take_next_tick(now);
+  const qint64 tick = rhythm_->take_next_tick(std::max(now, not_before_ms));
   // A tick already due (polls back to back) is not left behind the window's
   // redraws in the event queue: the link gets its next poll at once.
   if (tick <= now) {

@@ -1,7 +1,8 @@
 // The main window's patrol: "召测数据" with "巡检数据" ticked locks and checks
 // page 0 once, then polls at the delay's rhythm until "停止". Polls start at
 // the ticks of the same rhythm pqlink's patrol keeps; a tick that falls due
-// while the link is busy is skipped.
+// while the link is busy is skipped, and so are the ticks before the next try
+// of a line lost in the patrol.
 #pragma once
 
 #include <QElapsedTimer>
@@ -55,7 +56,8 @@ class PatrolController : public QObject {
 
  private:
   std::shared_ptr<live::PollSequence> make_poll(live::PollSequence::Mode mode);
-  void schedule_next();
+  // Starts the timer for the next tick, the first at or after `not_before_ms`.
+  void schedule_next(qint64 not_before_ms = 0);
   void on_tick();
   void tick_returned();
 

@@ -23,6 +23,7 @@ qint64 LineSupervisor::ms_until_try() const {
 void LineSupervisor::line_gone() {
   if (lost_) return;
   lost_ = true;
+  shown_ = false;
   lost_at_ = clock_.now();
   failed_tries_ = 0;
   backoff_ms_ = kFirstBackoffMs;

@@ -4,8 +4,11 @@
 // most 30 s apart, for as long as the patrol runs. Tries are made by the
 // requests themselves (the patrol's polls): a request that comes in the
 // outage before the next try is due fails at once without touching the line.
-// Each poll of the outage is so one failed poll, and the patrol keeps its
-// rhythm: when the line is back the next tick polls, and no poll is made up.
+// A patrol asks first (holding()) and skips such a tick instead: the outage
+// is one failed poll where the line was found gone and one for each failed
+// try, however long it lasts and however short the patrol's delay. The
+// patrol keeps its rhythm: when the line is back the next tick polls, and no
+// poll is made up.
 #pragma once
 
 #include <QDateTime>
@@ -41,6 +44,11 @@ class LineSupervisor {
   // outage once the back-off since the loss or the last failed try has passed.
   bool try_due() const;
   qint64 ms_until_try() const;
+  // In an outage that a failed request has already shown, before the next
+  // try is due: a request now would only fail again without touching the
+  // line. (A loss the connection itself told of is shown by the next
+  // request, which fails at once.)
+  bool holding() const { return lost_ && shown_ && !try_due(); }
   // The wait before the next try (1 s, 2 s, 4 s ... 30 s).
   int backoff_ms() const { return backoff_ms_; }
   int failed_tries() const { return failed_tries_; }
@@ -51,6 +59,9 @@ class LineSupervisor {
   void line_gone();
   // A try in the outage failed: the next one waits twice as long.
   void try_failed();
+  // A request failed in the outage (it found the line gone, its try failed,
+  // or it came before the try was due).
+  void request_failed() { shown_ = lost_; }
   // A request reached the line: when it was gone, it is back.
   void line_works();
   // The user let the line go ("断开"): it is no longer brought back, and an
@@ -62,6 +73,7 @@ class LineSupervisor {
  private:
   Clock clock_;
   bool lost_ = false;
+  bool shown_ = false;  // a request failed in this outage
   QDateTime lost_at_;
   int backoff_ms_ = kFirstBackoffMs;
   int failed_tries_ = 0;

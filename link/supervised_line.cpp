@@ -11,6 +11,7 @@ bool SupervisedLine::prepare(const LinkSettings& settings, QString* error) {
   told_ = false;
   trying_ = supervisor_.lost();
   if (!supervisor_.try_due()) {
+    supervisor_.request_failed();
     if (error)
       *error =
           QStringLiteral("the line is gone; the next try in %1 ms").arg(supervisor_.ms_until_try());
@@ -48,6 +49,7 @@ void SupervisedLine::failed() {
     supervisor_.try_failed();
   else
     supervisor_.line_gone();
+  supervisor_.request_failed();
 }
 
 }  // namespace pq

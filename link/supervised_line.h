@@ -1,8 +1,9 @@
 // The line a request uses while a patrol is supervised (link/line_supervisor.h):
 // the real line, looked after. In an outage a request whose try is not yet due
-// fails before anything is touched; a due one first brings the network
-// connection back (the serial port is opened by the line itself); the line
-// found gone or a failed try is told to the supervisor once per request.
+// fails before anything is touched (a patrol skips such a tick rather than
+// send it); a due one first brings the network connection back (the serial
+// port is opened by the line itself); the line found gone or a failed try is
+// told to the supervisor once per request.
 #pragma once
 
 #include <functional>

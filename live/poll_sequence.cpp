@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "link/line_supervisor.h"
 #include "link/page_lock.h"
 #include "live/live_block.h"
 
@@ -42,9 +43,18 @@ void PollSequence::run(SequenceContext& context) {
     if (!check.confirmed) return;
   }
   poll(link);
-  // A failed poll goes back to the window, which waits for the next tick: an
-  // outage's polls that fail at once do not flood it.
+  // A failed or skipped poll goes back to the window, which waits for the
+  // next tick, in an outage for the tick of the next try.
   while (result_ == Result::Polled && next_tick_due(context)) poll(link);
+  if (mode_ == Mode::PatrolTick) note_next_try(context.link());
+}
+
+void PollSequence::note_next_try(const LinkCore& link) {
+  const LineSupervisor* line = link.supervisor();
+  if (line && line->holding() && elapsed_ms_)
+    try_due_at_ = elapsed_ms_() + line->ms_until_try();
+  else
+    try_due_at_.reset();
 }
 
 void PollSequence::follow_due_ticks(PatrolRhythm rhythm, std::function<qint64()> elapsed_ms,
@@ -74,6 +84,14 @@ bool PollSequence::next_tick_due(const SequenceContext& context) {
 }
 
 void PollSequence::poll(RequestCycle& link) {
+  // A tick of a patrol that waits for its line's next try: the poll would
+  // fail at once, one more gap in the journal and the trend.
+  const LineSupervisor* line = link.link().supervisor();
+  if (mode_ == Mode::PatrolTick && line && line->holding()) {
+    result_ = Result::Skipped;
+    read_outcome_ = Outcome::NotSent;
+    return;
+  }
   ++polls_;
   result_ = Result::Stopped;  // until the read says otherwise
   view_([](PollView& v) { v.poll_status(kOperationLabel + QStringLiteral("进行中，请等待!")); });

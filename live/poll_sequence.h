@@ -62,16 +62,23 @@ class PollSequence final : public Sequence {
   // window is told of each and the line never waits for it. A tick a
   // millisecond ahead is waited for with `wait_until_ms` (given the tick, on
   // the clock of `elapsed_ms`). The run ends at a tick further ahead, a
-  // failed poll or a soft stop, and hands the rhythm back through rhythm().
+  // failed or skipped poll or a soft stop, and hands the rhythm back through
+  // rhythm().
   void follow_due_ticks(PatrolRhythm rhythm, std::function<qint64()> elapsed_ms,
                         std::function<void(qint64)> wait_until_ms);
   const std::optional<PatrolRhythm>& rhythm() const { return rhythm_; }
+  // When the run ended in an outage whose next try is not due, when that
+  // try is due on the clock of `elapsed_ms`: the window waits for it rather
+  // than post ticks that would be skipped.
+  const std::optional<qint64>& try_due_at() const { return try_due_at_; }
   bool stops_softly() const override { return rhythm_.has_value(); }
   // Polls this run made (more than one only when following due ticks).
   int polls() const { return polls_; }
 
   // How the last run ended, for pqlink's exit code and message.
-  enum class Result { Polled, PageRefused, ReadFailed, Stopped, Armed };
+  // Skipped: a patrol's tick in an outage before the line's next try is due
+  // (link/line_supervisor.h): no poll, nothing sent, the view not called.
+  enum class Result { Polled, PageRefused, ReadFailed, Stopped, Armed, Skipped };
   Result result() const { return result_; }
   // How the live block's read ended, and why a request of this run was not
   // sent (the platform's words) or empty.
@@ -83,6 +90,7 @@ class PollSequence final : public Sequence {
  private:
   void poll(RequestCycle& link);
   bool next_tick_due(const SequenceContext& context);
+  void note_next_try(const LinkCore& link);
 
   ViewChannel<PollView> view_;
   Mode mode_;
@@ -92,6 +100,7 @@ class PollSequence final : public Sequence {
   std::optional<PatrolRhythm> rhythm_;
   std::function<qint64()> elapsed_ms_;
   std::function<void(qint64)> wait_until_ms_;
+  std::optional<qint64> try_due_at_;
   int polls_ = 0;
   Result result_ = Result::Stopped;
   Outcome read_outcome_ = Outcome::Good;

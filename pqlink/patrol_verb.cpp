@@ -165,7 +165,8 @@ int verb_patrol(RequestCycle& link, const QStringList& args, QTextStream& out, Q
   }
   const ViewChannel<live::PollView> channel(view);
   // A line lost in the patrol is tried again with back-off; stderr says when
-  // it went and came back. Each poll of the outage fails as any other.
+  // it went and came back. The poll that found it gone and each failed try
+  // fail as any other poll; the ticks between the tries are slept through.
   const live::PatrolSupervision supervision(
       link.link(), {clock.elapsed_ms, clock.now},
       [&err](const LineEvent& e) { err << "pqlink: " << live::line_event_text(e) << Qt::endl; });
@@ -177,13 +178,20 @@ int verb_patrol(RequestCycle& link, const QStringList& args, QTextStream& out, Q
   shown.start();
   bool line_open = false;
   int polls = 0;  // fewer than --count when stopped
+  const LineSupervisor& line = supervision.supervisor();
   for (int n = 0; n < a.count; ++n) {
     const qint64 now = clock.elapsed_ms();
-    clock.sleep_ms(rhythm.take_next_tick(now) - now);
+    // In an outage the next poll is at the first tick of the line's next try.
+    const qint64 wait = line.holding() ? line.ms_until_try() : 0;
+    clock.sleep_ms(rhythm.take_next_tick(now + wait) - now);
     // Stopped (pqlink's signals set the link's stop flag): the wrap-up below
     // as after the window's "停止", the run ended cleanly, every poll written.
     if (link.link().stop_requested()) break;
     run_headless(link, tick, prompter);
+    if (tick.result() == live::PollSequence::Result::Skipped) {
+      --n;  // not one of the polls counted
+      continue;
+    }
     ++polls;
     if (terminal && (shown.elapsed() >= 200 || n + 1 == a.count)) {
       shown.restart();

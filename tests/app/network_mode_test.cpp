@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include "link/line_supervisor.h"
 #include "main_window_fixture.h"
 #include "platform/chart/chart_view.h"
 #include "platform/vts_file.h"
@@ -215,11 +216,33 @@ TEST_F(NetworkModeTest, ModeHostAndPortSurviveARestartBothWays) {
   EXPECT_EQ(sim.stop(), 0);
 }
 
+// Gap points of the trend, and how many stretches they lie in.
+struct TrendGaps {
+  int points = 0, stretches = 0, first = -1, last = -1;
+};
+TrendGaps trend_gaps(const ChartView& trend) {
+  TrendGaps g;
+  for (int p = 0; p < trend.point_count(); ++p) {
+    if (!trend.is_gap(p)) continue;
+    if (g.points == 0 || !trend.is_gap(p - 1)) ++g.stretches;
+    ++g.points;
+    if (g.first < 0) g.first = p;
+    g.last = p;
+  }
+  return g;
+}
+
+class NetworkPatrolOutage : public NetworkModeTest,
+                            public ::testing::WithParamInterface<const char*> {};
+
 // A patrol over the network outlives the converter going away: while the
 // line is gone the window says that it is being re-established and since
 // when, without moving a designed control; once pqsim is back the text goes
-// and the polls go on.
-TEST_F(NetworkModeTest, PatrolReestablishesTheLineAndSaysSoMeanwhile) {
+// and the polls go on. pqsim stays away through the first try. The outage is
+// one band in the trend: a gap for the poll that found the line gone and one
+// for each failed try, whatever the delay; the ticks between the tries are
+// skipped without a sequence posted for each.
+TEST_P(NetworkPatrolOutage, ReestablishesTheLineAndShowsTheOutageAsOneBandOfAFewGaps) {
   auto sim = std::make_unique<pq::sim::test::SimProcess>();
   ASSERT_TRUE(sim->start({"--tcp", "0"}));
   const quint16 port = sim->port();
@@ -229,10 +252,22 @@ TEST_F(NetworkModeTest, PatrolReestablishesTheLineAndSaysSoMeanwhile) {
   switch_to_network(port);
   button("btnconect")->click();
   ASSERT_TRUE(wait_for([&] { return button("btnconect")->text() == "断开"; }));
-  control<QLineEdit>("Text3")->setText("0.2");
+  control<QLineEdit>("Text3")->setText(GetParam());
   ASSERT_TRUE(control<QCheckBox>("Check1")->isChecked());
   button("Command1(0)")->click();
   ASSERT_TRUE(wait_for([&] { return w.log_row() >= 3; }));
+
+  // Sequences posted while the line is lost, and the failed tries.
+  bool in_outage = false;
+  int posted = 0, failed_tries = -1;
+  QObject listening;
+  QObject::connect(session_.get(), &app::Session::line_event, &listening, [&](const LineEvent& e) {
+    in_outage = e.kind == LineEvent::Kind::Lost;
+    if (e.kind == LineEvent::Kind::Restored) failed_tries = e.failed_tries;
+  });
+  QObject::connect(session_.get(), &app::Session::live_changed, &listening, [&](bool live) {
+    if (live && in_outage) ++posted;
+  });
 
   auto* status = control<QLabel>("LabelLink");
   EXPECT_TRUE(status->isHidden());
@@ -241,6 +276,7 @@ TEST_F(NetworkModeTest, PatrolReestablishesTheLineAndSaysSoMeanwhile) {
                          "Command1(1)", "Command1(4)", "btnconect"};
   for (const char* name : names) designed.push_back(control<QWidget>(name)->geometry());
 
+  ChartView* trend = w.trend_chart();
   ASSERT_EQ(sim->stop(), 0);
   ASSERT_TRUE(wait_for([&] { return !status->isHidden(); }));
   EXPECT_TRUE(QRegularExpression(
@@ -252,6 +288,8 @@ TEST_F(NetworkModeTest, PatrolReestablishesTheLineAndSaysSoMeanwhile) {
   EXPECT_EQ(w.patrol_state(), app::frm_main::Patrol::Running);
   for (std::size_t i = 0; i < designed.size(); ++i)
     EXPECT_EQ(control<QWidget>(names[i])->geometry(), designed[i]) << names[i];
+  // The poll that found the line gone and the first try, 1 s later.
+  ASSERT_TRUE(wait_for([&] { return trend_gaps(*trend).points >= 2; }));
   const int rows = w.log_row();
 
   sim = std::make_unique<pq::sim::test::SimProcess>();
@@ -263,24 +301,28 @@ TEST_F(NetworkModeTest, PatrolReestablishesTheLineAndSaysSoMeanwhile) {
   EXPECT_EQ(w.patrol_state(), app::frm_main::Patrol::Idle);
   ASSERT_TRUE(wait_for([&] { return idle(); }));
 
-  // The outage in the trend: a point per poll, the failed ones gaps in one
-  // stretch between the polls before it and those after it.
-  ChartView* trend = w.trend_chart();
-  int gaps = 0, first_gap = -1, last_gap = -1;
-  for (int p = 0; p < trend->point_count(); ++p) {
-    if (!trend->is_gap(p)) continue;
-    ++gaps;
-    if (first_gap < 0) first_gap = p;
-    last_gap = p;
-  }
-  EXPECT_GE(gaps, 1);
-  EXPECT_EQ(trend->point_count() - gaps, w.log_row() - 1) << "a log row per good poll";
-  EXPECT_EQ(last_gap - first_gap + 1, gaps) << "one stretch";
-  EXPECT_GE(first_gap, 2) << "after the polls before the loss";
-  EXPECT_LT(last_gap, trend->point_count() - 1) << "the curve resumes";
+  // The outage in the trend: one stretch of gaps between the polls before it
+  // and those after it, one gap for the loss and one for each failed try.
+  EXPECT_GE(failed_tries, 1) << "pqsim was away through the first try";
+  const TrendGaps gaps = trend_gaps(*trend);
+  EXPECT_EQ(gaps.stretches, 1);
+  EXPECT_EQ(gaps.points, 1 + failed_tries);
+  EXPECT_EQ(trend->point_count() - gaps.points, w.log_row() - 1) << "a log row per good poll";
+  EXPECT_GE(gaps.first, 2) << "after the polls before the loss";
+  EXPECT_LT(gaps.last, trend->point_count() - 1) << "the curve resumes";
+  // A sequence for each try, give or take one a try that came a millisecond
+  // early (the window's clock and the line's), and the one that found the
+  // line gone when the socket told first.
+  EXPECT_GE(posted, failed_tries + 1);
+  EXPECT_LE(posted, 2 * (failed_tries + 1) + 1);
   button("btnconect")->click();
   EXPECT_EQ(sim->stop(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Delays, NetworkPatrolOutage, ::testing::Values("0", "0.2"),
+                         [](const auto& info) {
+                           return std::string(info.index == 0 ? "delay_0" : "delay_0_2");
+                         });
 
 }  // namespace
 }  // namespace pq::test

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <thread>
 
+#include "link/line_supervisor.h"
 #include "live/live_block.h"
 #include "support/sequence_harness.h"
 
@@ -257,6 +258,85 @@ TEST(PollSequence, AStopDuringThePageCheckEndsSilently) {
   EXPECT_TRUE(view.calls.isEmpty());
   EXPECT_TRUE(harness.prompter.texts().isEmpty());
   EXPECT_EQ(poll.result(), Result::Stopped);
+}
+
+// A patrol's ticks through an outage of a supervised line, on one clock for
+// the patrol and the line. The tick that finds the line gone is a failed
+// poll; until the next try is due a tick is skipped (nothing sent, nothing
+// told, no poll); the due tick tries the line, a failed try being a failed
+// poll again. The line is a serial device that has gone away, every look
+// for it counted, until the instrument is attached again.
+TEST(PollSequence, InAnOutageTheTicksBeforeTheNextTryAreSkipped) {
+  const QString running = "status:" + QStringLiteral("召测静态参数:进行中，请等待!");
+  const QStringList polled = {running, "succeeded"};
+  const QStringList gap = {running, "failed:" + QStringLiteral("召测静态参数:失败!")};
+  enum class Change { None, DeviceGone, DeviceBack, SocketClosed };
+  struct Step {
+    qint64 at_ms;
+    Change before;  // what happened to the line since the last tick
+    Result result;
+    int looks;           // for the device, since the start
+    long long requests;  // the instrument has seen, since the start
+    QStringList calls;
+    std::optional<qint64> try_due_at;
+  };
+  const Step steps[] = {
+      {1, Change::None, Result::Polled, 0, 1, polled, {}},
+      {2, Change::DeviceGone, Result::ReadFailed, 1, 1, gap, 1002},  // found gone
+      {3, Change::None, Result::Skipped, 1, 1, {}, 1002},
+      {1001, Change::None, Result::Skipped, 1, 1, {}, 1002},
+      {1002, Change::None, Result::ReadFailed, 2, 1, gap, 3002},  // the first try fails
+      {3001, Change::None, Result::Skipped, 2, 1, {}, 3002},
+      {3002, Change::DeviceBack, Result::Polled, 2, 2, polled, {}},  // the second one works
+      // Told by the line itself between ticks: the next tick fails at once,
+      // touching nothing, and is the outage's failed poll.
+      {3003, Change::SocketClosed, Result::ReadFailed, 2, 2, gap, 4003},
+      {3004, Change::None, Result::Skipped, 2, 2, {}, 4003},
+      {4003, Change::None, Result::Polled, 2, 3, polled, {}},
+  };
+  SequenceHarness harness;
+  int looks = 0;
+  harness.link.set_port_resolver([&looks](int) {
+    ++looks;
+    return QString();  // no such device
+  });
+  qint64 now = 0;
+  LineSupervisor supervisor(
+      {[&now] { return now; }, [] { return QDateTime(QDate(2024, 1, 1), QTime(12, 0)); }});
+  std::vector<LineEvent::Kind> events;
+  supervisor.on_event = [&events](const LineEvent& e) { events.push_back(e.kind); };
+  harness.link.set_supervisor(&supervisor);
+  live::PatrolRhythm rhythm(0, 1);  // delay 0
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.at_ms);
+    now = step.at_ms;
+    if (step.before == Change::DeviceGone) harness.link.attach_peer(nullptr);
+    if (step.before == Change::DeviceBack) harness.link.attach_peer(harness.instrument);
+    if (step.before == Change::SocketClosed) supervisor.line_gone();
+    struct OnePollView : RecordingView {
+      live::PollSequence* tick = nullptr;
+      void poll_succeeded(const live::PollResult& result) override {
+        RecordingView::poll_succeeded(result);
+        tick->request_soft_stop();  // the ticks due after it are not followed here
+      }
+    } view;
+    live::PollSequence tick(ViewChannel<live::PollView>(view), Mode::PatrolTick);
+    view.tick = &tick;
+    ASSERT_EQ(rhythm.take_next_tick(now), now);
+    tick.follow_due_ticks(
+        rhythm, [&now] { return now; }, [](qint64) { ADD_FAILURE() << "no tick waited for"; });
+    harness.run(tick);
+    EXPECT_EQ(tick.result(), step.result);
+    EXPECT_EQ(tick.polls(), step.result == Result::Skipped ? 0 : 1);
+    EXPECT_EQ(view.calls, step.calls);
+    EXPECT_EQ(looks, step.looks);
+    EXPECT_EQ(harness.requests(), step.requests);
+    EXPECT_EQ(tick.try_due_at(), step.try_due_at);
+  }
+  harness.link.set_supervisor(nullptr);
+  EXPECT_EQ(events,
+            (std::vector<LineEvent::Kind>{LineEvent::Kind::Lost, LineEvent::Kind::Restored,
+                                          LineEvent::Kind::Lost, LineEvent::Kind::Restored}));
 }
 
 }  // namespace
