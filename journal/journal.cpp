@@ -2,10 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <thread>
-
-#include "journal/run_locks.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,14 +10,18 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <thread>
 #include <utility>
+
+#include "journal/run_locks.h"
 
 namespace pq::journal {
 
 namespace {
 
-// A new journal: the current schema at once.
-const char* const kSchema =
+// The table of runs as this program makes it.
+const char* const kRunsTable =
     "CREATE TABLE runs("
     "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
     "  kind TEXT NOT NULL,"
@@ -40,7 +40,10 @@ const char* const kSchema =
     // The user was told that the run did not end cleanly.
     "  noticed INTEGER NOT NULL DEFAULT 0,"
     // The file was looked through after the run was found unfinished.
-    "  checked INTEGER NOT NULL DEFAULT 0);"
+    "  checked INTEGER NOT NULL DEFAULT 0);";
+
+// A new journal: the current schema at once.
+const std::string kSchema = std::string(kRunsTable) +
     // One row per poll; v holds the 27 values, NULL for a failed poll.
     "CREATE TABLE polls(run INTEGER NOT NULL, t INTEGER NOT NULL, v BLOB);"
     "CREATE INDEX polls_by_run ON polls(run, t);"
@@ -69,39 +72,22 @@ const char* const kSchema =
 
 // Each step brings a file from version (index + 1) to version (index + 2).
 // A new schema adds its step here, changes kSchema and raises kSchemaVersion.
-const char* const kMigrations[] = {
+const std::string kMigrations[] = {
     // 1 -> 2: run ids are never used again (a deleted run's id given to a new
     // run inherited whatever still named it), and a crashed run's file check
     // is remembered. SQLite adds AUTOINCREMENT only to a new table: the runs
     // are copied over. Rows of runs deleted by earlier programs (which forgot
     // poll_minutes) go.
-    "CREATE TABLE runs_2("
-    "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
-    "  kind TEXT NOT NULL,"
-    "  start_ms INTEGER NOT NULL,"
-    "  utc_offset_s INTEGER NOT NULL,"
-    "  end_ms INTEGER,"
-    "  clean INTEGER NOT NULL DEFAULT 0,"
-    "  address INTEGER,"
-    "  line TEXT,"
-    "  baud INTEGER,"
-    "  identity TEXT,"
-    "  program_version TEXT,"
-    "  polls INTEGER,"
-    "  gaps INTEGER,"
-    "  noticed INTEGER NOT NULL DEFAULT 0,"
-    // The file was looked through after the run was found unfinished.
-    "  checked INTEGER NOT NULL DEFAULT 0);"
-    "INSERT INTO runs_2(id, kind, start_ms, utc_offset_s, end_ms, clean, address, line, baud,"
-    "  identity, program_version, polls, gaps, noticed)"
-    "  SELECT id, kind, start_ms, utc_offset_s, end_ms, clean, address, line, baud,"
-    "  identity, program_version, polls, gaps, noticed FROM runs;"
-    "DROP TABLE runs;"
-    "ALTER TABLE runs_2 RENAME TO runs;"
-    "DELETE FROM polls WHERE run NOT IN (SELECT id FROM runs);"
-    "DELETE FROM record_blocks WHERE run NOT IN (SELECT id FROM runs);"
-    "DELETE FROM captures WHERE run NOT IN (SELECT id FROM runs);"
-    "DELETE FROM poll_minutes WHERE run NOT IN (SELECT id FROM runs);",
+    "ALTER TABLE runs RENAME TO runs_1;" + std::string(kRunsTable) +
+        "INSERT INTO runs(id, kind, start_ms, utc_offset_s, end_ms, clean, address, line, baud,"
+        "  identity, program_version, polls, gaps, noticed)"
+        "  SELECT id, kind, start_ms, utc_offset_s, end_ms, clean, address, line, baud,"
+        "  identity, program_version, polls, gaps, noticed FROM runs_1;"
+        "DROP TABLE runs_1;"
+        "DELETE FROM polls WHERE run NOT IN (SELECT id FROM runs);"
+        "DELETE FROM record_blocks WHERE run NOT IN (SELECT id FROM runs);"
+        "DELETE FROM captures WHERE run NOT IN (SELECT id FROM runs);"
+        "DELETE FROM poll_minutes WHERE run NOT IN (SELECT id FROM runs);",
 };
 static_assert(std::size(kMigrations) == kSchemaVersion - 1);
 
@@ -307,9 +293,9 @@ Settled settle(sqlite3* db) {
     exec(db, "COMMIT");
     return s;
   }
-  if (s.version == 0 && !exec(db, kSchema)) return refuse(sqlite3_errcode(db), true);
+  if (s.version == 0 && !exec(db, kSchema.c_str())) return refuse(sqlite3_errcode(db), true);
   for (int v = s.version; v >= 1 && v < kSchemaVersion; ++v)
-    if (!exec(db, kMigrations[v - 1])) return refuse(sqlite3_errcode(db), true);
+    if (!exec(db, kMigrations[v - 1].c_str())) return refuse(sqlite3_errcode(db), true);
   const QByteArray set = "PRAGMA user_version=" + QByteArray::number(kSchemaVersion);
   if (!exec(db, set.constData()) || !exec(db, "COMMIT"))
     return refuse(sqlite3_errcode(db), true);
