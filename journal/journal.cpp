@@ -42,8 +42,8 @@ const char* const kRunsTable =
     // The file was looked through after the run was found unfinished.
     "  checked INTEGER NOT NULL DEFAULT 0);";
 
-// A new journal: the current schema at once.
-const std::string kSchema = std::string(kRunsTable) +
+// The tables beside it, unchanged since the first format.
+const char* const kKeptTables =
     // One row per poll; v holds the 27 values, NULL for a failed poll.
     "CREATE TABLE polls(run INTEGER NOT NULL, t INTEGER NOT NULL, v BLOB);"
     "CREATE INDEX polls_by_run ON polls(run, t);"
@@ -69,6 +69,9 @@ const std::string kSchema = std::string(kRunsTable) +
     "  lo BLOB NOT NULL,"
     "  hi BLOB NOT NULL,"
     "  PRIMARY KEY(run, minute)) WITHOUT ROWID;";
+
+// A new journal: the current schema at once.
+const std::string kSchema = std::string(kRunsTable) + kKeptTables;
 
 // Each step brings a file from version (index + 1) to version (index + 2).
 // A new schema adds its step here, changes kSchema and raises kSchemaVersion.
@@ -297,8 +300,7 @@ Settled settle(sqlite3* db) {
   for (int v = s.version; v >= 1 && v < kSchemaVersion; ++v)
     if (!exec(db, kMigrations[v - 1].c_str())) return refuse(sqlite3_errcode(db), true);
   const QByteArray set = "PRAGMA user_version=" + QByteArray::number(kSchemaVersion);
-  if (!exec(db, set.constData()) || !exec(db, "COMMIT"))
-    return refuse(sqlite3_errcode(db), true);
+  if (!exec(db, set.constData()) || !exec(db, "COMMIT")) return refuse(sqlite3_errcode(db), true);
   return s;
 }
 
@@ -450,7 +452,7 @@ std::unique_ptr<Journal> Journal::open(const QString& path, QString* note, QStri
           if (!journal->live(q.integer(0))) unchecked.push_back(q.integer(0));
         listed = q.rc == SQLITE_DONE;
       }
-      const QString found = !listed            ? sqlite_text(db)
+      const QString found = !listed             ? sqlite_text(db)
                             : unchecked.empty() ? QStringLiteral("ok")
                                                 : journal->check(true);
       if (found == QLatin1String("ok")) {

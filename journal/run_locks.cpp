@@ -3,9 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include <QFile>
+#include <cerrno>
 
 namespace pq::journal {
 
@@ -39,7 +38,9 @@ bool taken(int fd, qint64 at) {
 
 }  // namespace
 
-QString run_locks_path(const QString& journal_path) { return journal_path + QStringLiteral("-live"); }
+QString run_locks_path(const QString& journal_path) {
+  return journal_path + QStringLiteral("-live");
+}
 
 std::unique_ptr<RunLocks> RunLocks::open(const QString& journal_path, bool writer) {
   const QByteArray name = QFile::encodeName(run_locks_path(journal_path));

@@ -66,9 +66,9 @@ int list(journal::Journal& j, QTextStream& out) {
                .arg(r.polls, 7)
                .arg(r.gaps, 6)
                .arg(r.records, 7)
-               .arg(r.live ? journal::run_state_text(r)
-                           : r.clean ? QStringLiteral("yes")
-                                     : QStringLiteral("no"));
+               .arg(r.live    ? journal::run_state_text(r)
+                    : r.clean ? QStringLiteral("yes")
+                              : QStringLiteral("no"));
   }
   out.flush();
   return 0;

@@ -24,9 +24,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   const QDateTime start = QDateTime::currentDateTime();
-  const qint64 run =
-      j->begin_run({pq::journal::kPatrol, start, 1, QStringLiteral("/dev/ttyS9"), 9600, {},
-                    QStringLiteral("journal_opener")});
+  const qint64 run = j->begin_run({pq::journal::kPatrol,
+                                   start,
+                                   1,
+                                   QStringLiteral("/dev/ttyS9"),
+                                   9600,
+                                   {},
+                                   QStringLiteral("journal_opener")});
   for (int i = 0; i < 3; ++i) j->append_poll(run, start.addSecs(i), std::vector<double>(27, i));
   std::cout << "run " << run << std::endl;
   if (hold) std::getline(std::cin, line);

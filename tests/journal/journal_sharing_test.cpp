@@ -112,8 +112,9 @@ TEST(SharedJournal, ProgramsOpeningOneFileAtOnceAllWorkAndNoneSetsItAside) {
       EXPECT_FALSE(QFileInfo::exists(path + ".damaged"));
       EXPECT_EQ(sql_int(path, "PRAGMA user_version"), journal::kSchemaVersion);
       EXPECT_EQ(sql_int(path, "SELECT count(*) FROM runs"), runs_before + c.programs);
-      EXPECT_EQ(sql_int(path, "SELECT count(DISTINCT id) FROM runs WHERE program_version="
-                              "'journal_opener' AND polls=3 AND clean=1"),
+      EXPECT_EQ(sql_int(path,
+                        "SELECT count(DISTINCT id) FROM runs WHERE program_version="
+                        "'journal_opener' AND polls=3 AND clean=1"),
                 c.programs);
     }
     std::cout << "[ figures  ] " << c.name << ": " << c.tries << " tries, " << failures
@@ -265,17 +266,16 @@ Kept kept_in(const QString& path) {
   k.captures = sql_int(path, "SELECT count(*) FROM captures");
   k.minutes = sql_int(path, "SELECT count(*) FROM poll_minutes");
   for (const journal::RunSummary& r : k.runs) {
-    reader->read_polls(r.id, std::numeric_limits<qint64>::min(),
-                       std::numeric_limits<qint64>::max(), [&](const journal::PollRow& p) {
+    reader->read_polls(r.id, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
+                       [&](const journal::PollRow& p) {
                          k.rows += QByteArray::number(p.t_ms) + (p.gap ? "g" : "p");
-                         k.rows += QByteArray(reinterpret_cast<const char*>(p.values),
-                                              sizeof p.values);
+                         k.rows +=
+                             QByteArray(reinterpret_cast<const char*>(p.values), sizeof p.values);
                          return true;
                        });
     for (const journal::RecordBlockRow& b : reader->record_blocks(r.id))
       k.rows += QByteArray::number(b.first_record) + b.raw;
-    for (const journal::Capture& c : reader->captures(r.id))
-      k.rows += c.what.toUtf8() + c.payload;
+    for (const journal::Capture& c : reader->captures(r.id)) k.rows += c.what.toUtf8() + c.payload;
   }
   return k;
 }
@@ -290,8 +290,8 @@ TEST(SharedJournal, AJournalOfTheFirstFormatKeepsEveryRunPollAndCaptureWhenBroug
   // The fixture holds a patrol, a download, an acquisition and a parameter read.
   QStringList kinds;
   for (const auto& r : before.runs) kinds << r.kind;
-  for (const QString& kind : {journal::kPatrol, journal::kRecords, journal::kHarmonics,
-                              journal::kParams})
+  for (const QString& kind :
+       {journal::kPatrol, journal::kRecords, journal::kHarmonics, journal::kParams})
     EXPECT_TRUE(kinds.contains(kind)) << kind.toStdString();
   EXPECT_GT(before.polls, 0);
   EXPECT_GT(before.blocks, 0);

@@ -168,8 +168,7 @@ TEST_F(JournalInTheProgram, AnUnfinishedPatrolIsToldOnceAndOpensInTheJournalWind
   const auto run = journal().run(crashed);
   ASSERT_TRUE(run);
   const QString question = app::unfinished_run_question(*run);
-  EXPECT_TRUE(question.contains(QStringLiteral("测量日志已保存3个数据")))
-      << question.toStdString();
+  EXPECT_TRUE(question.contains(QStringLiteral("测量日志已保存3个数据"))) << question.toStdString();
   ASSERT_TRUE(wait_for_message(question));
   open_box_texts(QMessageBox::Ok);
   EXPECT_EQ(opened, std::vector<qint64>{crashed});
@@ -315,8 +314,8 @@ TEST_F(JournalWindowTest, ARunAnotherProgramRecordsIsShownLiveAndIsNotDeleted) {
   QString note, error;
   auto other = journal::Journal::open(journal().path(), &note, &error);
   ASSERT_TRUE(other) << error.toStdString();
-  const qint64 live = other->begin_run({journal::kPatrol, QDateTime::currentDateTime(), 1, {},
-                                        9600, {}, QStringLiteral("pqlink")});
+  const qint64 live = other->begin_run(
+      {journal::kPatrol, QDateTime::currentDateTime(), 1, {}, 9600, {}, QStringLiteral("pqlink")});
   other->append_poll(live, QDateTime::currentDateTime(), std::vector<double>(27, 3.0));
   journal::frm_journal* w = open_journal_window();
   QTableWidget* list = w->run_list();
