@@ -171,8 +171,14 @@ class Journal {
   void end_run(qint64 run, bool clean, const QDateTime& time);
 
   // Writes are failing and rows wait in memory.
-  bool writes_failing() const { return failing_; }
-  std::size_t pending_rows() const { return pending_.size(); }
+  bool writes_failing() const {
+    std::lock_guard guard(mutex_);
+    return failing_;
+  }
+  std::size_t pending_rows() const {
+    std::lock_guard guard(mutex_);
+    return pending_.size();
+  }
   // Told once when writes start failing (why), and once when they succeed again.
   std::function<void(const QString& why)> on_writes_failing;
   std::function<void()> on_writes_resumed;
