@@ -92,23 +92,32 @@ TEST_F(JournalInTheProgram, APatrolKeepsEveryPollWithAllValuesAndAFailedPollAsAG
 }
 
 // Polls back to back: the window is told of a poll after the journal has it,
-// so a stop, with polls still on their way to the window, leaves the journal
-// holding exactly the polls the window showed.
+// so a stop, with polls still on their way to the window or a poll waiting
+// for its reply, leaves the journal holding exactly the polls the window
+// showed.
 TEST_F(JournalInTheProgram, APatrolAtFullPaceStoppedKeepsExactlyThePollsTheWindowShowed) {
   LiveInstrument live = instrument();
   app::MainOptions o = journal_options();
   o.peer = live.make();
   open_with(o);
   control<QLineEdit>("Text3")->setText("0");
-  for (int stop_after : {50, 400}) {
-    SCOPED_TRACE(stop_after);
+  struct Case {
+    int stop_after;  // polls kept, good or failed
+    bool silent;     // the instrument stops answering: the stop comes during a wait for a reply
+  };
+  for (const Case c : {Case{50, false}, Case{400, false}, Case{3, true}}) {
+    SCOPED_TRACE(c.stop_after);
     const std::size_t runs_before = runs().size();
     const int points_before = window_->trend_chart()->point_count();
     button("Command1(0)")->click();
     ASSERT_TRUE(wait_for([&] { return runs().size() > runs_before; }));
-    ASSERT_TRUE(wait_for([&] { return rows_of_last_run() >= stop_after; }));
+    live.block_lost->store(c.silent);
+    ASSERT_TRUE(wait_for([&] {
+      return c.silent ? runs().back().gaps >= c.stop_after : rows_of_last_run() >= c.stop_after;
+    }));
     button("Command1(0)")->click();  // 停止
     ASSERT_TRUE(wait_for([&] { return idle() && runs().back().end_ms.has_value(); }));
+    live.block_lost->store(false);
     const journal::RunSummary run = runs().back();
     EXPECT_TRUE(run.clean);
     EXPECT_FALSE(run.live);
