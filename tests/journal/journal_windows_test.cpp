@@ -93,9 +93,8 @@ TEST_F(JournalInTheProgram, APatrolKeepsEveryPollWithAllValuesAndAFailedPollAsAG
 
 // Polls back to back: the window is told of a poll after the journal has it,
 // so a stop, with polls still on their way to the window or a poll waiting
-// for its reply, leaves the journal holding exactly the polls the window
-// showed.
-TEST_F(JournalInTheProgram, APatrolAtFullPaceStoppedKeepsExactlyThePollsTheWindowShowed) {
+// for its reply, leaves the journal holding exactly the polls the log shows.
+TEST_F(JournalInTheProgram, APatrolAtFullPaceStoppedKeepsExactlyThePollsTheLogShows) {
   LiveInstrument live = instrument();
   app::MainOptions o = journal_options();
   o.peer = live.make();
@@ -108,7 +107,7 @@ TEST_F(JournalInTheProgram, APatrolAtFullPaceStoppedKeepsExactlyThePollsTheWindo
   for (const Case c : {Case{50, false}, Case{400, false}, Case{3, true}}) {
     SCOPED_TRACE(c.stop_after);
     const std::size_t runs_before = runs().size();
-    const int points_before = window_->trend_chart()->point_count();
+    const int rows_before = window_->log_row();
     button("Command1(0)")->click();
     ASSERT_TRUE(wait_for([&] { return runs().size() > runs_before; }));
     live.block_lost->store(c.silent);
@@ -121,7 +120,9 @@ TEST_F(JournalInTheProgram, APatrolAtFullPaceStoppedKeepsExactlyThePollsTheWindo
     const journal::RunSummary run = runs().back();
     EXPECT_TRUE(run.clean);
     EXPECT_FALSE(run.live);
-    EXPECT_EQ(run.polls + run.gaps, window_->trend_chart()->point_count() - points_before);
+    // Every good poll is a log row; the failed poll a stop cut short is kept
+    // as a gap, which the window, stopped, no longer draws.
+    EXPECT_EQ(run.polls, window_->log_row() - rows_before);
   }
 }
 
