@@ -257,41 +257,31 @@ Settled settle(sqlite3* db) {
     if (roll_back && !sqlite3_get_autocommit(db)) exec(db, "ROLLBACK");
     return s;
   };
+  // Within the caller's transaction: the version, and whether the file is a
+  // journal of ours at all. False (the transaction ended, `s` saying why)
+  // when it cannot be used as it is.
+  const auto ours = [&] {
+    int code = SQLITE_OK;
+    s.version = static_cast<int>(query_int(db, "PRAGMA user_version", -1, &code));
+    if (code == SQLITE_OK && s.version > kSchemaVersion)
+      s.verdict = Verdict::Newer;
+    else if (code == SQLITE_OK && foreign(db, s.version, &code))
+      s.verdict = Verdict::NotADatabase;
+    else if (code != SQLITE_OK)
+      refuse(code, false);
+    if (s.verdict == Verdict::Usable) return true;
+    exec(db, "ROLLBACK");
+    return false;
+  };
   // A look first that changes nothing: a file that is not ours is left
   // exactly as it was (the write-ahead mode is written into the file).
-  int code = SQLITE_OK;
   exec(db, "BEGIN");
-  s.version = static_cast<int>(query_int(db, "PRAGMA user_version", -1, &code));
-  if (code != SQLITE_OK) return refuse(code, true);
-  if (s.version > kSchemaVersion) {
-    exec(db, "COMMIT");
-    s.verdict = Verdict::Newer;
-    return s;
-  }
-  if (foreign(db, s.version, &code)) {
-    exec(db, "COMMIT");
-    s.verdict = Verdict::NotADatabase;
-    return s;
-  }
-  if (damage(code)) return refuse(code, true);
+  if (!ours()) return s;
   exec(db, "COMMIT");
   if (const int rc = enter_wal(db); rc != SQLITE_OK) return refuse(rc, false);
   exec(db, "PRAGMA synchronous=NORMAL");
   if (!exec(db, "BEGIN IMMEDIATE")) return refuse(sqlite3_errcode(db), false);
-  s.version = static_cast<int>(query_int(db, "PRAGMA user_version", -1, &code));
-  if (code != SQLITE_OK) return refuse(code, true);
-  if (s.version > kSchemaVersion) {
-    exec(db, "ROLLBACK");
-    s.verdict = Verdict::Newer;
-    return s;
-  }
-  code = SQLITE_OK;
-  if (foreign(db, s.version, &code)) {
-    exec(db, "ROLLBACK");
-    s.verdict = Verdict::NotADatabase;
-    return s;
-  }
-  if (damage(code)) return refuse(code, true);
+  if (!ours()) return s;
   if (s.version == kSchemaVersion) {
     exec(db, "COMMIT");
     return s;
