@@ -173,6 +173,14 @@ struct Query {
   }
 };
 
+// Runs `q` as a commit that reaches the disk before it returns.
+int step_synced(sqlite3* db, Query& q) {
+  exec(db, "PRAGMA synchronous=FULL");
+  const int rc = q.done();
+  exec(db, "PRAGMA synchronous=NORMAL");
+  return rc;
+}
+
 // Why a file cannot be used as it is; empty when it can.
 enum class Verdict { Usable, NotADatabase, Damaged, Newer, Unopenable };
 
@@ -710,10 +718,7 @@ bool Journal::write_one(const Pending& row, qint64 run, qint64* begun,
       q.bind(8, facts.value(3));
       // Synced at once, as a run's end is: a power cut in the first second of
       // a patrol leaves the run there, if not its polls.
-      exec(db_, "PRAGMA synchronous=FULL");
-      const int rc = q.done();
-      exec(db_, "PRAGMA synchronous=NORMAL");
-      if (rc != SQLITE_DONE) {
+      if (const int rc = step_synced(db_, q); rc != SQLITE_DONE) {
         failed(rc);
         return false;
       }
@@ -777,10 +782,7 @@ bool Journal::write_one(const Pending& row, qint64 run, qint64* begun,
       q.bind(1, row.t);
       q.bind(2, row.a);
       q.bind(3, run);
-      exec(db_, "PRAGMA synchronous=FULL");
-      const int rc = q.done();
-      exec(db_, "PRAGMA synchronous=NORMAL");
-      if (rc != SQLITE_DONE) {
+      if (const int rc = step_synced(db_, q); rc != SQLITE_DONE) {
         failed(rc);
         return false;
       }
