@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "harmonics/acquisition_view.h"
-#include "journal/acquisition_capture.h"
+#include "harmonics/acquisition_capture.h"
 #include "quality/harmonic_limits.h"
 
 class QAbstractButton;

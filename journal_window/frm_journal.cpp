@@ -21,7 +21,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "journal/run_export.h"
+#include "run_export/run_export.h"
 #include "live/live_block.h"
 #include "platform/export/export_flow.h"
 #include "platform/xls/xls_writer.h"

@@ -12,7 +12,7 @@
 #include <QScreen>
 #include <memory>
 
-#include "journal/params_capture.h"
+#include "params/params_capture.h"
 #include "link/view_channel.h"
 #include "params/presets.h"
 #include "params/read_sequence.h"

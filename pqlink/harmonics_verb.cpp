@@ -4,7 +4,7 @@
 
 #include "harmonics/acquisition_sequence.h"
 #include "harmonics/harmonic_table.h"
-#include "journal/acquisition_capture.h"
+#include "harmonics/acquisition_capture.h"
 #include "platform/workbook_io.h"
 #include "pqlink/headless.h"
 #include "pqlink/verb.h"

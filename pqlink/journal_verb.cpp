@@ -2,7 +2,7 @@
 
 #include <QElapsedTimer>
 
-#include "journal/run_export.h"
+#include "run_export/run_export.h"
 #include "platform/workbook_io.h"
 #include "pq_build_info.h"
 #include "pqlink/journal_report_verb.h"

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "journal/params_capture.h"
+#include "params/params_capture.h"
 #include "params/config_file.h"
 #include "params/read_sequence.h"
 #include "params/write_sequence.h"

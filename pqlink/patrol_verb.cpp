@@ -4,7 +4,7 @@
 #include <QThread>
 #include <memory>
 
-#include "journal/table_stream.h"
+#include "platform/table_stream.h"
 #include "live/live_block.h"
 #include "live/log_table.h"
 #include "live/patrol_rhythm.h"

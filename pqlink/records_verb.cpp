@@ -4,7 +4,7 @@
 #include <functional>
 #include <optional>
 
-#include "journal/download_journal.h"
+#include "records/download_journal.h"
 #include "link/view_channel.h"
 #include "platform/export/export_flow.h"
 #include "platform/workbook_io.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "journal/acquisition_capture.h"
+#include "harmonics/acquisition_capture.h"
 
 namespace pq::report {
 

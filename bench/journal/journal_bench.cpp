@@ -19,7 +19,7 @@
 #include <cstdio>
 
 #include "journal/journal.h"
-#include "journal/run_export.h"
+#include "run_export/run_export.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <limits>
 
-#include "journal/acquisition_capture.h"
-#include "journal/download_journal.h"
+#include "harmonics/acquisition_capture.h"
+#include "records/download_journal.h"
 #include "journal/journal.h"
-#include "journal/params_capture.h"
-#include "journal/run_export.h"
+#include "params/params_capture.h"
+#include "run_export/run_export.h"
 #include "report/journal_source.h"
 #include "report/report_input.h"
 #include "report/statistics_table.h"

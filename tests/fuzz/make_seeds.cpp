@@ -13,10 +13,10 @@
 #include <functional>
 
 #include "harmonics/harmonic_registers.h"
-#include "journal/acquisition_capture.h"
-#include "journal/download_journal.h"
+#include "harmonics/acquisition_capture.h"
+#include "records/download_journal.h"
 #include "journal/journal.h"
-#include "journal/params_capture.h"
+#include "params/params_capture.h"
 #include "link/codec.h"
 #include "params/config_file.h"
 #include "params/param_table.h"

@@ -13,7 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "journal/acquisition_capture.h"
+#include "harmonics/acquisition_capture.h"
 #include "journal/journal.h"
 #include "sim/sim_process.h"
 #include "support/program_run.h"

@@ -14,9 +14,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "journal/acquisition_capture.h"
+#include "harmonics/acquisition_capture.h"
 #include "journal/journal.h"
-#include "journal/params_capture.h"
+#include "params/params_capture.h"
 #include "sim/sim_process.h"
 #include "support/program_run.h"
 

@@ -16,7 +16,7 @@
 #include <QTimeZone>
 #include <cmath>
 
-#include "journal/run_export.h"
+#include "run_export/run_export.h"
 #include "journal/write_budget_vfs.h"
 #include "support/xls_read_back.h"
 

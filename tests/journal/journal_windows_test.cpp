@@ -21,7 +21,7 @@
 
 #include "app/journal_notice.h"
 #include "app/main_window_fixture.h"
-#include "journal/params_capture.h"
+#include "params/params_capture.h"
 #include "journal/write_budget_vfs.h"
 #include "journal_window/frm_journal.h"
 #include "platform/chart/chart_view.h"

@@ -24,7 +24,7 @@
 #include <QtEndian>
 #include <cstring>
 
-#include "journal/params_capture.h"
+#include "params/params_capture.h"
 #include "session/run.h"
 #include "session/session.h"
 #include "sim/sim_peer.h"

@@ -4,7 +4,7 @@
 // journal keeps it.
 #include <gtest/gtest.h>
 
-#include "journal/params_capture.h"
+#include "params/params_capture.h"
 #include "link/codec.h"
 #include "params/read_sequence.h"
 #include "params/recording_view.h"

@@ -9,7 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "journal/acquisition_capture.h"
+#include "harmonics/acquisition_capture.h"
 #include "journal/journal.h"
 
 namespace pq::test {

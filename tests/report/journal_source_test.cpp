@@ -9,7 +9,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include "journal/acquisition_capture.h"
+#include "harmonics/acquisition_capture.h"
 #include "tests/report/journal_fill.h"
 
 namespace pq {

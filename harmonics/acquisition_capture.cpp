@@ -1,4 +1,4 @@
-#include "journal/acquisition_capture.h"
+#include "harmonics/acquisition_capture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "journal/download_journal.h"
+#include "records/download_journal.h"
 
 namespace pq::journal {
 

@@ -1,4 +1,4 @@
-#include "journal/params_capture.h"
+#include "params/params_capture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

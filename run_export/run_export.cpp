@@ -1,13 +1,13 @@
-#include "journal/run_export.h"
+#include "run_export/run_export.h"
 
 #include <QTimeZone>
 #include <charconv>
 #include <cstdlib>
 
 #include "harmonics/harmonic_table.h"
-#include "journal/acquisition_capture.h"
-#include "journal/params_capture.h"
-#include "journal/table_stream.h"
+#include "harmonics/acquisition_capture.h"
+#include "params/params_capture.h"
+#include "platform/table_stream.h"
 #include "live/live_block.h"
 #include "platform/export/export_flow.h"
 #include "platform/xls/xls_writer.h"

@@ -1,4 +1,4 @@
-#include "journal/table_stream.h"
+#include "platform/table_stream.h"
 
 #include <xlsxwriter.h>
 

@@ -1,6 +1,6 @@
 // A harmonic acquisition kept whole for the journal, its view seeing every
 // call as before; one that does not complete is not kept.
-#include "journal/acquisition_capture.h"
+#include "harmonics/acquisition_capture.h"
 
 #include <gtest/gtest.h>
 
