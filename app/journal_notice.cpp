@@ -2,17 +2,18 @@
 
 #include <QWidget>
 
+#include "run_export/run_kinds.h"
 #include "session/message_box.h"
 #include "session/session.h"
 
 namespace pq::app {
 
 QString unfinished_run_question(const journal::RunSummary& run) {
-  const QString what =
-      run.kind == journal::kPatrol ? QStringLiteral("巡检") : QStringLiteral("召测数据记录");
+  const journal::RunKind* kind = journal::run_kind(run.kind);
+  const QString what = kind ? kind->unfinished_caption : run.kind;
   return QStringLiteral("上次%1(%2开始)未正常结束，测量日志已保存%3个数据。是否在测量日志中查看？")
       .arg(what, run.start_local().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-      .arg(run.kept());
+      .arg(journal::run_kept(run));
 }
 
 void start_journal_notices(Session& session, QWidget* parent,
@@ -23,8 +24,8 @@ void start_journal_notices(Session& session, QWidget* parent,
   if (!keeper.open_note().isEmpty()) open_message(parent, keeper.open_note());
   journal::Journal* j = keeper.journal();
   if (!j) return;
-  const auto run = j->last_unclean_run({journal::kPatrol, journal::kRecords});
-  if (!run || run->noticed || run->kept() == 0) return;
+  const auto run = j->last_unclean_run(journal::noticed_run_kinds());
+  if (!run || run->noticed || journal::run_kept(*run) == 0) return;
   j->mark_noticed(run->id);  // told once, whatever the answer
   open_message_box(parent, {unfinished_run_question(*run), PromptButtons::OkCancel, {}},
                    [id = run->id, open_run = std::move(open_run)](PromptAnswer answer) {

@@ -25,7 +25,7 @@ PatrolController::PatrolController(Session& session, RunControls& runs, QWidget*
       runs_(runs),
       window_(window),
       view_(view),
-      journal_(std::make_shared<PatrolJournal>(session.journal())) {
+      journal_(std::make_shared<live::PatrolJournal>(session.journal())) {
   timer_ = new QTimer(this);
   timer_->setObjectName(QStringLiteral("Timer2"));
   timer_->setSingleShot(true);

@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/patrol_journal.h"
+#include "live/patrol_journal.h"
 #include "live/patrol_rhythm.h"
 #include "live/poll_sequence.h"
 
@@ -74,7 +74,7 @@ class PatrolController : public QObject {
   std::optional<live::PatrolRhythm> rhythm_;
   std::shared_ptr<live::PollSequence> tick_;
   // The patrol's run in the measurement journal, written on the link thread.
-  std::shared_ptr<PatrolJournal> journal_;
+  std::shared_ptr<live::PatrolJournal> journal_;
   // "停止" came while a poll was under way: the run ends when it returns.
   bool end_run_when_returned_ = false;
 };

@@ -11,15 +11,23 @@
 #include <vector>
 
 #include "harmonics/acquisition_view.h"
+#include "journal/run_keeper.h"
 
 namespace pq::journal {
 
+// An acquisition's run kind, and its capture, as the journal stores them.
+inline const QString kHarmonicsRun = QStringLiteral("harmonics");
 inline const QString kAcquisitionCapture = QStringLiteral("acquisition");
 
 class AcquisitionCapture : public harmonics::AcquisitionView {
  public:
   AcquisitionCapture(harmonics::AcquisitionView& view, std::function<void(const QByteArray&)> keep)
       : view_(view), keep_(std::move(keep)) {}
+  // Each whole acquisition kept by `keeper` as a harmonics run of its own.
+  AcquisitionCapture(harmonics::AcquisitionView& view, RunKeeper& keeper)
+      : AcquisitionCapture(view, [&keeper](const QByteArray& whole) {
+          keeper.keep_one(kHarmonicsRun, kAcquisitionCapture, whole);
+        }) {}
 
   void acquisition_started() override;
   void show_progress(int percent) override { view_.show_progress(percent); }

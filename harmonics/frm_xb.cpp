@@ -114,12 +114,7 @@ frm_xb::frm_xb(app::Session& session, QWidget* parent)
   table_->set_workbook(make_harmonic_workbook());
   runs_ = new app::RunControls(session_, this, [this] { update_controls(); });
   journal_view_ = std::make_unique<journal::AcquisitionCapture>(
-      static_cast<AcquisitionView&>(*this), [this](const QByteArray& whole) {
-        app::JournalKeeper& keeper = session_.journal();
-        const qint64 run = keeper.begin(journal::kHarmonics);
-        keeper.capture(run, journal::kAcquisitionCapture, whole);
-        keeper.end(run, true);
-      });
+      static_cast<AcquisitionView&>(*this), session_.journal());
   update_controls();
   move(x(), 0);
   setWindowState(Qt::WindowMaximized);

@@ -362,12 +362,6 @@ QDateTime RunSummary::start_local() const {
   return QDateTime::fromMSecsSinceEpoch(start_ms, Qt::OffsetFromUTC, utc_offset_s);
 }
 
-qint64 RunSummary::kept() const {
-  if (kind == kRecords) return records;
-  if (kind == kPatrol) return polls;
-  return captures;
-}
-
 QString run_state_text(const RunSummary& run) {
   if (run.live) return QStringLiteral("进行中");
   return run.clean ? QStringLiteral("是") : QStringLiteral("否");

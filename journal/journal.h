@@ -51,12 +51,6 @@ inline constexpr qint64 kSyncIntervalMs = 1000;
 // Rows kept in memory while writes fail; older ones give way beyond this.
 inline constexpr std::size_t kPendingLimit = 200000;
 
-// Run kinds as stored.
-inline const QString kPatrol = QStringLiteral("patrol");
-inline const QString kRecords = QStringLiteral("records");
-inline const QString kHarmonics = QStringLiteral("harmonics");
-inline const QString kParams = QStringLiteral("params");
-
 // What a run is recorded with when it starts.
 struct RunStart {
   QString kind;
@@ -91,9 +85,6 @@ struct RunSummary {
 
   // Local start time as the run saw it.
   QDateTime start_local() const;
-  // What the run kept, counted as a user counts it: good polls of a patrol,
-  // records of a download, acquisitions or parameter reads otherwise.
-  qint64 kept() const;
   // Not ended, and nobody records it any more: its program was ended.
   bool unfinished() const { return !end_ms && !live; }
 };

@@ -21,27 +21,20 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "run_export/run_export.h"
 #include "live/live_block.h"
 #include "platform/export/export_flow.h"
 #include "platform/xls/xls_writer.h"
 #include "report/journal_source.h"
 #include "report/pdf_report.h"
 #include "report/statistics_table.h"
+#include "run_export/run_export.h"
+#include "run_export/run_kinds.h"
 #include "session/message_box.h"
 #include "session/session.h"
 
 namespace pq::journal {
 
 namespace {
-
-QString kind_text(const QString& kind) {
-  if (kind == kPatrol) return QStringLiteral("巡检");
-  if (kind == kRecords) return QStringLiteral("数据记录");
-  if (kind == kHarmonics) return QStringLiteral("谐波");
-  if (kind == kParams) return QStringLiteral("参数");
-  return kind;
-}
 
 QString local_text(qint64 ms, int offset) {
   return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offset)
@@ -224,16 +217,12 @@ void frm_journal::refresh() {
   // Newest first.
   for (int r = 0; r < static_cast<int>(runs_.size()); ++r) {
     const RunSummary& run = runs_[runs_.size() - 1 - static_cast<std::size_t>(r)];
-    // Acquisitions and parameter reads count one each.
-    const qint64 count = run.kind == kRecords  ? run.records
-                         : run.kind == kPatrol ? run.polls
-                                               : run.captures;
     const QStringList cells = {
         QString::number(run.id),
-        kind_text(run.kind),
+        run_kind_caption(run.kind),
         local_text(run.start_ms, run.utc_offset_s),
         run.end_ms ? local_text(*run.end_ms, run.utc_offset_s) : QStringLiteral("-"),
-        QString::number(count),
+        QString::number(run_kept(run)),
         QString::number(run.gaps),
         run_state_text(run)};
     for (int c = 0; c < cells.size(); ++c) {
@@ -281,7 +270,8 @@ void frm_journal::update_controls() {
   if (const std::optional<qint64> id = chosen_run())
     for (const RunSummary& r : runs_)
       if (r.id == *id) {
-        patrol = r.kind == kPatrol && r.polls > 0;
+        const RunKind* kind = run_kind(r.kind);
+        patrol = kind && kind->reported && r.polls > 0;
         live = r.live;
       }
   report_->setEnabled(patrol);

@@ -12,8 +12,8 @@
 #include <QScreen>
 #include <memory>
 
-#include "params/params_capture.h"
 #include "link/view_channel.h"
+#include "params/params_capture.h"
 #include "params/presets.h"
 #include "params/read_sequence.h"
 #include "params/write_sequence.h"
@@ -113,13 +113,8 @@ frm_qt::frm_qt(pq::app::Session& session, QWidget* parent) : QDialog(parent), se
   load_step();
 
   runs_ = new pq::app::RunControls(session_, this, [this] { update_controls(); });
-  journal_view_ = std::make_unique<journal::ParamsCapture>(
-      static_cast<ParamsView&>(*this), [this](const QByteArray& whole) {
-        app::JournalKeeper& keeper = session_.journal();
-        const qint64 run = keeper.begin(journal::kParams);
-        keeper.capture(run, journal::kParamsCapture, whole);
-        keeper.end(run, true);
-      });
+  journal_view_ =
+      std::make_unique<journal::ParamsCapture>(static_cast<ParamsView&>(*this), session_.journal());
   update_controls();
 }
 

@@ -15,10 +15,13 @@
 #include <optional>
 #include <vector>
 
+#include "journal/run_keeper.h"
 #include "params/params_view.h"
 
 namespace pq::journal {
 
+// A parameter read's run kind, and its capture, as the journal stores them.
+inline const QString kParamsRun = QStringLiteral("params");
 inline const QString kParamsCapture = QStringLiteral("params");
 
 // One value of a parameter read as kept.
@@ -53,6 +56,11 @@ class ParamsCapture : public params::ParamsView {
  public:
   ParamsCapture(params::ParamsView& view, std::function<void(const QByteArray&)> keep)
       : view_(view), keep_(std::move(keep)) {}
+  // Each read kept by `keeper` as a params run of its own.
+  ParamsCapture(params::ParamsView& view, RunKeeper& keeper)
+      : ParamsCapture(view, [&keeper](const QByteArray& whole) {
+          keeper.keep_one(kParamsRun, kParamsCapture, whole);
+        }) {}
 
   void show_progress(const QString& text) override { view_.show_progress(text); }
   void hide_progress() override { view_.hide_progress(); }

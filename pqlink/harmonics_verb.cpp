@@ -2,9 +2,9 @@
 
 #include <optional>
 
+#include "harmonics/acquisition_capture.h"
 #include "harmonics/acquisition_sequence.h"
 #include "harmonics/harmonic_table.h"
-#include "harmonics/acquisition_capture.h"
 #include "platform/workbook_io.h"
 #include "pqlink/headless.h"
 #include "pqlink/verb.h"
@@ -72,15 +72,8 @@ int verb_harmonics(RequestCycle& link, const QStringList& args, QTextStream& out
     throw UsageError{QStringLiteral("harmonics wants --export, --limits or both")};
   ConsoleHarmonicsView view(err, show_progress);
   ConsolePrompter prompter(err);  // Retry/Cancel: Cancel
-  const auto journal = open_verb_journal(journal_choice, err);
-  journal::AcquisitionCapture capture(view, [&](const QByteArray& whole) {
-    if (!journal) return;
-    const qint64 run = journal->begin_run(
-        verb_run_start(journal_choice, journal::kHarmonics, QDateTime::currentDateTime()));
-    if (run == 0) return;
-    journal->append_capture(run, QDateTime::currentDateTime(), journal::kAcquisitionCapture, whole);
-    journal->end_run(run, true, QDateTime::currentDateTime());
-  });
+  VerbKeeper keeper(journal_choice, err);
+  journal::AcquisitionCapture capture(view, keeper);
   harmonics::AcquisitionSequence acquisition(ViewChannel<harmonics::AcquisitionView>(capture),
                                              link.options());
   run_headless(link, acquisition, prompter);

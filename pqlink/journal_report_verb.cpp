@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <cmath>
 
+#include "live/patrol_journal.h"
 #include "platform/workbook_io.h"
 #include "pqlink/verb.h"
 #include "report/journal_source.h"
@@ -97,7 +98,7 @@ int verb_journal_report(const QStringList& args, const JournalChoice& choice, QT
   const auto run = j->run(a.run);
   if (!run)
     throw UsageError{QStringLiteral("journal report: no run %1 in %2").arg(a.run).arg(j->path())};
-  if (run->kind != journal::kPatrol)
+  if (run->kind != live::kPatrolRun)
     throw UsageError{QStringLiteral("journal report: run %1 is a %2 run, not a patrol")
                          .arg(a.run)
                          .arg(run->kind)};

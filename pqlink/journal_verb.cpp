@@ -2,11 +2,11 @@
 
 #include <QElapsedTimer>
 
-#include "run_export/run_export.h"
 #include "platform/workbook_io.h"
 #include "pq_build_info.h"
 #include "pqlink/journal_report_verb.h"
 #include "pqlink/verb.h"
+#include "run_export/run_export.h"
 
 namespace pq {
 
@@ -44,6 +44,16 @@ journal::RunStart verb_run_start(const JournalChoice& choice, const QString& kin
   s.baud = choice.baud;
   s.program_version = QStringLiteral("pqlink " PQ_VERSION);
   return s;
+}
+
+VerbKeeper::VerbKeeper(const JournalChoice& choice, QTextStream& err,
+                       std::function<QDateTime()> now)
+    : RunKeeper(
+          nullptr,
+          [choice, this](const QString& kind) { return verb_run_start(choice, kind, this->now()); },
+          std::move(now)),
+      journal_(open_verb_journal(choice, err)) {
+  set_journal(journal_.get());
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "journal/journal.h"
+#include "journal/run_keeper.h"
 
 namespace pq {
 
@@ -30,6 +31,16 @@ std::unique_ptr<journal::Journal> open_verb_journal_to_read(const JournalChoice&
                                                             QTextStream& err);
 journal::RunStart verb_run_start(const JournalChoice& choice, const QString& kind,
                                  const QDateTime& now);
+
+// A verb's runs, kept in the chosen journal (opened as open_verb_journal
+// does; without one the verb keeps nothing and goes on).
+class VerbKeeper : public journal::RunKeeper {
+ public:
+  VerbKeeper(const JournalChoice& choice, QTextStream& err, std::function<QDateTime()> now = {});
+
+ private:
+  std::unique_ptr<journal::Journal> journal_;
+};
 
 int verb_journal(const QStringList& args, const JournalChoice& choice, QTextStream& out,
                  QTextStream& err, bool terminal);

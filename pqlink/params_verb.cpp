@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "params/params_capture.h"
 #include "params/config_file.h"
+#include "params/params_capture.h"
 #include "params/read_sequence.h"
 #include "params/write_sequence.h"
 #include "pqlink/headless.h"
@@ -80,15 +80,8 @@ struct ReadDone {
 
 ReadDone journaled_read(RequestCycle& link, Run& run, const Selection& selected,
                         const JournalChoice& choice, QTextStream& err) {
-  const auto journal = open_verb_journal(choice, err);
-  journal::ParamsCapture capture(run.view, [&](const QByteArray& whole) {
-    if (!journal) return;
-    const qint64 id =
-        journal->begin_run(verb_run_start(choice, journal::kParams, QDateTime::currentDateTime()));
-    if (id == 0) return;
-    journal->append_capture(id, QDateTime::currentDateTime(), journal::kParamsCapture, whole);
-    journal->end_run(id, true, QDateTime::currentDateTime());
-  });
+  VerbKeeper keeper(choice, err);
+  journal::ParamsCapture capture(run.view, keeper);
   ReadSequence sequence(ViewChannel<ParamsView>(capture), selected, link.options());
   run_headless(link, sequence, run.prompter);
   return {sequence.page_selected(), sequence.failed()};

@@ -4,13 +4,14 @@
 #include <QThread>
 #include <memory>
 
-#include "platform/table_stream.h"
 #include "live/live_block.h"
 #include "live/log_table.h"
+#include "live/patrol_journal.h"
 #include "live/patrol_rhythm.h"
 #include "live/patrol_supervision.h"
 #include "live/poll_sequence.h"
 #include "platform/export/export_flow.h"
+#include "platform/table_stream.h"
 #include "platform/workbook_io.h"
 #include "platform/xls/xls_writer.h"
 #include "pqlink/headless.h"
@@ -66,9 +67,7 @@ namespace {
 // rows, checked up front), streamed to the file for .xlsx and .csv.
 class LoggingPollView : public live::PollView {
  public:
-  LoggingPollView(const QString& path, FileType type, journal::Journal* journal, qint64 run,
-                  std::function<QDateTime()> now)
-      : path_(path), type_(type), journal_(journal), run_(run), now_(std::move(now)) {
+  LoggingPollView(const QString& path, FileType type) : path_(path), type_(type) {
     if (type_ == FileType::Excel97) {
       live::init_log_sheet(book_);
     } else {
@@ -83,13 +82,8 @@ class LoggingPollView : public live::PollView {
   bool started() const { return type_ == FileType::Excel97 || stream_ != nullptr; }
 
   void poll_status(const QString&) override {}
-  void poll_failed(const QString&) override {
-    ++failed;
-    if (journal_) journal_->append_gap(run_, now_());
-  }
+  void poll_failed(const QString&) override { ++failed; }
   void poll_succeeded(const live::PollResult& result) override {
-    // The journal first: the poll is safe before anything else happens.
-    if (journal_) journal_->append_poll(run_, result.time, result.values);
     ++good;
     if (stream_) {
       std::vector<journal::TableCell> row(live::kLogColumns);
@@ -115,9 +109,6 @@ class LoggingPollView : public live::PollView {
  private:
   QString path_;
   FileType type_;
-  journal::Journal* journal_;
-  qint64 run_;
-  std::function<QDateTime()> now_;
   Workbook book_;
   live::LogRowCounter counter_;
   std::unique_ptr<journal::TableStream> stream_;
@@ -153,14 +144,15 @@ int verb_patrol(RequestCycle& link, const QStringList& args, QTextStream& out, Q
   run_headless(link, start, prompter);
   if (!arming.armed) return 1;
 
-  auto journal = open_verb_journal(journal_choice, err);
-  const qint64 run =
-      journal ? journal->begin_run(verb_run_start(journal_choice, journal::kPatrol, clock.now()))
-              : 0;
-  LoggingPollView view(a.path, type, journal.get(), run, clock.now);
+  // Each poll reaches the journal before the table: it is safe before
+  // anything else happens.
+  VerbKeeper keeper(journal_choice, err, clock.now);
+  const auto journal = std::make_shared<live::PatrolJournal>(keeper);
+  journal->begin();
+  LoggingPollView view(a.path, type);
   if (!view.started()) {
     err << "pqlink: cannot write " << a.path << ": " << view.error << Qt::endl;
-    if (journal) journal->end_run(run, false, clock.now());
+    journal->end(false);
     return 1;
   }
   const ViewChannel<live::PollView> channel(view);
@@ -172,6 +164,7 @@ int verb_patrol(RequestCycle& link, const QStringList& args, QTextStream& out, Q
       [&err](const LineEvent& e) { err << "pqlink: " << live::line_event_text(e) << Qt::endl; });
   live::PollSequence tick(channel, live::PollSequence::Mode::PatrolTick, link.options());
   tick.set_clock(clock.now);
+  tick.set_recorder(journal);
   // Like the window's timer, started once the page is confirmed.
   live::PatrolRhythm rhythm(clock.elapsed_ms(), live::patrol_interval_ms(a.delay));
   QElapsedTimer shown;
@@ -201,7 +194,7 @@ int verb_patrol(RequestCycle& link, const QStringList& args, QTextStream& out, Q
   }
   if (line_open) err << Qt::endl;
   if (link.link().stop_requested()) polls = view.good + view.failed;  // not the one given up
-  if (journal) journal->end_run(run, true, clock.now());
+  journal->end();
   if (!view.finish()) {
     err << "pqlink: cannot write " << a.path << ": " << view.error << Qt::endl;
     return 1;

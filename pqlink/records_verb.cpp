@@ -4,13 +4,13 @@
 #include <functional>
 #include <optional>
 
-#include "records/download_journal.h"
 #include "link/view_channel.h"
 #include "platform/export/export_flow.h"
 #include "platform/workbook_io.h"
 #include "platform/xls/xls_writer.h"
 #include "pqlink/headless.h"
 #include "records/data_call.h"
+#include "records/download_journal.h"
 #include "records/record_list.h"
 
 namespace pq {
@@ -89,18 +89,14 @@ class ListView : public records::DownloadView {
   }
 
   void download_begun() override {}
-  void download_sized(int total, records::RecordLayout layout) override {
+  void download_sized(int total, records::RecordLayout) override {
     // An .XLS cannot hold the list: refused before a single block is read.
     if (xls_ && total > kXlsMaxRows) {
       too_many_rows = total;
       if (sequence) sequence->request_soft_stop();
-      return;
     }
-    if (journal) journal->sized(total, layout);
   }
   void rows_decoded(const records::RecordBlock& block) override {
-    // The journal first: the block is safe before anything else happens.
-    if (journal) journal->block(block);
     if (!block.kept) ++blocks_read;
     records::SheetCells cells(book);
     records::write_record_rows(cells, block);
@@ -115,16 +111,12 @@ class ListView : public records::DownloadView {
   }
   void download_finished(const records::DownloadSummary& summary) override {
     close_line();
-    if (journal) journal->ended(true);
     records::SheetCells cells(book);
     records::finish_record_list(cells, summary.rows);
     rows = summary.rows;
     finished = true;
   }
-  void download_aborted() override {
-    close_line();
-    if (journal) journal->ended(false);
-  }
+  void download_aborted() override { close_line(); }
 
   // Ends the progress line before anything else is printed.
   void close_line() {
@@ -136,7 +128,6 @@ class ListView : public records::DownloadView {
   Workbook book;
   records::DataCallSequence* sequence = nullptr;
   std::function<void()> block_done;
-  journal::DownloadJournal* journal = nullptr;
   int blocks_read = 0;  // from the line, not from the journal
   int rows = 0;
   int too_many_rows = 0;
@@ -168,22 +159,18 @@ int verb_records(RequestCycle& link, const QStringList& args, QTextStream& out, 
   RecordsPrompter prompter(err, a.retries, [&view] { view.close_line(); });
   records::DownloadOptions options;
   options.cycle = link.options();
-  const auto journal = open_verb_journal(journal_choice, err);
-  std::optional<journal::DownloadJournal> download_journal;
-  if (journal) {
-    download_journal.emplace(*journal, verb_run_start(journal_choice, journal::kRecords, {}),
-                             [] { return QDateTime::currentDateTime(); });
-    view.journal = &*download_journal;
-    if (a.resume) {
-      options.resume = download_journal->resume();
-      if (options.resume)
-        err << "pqlink: resuming run " << download_journal->resumed_run() << " after "
-            << options.resume->blocks.size() << " blocks kept" << Qt::endl;
-      else
-        err << "pqlink: nothing to resume, from the first record" << Qt::endl;
-    }
+  VerbKeeper keeper(journal_choice, err);
+  // The journal hears of each block before the list does.
+  journal::DownloadJournal journaled(keeper, view);
+  if (a.resume && keeper.journal()) {
+    options.resume = journaled.resume();
+    if (options.resume)
+      err << "pqlink: resuming run " << journaled.resumed_run() << " after "
+          << options.resume->blocks.size() << " blocks kept" << Qt::endl;
+    else
+      err << "pqlink: nothing to resume, from the first record" << Qt::endl;
   }
-  records::DataCallSequence sequence(ViewChannel<records::DownloadView>(view), options);
+  records::DataCallSequence sequence(ViewChannel<records::DownloadView>(journaled), options);
   view.sequence = &sequence;
   view.block_done = [&prompter] { prompter.block_read(); };
   run_headless(link, sequence, prompter);

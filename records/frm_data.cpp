@@ -11,12 +11,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "records/download_journal.h"
 #include "link/view_channel.h"
 #include "platform/grid/spreadsheet_grid.h"
 #include "platform/grid/workbook_table_model.h"
 #include "records/data_call.h"
 #include "records/detail_panel.h"
+#include "records/download_journal.h"
 #include "records/list_export.h"
 #include "records/record_chart.h"
 #include "records/record_list.h"
@@ -65,6 +65,8 @@ frm_data::frm_data(app::Session& session, QWidget* parent)
   });
   runs_ = new app::RunControls(session_, this, [this] { update_controls(); });
   connect(runs_, &app::RunControls::finished, this, &frm_data::on_download_returned);
+  journal_ = std::make_unique<journal::DownloadJournal>(session_.journal(),
+                                                        static_cast<DownloadView&>(*this));
   update_controls();
 }
 
@@ -72,7 +74,7 @@ frm_data::~frm_data() {
   // Shut-down closes the window while its download may still run.
   runs_->stop_now();
   // Its last calls will not reach the window: the run ends here.
-  if (journal_) journal_->ended(false);
+  journal_->abandon();
 }
 
 std::shared_ptr<app::Run> frm_data::run() const { return runs_->run(); }
@@ -184,19 +186,14 @@ QString frm_data::resume_question(int kept, int total) {
 
 void frm_data::offer_resume() {
   if (!runs_->may_start() || export_->running()) return;
-  journal_.reset();
-  if (journal::Journal* j = session_.journal().journal()) {
-    journal_ = std::make_unique<journal::DownloadJournal>(
-        *j, session_.journal().describe(journal::kRecords), [this] { return session_.now(); });
-    if (const auto kept = journal_->resumable()) {
-      QPointer<frm_data> self(this);
-      app::open_message_box(
-          this, {resume_question(kept->first, kept->second), PromptButtons::OkCancel, {}},
-          [self](PromptAnswer answer) {
-            if (self) self->start_download(answer == PromptAnswer::Ok);
-          });
-      return;
-    }
+  if (const auto kept = journal_->resumable()) {
+    QPointer<frm_data> self(this);
+    app::open_message_box(this,
+                          {resume_question(kept->first, kept->second), PromptButtons::OkCancel, {}},
+                          [self](PromptAnswer answer) {
+                            if (self) self->start_download(answer == PromptAnswer::Ok);
+                          });
+    return;
   }
   start_download(false);
 }
@@ -205,9 +202,10 @@ void frm_data::start_download(bool resume) {
   if (!runs_->may_start() || export_->running()) return;
   DownloadOptions options;
   options.cycle = records_cycle(session_.cycle_options());
-  if (resume && journal_) options.resume = journal_->resume();
+  if (resume) options.resume = journal_->resume();
+  // The journal hears of each block before the window does.
   auto download = std::make_shared<DataCallSequence>(
-      ViewChannel<DownloadView>(this, static_cast<DownloadView&>(*this)), options);
+      ViewChannel<DownloadView>(this, static_cast<DownloadView&>(*journal_)), options);
   // Refused while any run is live: a new download never starts before the
   // previous one has returned.
   if (!runs_->start(download)) return;
@@ -242,15 +240,12 @@ void frm_data::download_begun() {
   progress_->show();
 }
 
-void frm_data::download_sized(int total, RecordLayout layout) {
-  if (journal_) journal_->sized(total, layout);
+void frm_data::download_sized(int total, RecordLayout) {
   progress_->setRange(0, std::max(total, 0));
   progress_->setValue(0);
 }
 
 void frm_data::rows_decoded(const RecordBlock& block) {
-  // The journal first: the block is safe before anything else happens.
-  if (journal_) journal_->block(block);
   // Straight into the list's workbook: the view hears of the whole block as
   // one changed rectangle.
   SheetCells cells(list_->model()->workbook(), kListSheet);
@@ -276,7 +271,6 @@ void frm_data::progress(int done, int total) {
 }
 
 void frm_data::download_finished(const DownloadSummary& summary) {
-  if (journal_) journal_->ended(true);
   SheetCells cells(list_->model()->workbook(), kListSheet);
   finish_record_list(cells, summary.rows);
   list_->model()->mark_changed(1, 1);
@@ -287,7 +281,6 @@ void frm_data::download_finished(const DownloadSummary& summary) {
 }
 
 void frm_data::download_aborted() {
-  if (journal_) journal_->ended(false);
   chart_->clear_gathered();
   download_ended();
 }

@@ -125,7 +125,8 @@ class frm_data : public QWidget, private DownloadView {
   QPushButton* exit_button_ = nullptr;    // Command2
   ListExport* export_ = nullptr;
   QTimer* scroll_timer_ = nullptr;  // the list follows the download
-  // The download's blocks in the measurement journal (none without one).
+  // Keeps the download's blocks in the measurement journal before the window
+  // shows them (nothing without a journal).
   std::unique_ptr<journal::DownloadJournal> journal_;
 };
 

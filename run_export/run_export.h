@@ -38,6 +38,10 @@ inline const QString kAcquisitionTimeText = QStringLiteral("采集时间");
 inline const QString kDamagedAcquisitionText = QStringLiteral("谐波数据已损坏，无法导出！");
 QStringList waveform_export_headings();
 
+// The polls of `run` as a table (a patrol's export): a row a poll.
+bool export_polls(Journal& journal, const RunSummary& run, const QString& path, FileType type,
+                  QString* error, const std::function<void(qint64, qint64)>& progress = {});
+
 // Writes the polls of `run` (the values of a parameter read, the acquisitions of a harmonics run)
 // to `path` as `type`. `progress(done, total)` is called every few thousand rows. A run too long
 // for .XLS is refused before anything is written, with the export's shared message; a journal

@@ -13,17 +13,14 @@
 #include <memory>
 
 #include "journal/journal.h"
-
-namespace pq::live {
-struct PollResult;
-}
+#include "journal/run_keeper.h"
 
 namespace pq::app {
 
 // Told once when the journal cannot write (the reason in the message).
 QString journal_failing_message(const QString& why);
 
-class JournalKeeper : public QObject {
+class JournalKeeper : public QObject, public journal::RunKeeper {
   Q_OBJECT
 
  public:
@@ -33,31 +30,19 @@ class JournalKeeper : public QObject {
                 QObject* parent = nullptr);
   ~JournalKeeper() override;
 
-  // Null when there is none (none chosen, or it could not be had).
-  journal::Journal* journal() const { return journal_.get(); }
   // What opening said: the file set aside, or why there is no journal.
   const QString& open_note() const { return note_; }
-
-  // A new run of `kind` as the session's link has it now.
-  journal::RunStart describe(const QString& kind) const;
-  // 0 when nothing is kept for this run.
-  qint64 begin(const QString& kind);
-  void poll(qint64 run, const live::PollResult& result);
-  void gap(qint64 run);
-  void gap(qint64 run, const QDateTime& time);
-  void capture(qint64 run, const QString& what, const QByteArray& payload);
-  void block(qint64 run, int first_record, int count, const QByteArray& raw);
-  void end(qint64 run, bool clean);
 
  signals:
   void writes_failing(const QString& message);
   // A run began or ended, or was deleted: a list of runs is out of date.
   void runs_changed();
 
+ protected:
+  void announce_runs_changed() override { emit runs_changed(); }
+
  private:
   std::unique_ptr<journal::Journal> journal_;
-  std::function<journal::RunStart(const QString&)> describe_;
-  std::function<QDateTime()> now_;
   QString note_;
 };
 

@@ -19,6 +19,7 @@
 #include <cstdio>
 
 #include "journal/journal.h"
+#include "live/patrol_journal.h"
 #include "run_export/run_export.h"
 
 namespace {
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
     QString note, error;
     auto j = Journal::open(path, &note, &error);
     const QDateTime start(QDate(2026, 1, 5), QTime(0, 0), Qt::UTC);
-    run = j->begin_run({pq::journal::kPatrol, start, 1, "/dev/ttyUSB0", 9600, {}, "bench"});
+    run = j->begin_run({pq::live::kPatrolRun, start, 1, "/dev/ttyUSB0", 9600, {}, "bench"});
     std::vector<double> v(27);
     QElapsedTimer t;
     t.start();

@@ -10,13 +10,14 @@
 #include <limits>
 
 #include "harmonics/acquisition_capture.h"
-#include "records/download_journal.h"
 #include "journal/journal.h"
+#include "live/patrol_journal.h"
 #include "params/params_capture.h"
-#include "run_export/run_export.h"
+#include "records/download_journal.h"
 #include "report/journal_source.h"
 #include "report/report_input.h"
 #include "report/statistics_table.h"
+#include "run_export/run_export.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_entries.h"
 
@@ -126,7 +127,7 @@ void read_run(journal::Journal& j, const journal::RunSummary& r, const QString& 
   }
   const std::vector<journal::RecordBlockRow> blocks = j.record_blocks(r.id);
   FUZZ_CHECK(static_cast<qint64>(blocks.size()) == r.blocks || !sound);
-  if (r.kind == journal::kPatrol) report::harmonics_in_span(j, r);
+  if (r.kind == live::kPatrolRun) report::harmonics_in_span(j, r);
 
   // The export, streamed into a .csv: the heading and one row per poll read,
   // or, when the polls cannot all be read, no file and a message naming the
@@ -135,7 +136,7 @@ void read_run(journal::Journal& j, const journal::RunSummary& r, const QString& 
   const QString csv = dir + QStringLiteral("/run.csv");
   QString error;
   const bool written = journal::export_run(j, r, csv, FileType::Csv, &error);
-  if (r.kind == journal::kParams || r.kind == journal::kHarmonics) {
+  if (r.kind == journal::kParamsRun || r.kind == journal::kHarmonicsRun) {
     FUZZ_CHECK(written == (journal::run_export_rows(j, r) > 0));
     if (written) FUZZ_CHECK(csv_rows(read_all(csv)) == journal::run_export_rows(j, r));
   } else {
@@ -181,7 +182,16 @@ void journal_file(const QByteArray& input) {
   const bool sound = j->check() == QLatin1String("ok");
   for (const journal::RunSummary& r : j->runs()) read_run(*j, r, dir, sound);
   // What a records download would take up again.
-  journal::DownloadJournal download(*j, {}, [] { return QDateTime::fromMSecsSinceEpoch(0); });
+  struct NoView : records::DownloadView {
+    void download_begun() override {}
+    void download_sized(int, records::RecordLayout) override {}
+    void rows_decoded(const records::RecordBlock&) override {}
+    void progress(int, int) override {}
+    void download_finished(const records::DownloadSummary&) override {}
+    void download_aborted() override {}
+  } none;
+  journal::RunKeeper keeper(j.get(), {}, [] { return QDateTime::fromMSecsSinceEpoch(0); });
+  journal::DownloadJournal download(keeper, none);
   if (const auto kept = download.resumable()) FUZZ_CHECK(kept->first < kept->second);
 }
 

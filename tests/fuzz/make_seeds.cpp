@@ -12,15 +12,16 @@
 #include <cstdio>
 #include <functional>
 
-#include "harmonics/harmonic_registers.h"
 #include "harmonics/acquisition_capture.h"
-#include "records/download_journal.h"
+#include "harmonics/harmonic_registers.h"
 #include "journal/journal.h"
-#include "params/params_capture.h"
 #include "link/codec.h"
+#include "live/patrol_journal.h"
 #include "params/config_file.h"
 #include "params/param_table.h"
+#include "params/params_capture.h"
 #include "platform/vts_file.h"
+#include "records/download_journal.h"
 #include "records/record_decode.h"
 #include "records/record_layout.h"
 #include "records/record_list.h"
@@ -236,7 +237,7 @@ pq::journal::RunStart run_start(const QString& kind) {
 
 // A patrol of a minute and a half, a poll every 20 s, two of them failed.
 void patrol(pq::journal::Journal& j, bool ended) {
-  const qint64 run = j.begin_run(run_start(pq::journal::kPatrol));
+  const qint64 run = j.begin_run(run_start(pq::live::kPatrolRun));
   for (int i = 0; i < 5; ++i) {
     const QDateTime t = kStart.addSecs(20 * i);
     if (i == 2 || i == 4) {
@@ -253,7 +254,7 @@ void patrol(pq::journal::Journal& j, bool ended) {
 // A whole acquisition as the harmonics window keeps it (small whole numbers:
 // a short payload).
 void acquisition(pq::journal::Journal& j, const QDateTime& at) {
-  const qint64 run = j.begin_run(run_start(pq::journal::kHarmonics));
+  const qint64 run = j.begin_run(run_start(pq::journal::kHarmonicsRun));
   NoView view;
   pq::journal::AcquisitionCapture capture(view, [&](const QByteArray& payload) {
     j.append_capture(run, at, pq::journal::kAcquisitionCapture, payload);
@@ -284,9 +285,19 @@ void download(pq::journal::Journal& j) {
   ask(sim, pq::build_write_frame(1, 1, 0, 0, 1));  // lock page 1
   const pq::records::LayoutGeometry& g = pq::records::geometry(RecordLayout::Large);
   int step = 0;
-  pq::journal::DownloadJournal kept(j, run_start(pq::journal::kRecords),
-                                    [&] { return kStart.addSecs(step++); });
-  kept.sized(100, RecordLayout::Large);
+  struct NoView : pq::records::DownloadView {
+    void download_begun() override {}
+    void download_sized(int, RecordLayout) override {}
+    void rows_decoded(const pq::records::RecordBlock&) override {}
+    void progress(int, int) override {}
+    void download_finished(const pq::records::DownloadSummary&) override {}
+    void download_aborted() override {}
+  } none;
+  pq::journal::RunKeeper keeper(
+      &j, [](const QString& kind) { return run_start(kind); },
+      [&] { return kStart.addSecs(step++); });
+  pq::journal::DownloadJournal kept(keeper, none);
+  kept.download_sized(100, RecordLayout::Large);
   for (int k = 0; k < 2; ++k) {
     const QByteArray reply = ask(
         sim, pq::build_block_read_frame(
@@ -294,9 +305,9 @@ void download(pq::journal::Journal& j) {
     pq::records::RecordBlock block = pq::records::decode_block(
         RecordLayout::Large, reply, g.block_records, 1 + k * g.block_records);
     block.raw = reply;
-    kept.block(block);
+    kept.rows_decoded(block);
   }
-  kept.ended(false);
+  kept.download_aborted();
 }
 
 // A parameter read stopped after three values, one of them not answered.
@@ -336,7 +347,7 @@ void journal_seeds() {
       QByteArray(1, '\0') + journal_file([](Journal& j) { download(j); }));
   put("journal", QStringLiteral("params-read"),
       QByteArray(1, '\0') + journal_file([](Journal& j) {
-        const qint64 run = j.begin_run(run_start(pq::journal::kParams));
+        const qint64 run = j.begin_run(run_start(pq::journal::kParamsRun));
         j.append_capture(run, kStart, pq::journal::kParamsCapture, params_read());
         j.end_run(run, true, kStart.addSecs(3));
       }));

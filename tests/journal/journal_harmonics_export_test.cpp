@@ -146,7 +146,7 @@ TEST(JournalHarmonicsExport,
     ASSERT_FALSE(journal::parse_acquisition_capture(cut_short));
 
     journal::RunStart start;
-    start.kind = journal::kHarmonics;
+    start.kind = journal::kHarmonicsRun;
     start.start = QDateTime::currentDateTime();
     mixed = journal->begin_run(start);
     ASSERT_GT(mixed, 0);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "journal/journal.h"
+#include "live/patrol_journal.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
@@ -24,7 +25,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const QDateTime start = QDateTime::currentDateTime();
-  const qint64 run = j->begin_run({pq::journal::kPatrol,
+  const qint64 run = j->begin_run({pq::live::kPatrolRun,
                                    start,
                                    1,
                                    QStringLiteral("/dev/ttyS9"),

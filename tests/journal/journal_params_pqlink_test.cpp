@@ -109,9 +109,9 @@ TEST(PqlinkParamsJournal, ReadsDiffsAndAcquisitionsAreKeptAndAParameterReadExpor
   ASSERT_TRUE(journal) << error.toStdString();
   const std::vector<journal::RunSummary> runs = journal->runs();
   ASSERT_EQ(runs.size(), 3u);
-  EXPECT_EQ(runs[0].kind, journal::kParams);
-  EXPECT_EQ(runs[1].kind, journal::kParams);
-  EXPECT_EQ(runs[2].kind, journal::kHarmonics);
+  EXPECT_EQ(runs[0].kind, journal::kParamsRun);
+  EXPECT_EQ(runs[1].kind, journal::kParamsRun);
+  EXPECT_EQ(runs[2].kind, journal::kHarmonicsRun);
   for (const journal::RunSummary& run : runs) {
     EXPECT_TRUE(run.clean);
     EXPECT_EQ(run.line, QStringLiteral("127.0.0.1:%1").arg(sim.port()));

@@ -15,6 +15,7 @@
 
 #include "journal/journal.h"
 #include "journal/power_cut_vfs.h"
+#include "live/patrol_journal.h"
 
 namespace pq::test {
 namespace {
@@ -43,7 +44,7 @@ std::vector<double> values_of(qint64 seq) {
 
 qint64 begin_patrol(Journal& j, const QDateTime& start) {
   journal::RunStart s;
-  s.kind = journal::kPatrol;
+  s.kind = live::kPatrolRun;
   s.start = start;
   s.address = 7;
   s.line = QStringLiteral("/dev/ttyUSB0");

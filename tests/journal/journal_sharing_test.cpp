@@ -16,8 +16,12 @@
 #include <memory>
 #include <vector>
 
+#include "harmonics/acquisition_capture.h"
 #include "journal/journal.h"
 #include "journal/run_locks.h"
+#include "live/patrol_journal.h"
+#include "params/params_capture.h"
+#include "records/download_journal.h"
 
 namespace pq::test {
 namespace {
@@ -145,7 +149,7 @@ TEST(SharedJournal, ARunIsLiveWhileItsProgramRunsAndUnfinishedOnceItIsKilled) {
     EXPECT_TRUE(run->live);
     EXPECT_FALSE(run->unfinished());
     EXPECT_EQ(journal::run_state_text(*run), QStringLiteral("进行中"));
-    EXPECT_FALSE(j->last_unclean_run({journal::kPatrol})) << "a live run is no crash";
+    EXPECT_FALSE(j->last_unclean_run({live::kPatrolRun})) << "a live run is no crash";
   }
   EXPECT_FALSE(here->delete_run(id));
   EXPECT_FALSE(here->reopen_run(id));
@@ -169,7 +173,7 @@ TEST(SharedJournal, ARunIsLiveWhileItsProgramRunsAndUnfinishedOnceItIsKilled) {
     EXPECT_FALSE(run->live);
     EXPECT_TRUE(run->unfinished());
     EXPECT_EQ(journal::run_state_text(*run), QStringLiteral("否"));
-    const auto unclean = j->last_unclean_run({journal::kPatrol});
+    const auto unclean = j->last_unclean_run({live::kPatrolRun});
     ASSERT_TRUE(unclean);
     EXPECT_EQ(unclean->id, id);
   }
@@ -226,7 +230,7 @@ TEST(SharedJournal, ReadersChangeNothing) {
     EXPECT_TRUE(reader->read_only());
     const auto runs = reader->runs();
     ASSERT_FALSE(runs.empty());
-    EXPECT_EQ(reader->begin_run({journal::kPatrol, QDateTime::currentDateTime(), 1, {}, 0, {}, {}}),
+    EXPECT_EQ(reader->begin_run({live::kPatrolRun, QDateTime::currentDateTime(), 1, {}, 0, {}, {}}),
               0);
     EXPECT_FALSE(reader->append_poll(runs.front().id, QDateTime::currentDateTime(),
                                      std::vector<double>(27, 1.0)));
@@ -291,7 +295,7 @@ TEST(SharedJournal, AJournalOfTheFirstFormatKeepsEveryRunPollAndCaptureWhenBroug
   QStringList kinds;
   for (const auto& r : before.runs) kinds << r.kind;
   for (const QString& kind :
-       {journal::kPatrol, journal::kRecords, journal::kHarmonics, journal::kParams})
+       {live::kPatrolRun, journal::kRecordsRun, journal::kHarmonicsRun, journal::kParamsRun})
     EXPECT_TRUE(kinds.contains(kind)) << kind.toStdString();
   EXPECT_GT(before.polls, 0);
   EXPECT_GT(before.blocks, 0);
@@ -330,7 +334,7 @@ TEST(SharedJournal, AJournalOfTheFirstFormatKeepsEveryRunPollAndCaptureWhenBroug
   // deleted run takes everything it kept with it, its minutes included.
   const journal::RunSummary newest = after.runs.back();
   const auto patrol = std::find_if(after.runs.begin(), after.runs.end(),
-                                   [](const auto& r) { return r.kind == journal::kPatrol; });
+                                   [](const auto& r) { return r.kind == live::kPatrolRun; });
   ASSERT_NE(patrol, after.runs.end());
   const QByteArray of_patrol = " WHERE run=" + QByteArray::number(patrol->id);
   ASSERT_GT(sql_int(path, "SELECT count(*) FROM poll_minutes" + of_patrol), 0);
@@ -339,7 +343,7 @@ TEST(SharedJournal, AJournalOfTheFirstFormatKeepsEveryRunPollAndCaptureWhenBroug
     EXPECT_EQ(sql_int(path, QByteArray("SELECT count(*) FROM ") + table + of_patrol), 0) << table;
   ASSERT_TRUE(j->delete_run(newest.id));
   const qint64 next =
-      j->begin_run({journal::kPatrol, QDateTime::currentDateTime(), 1, {}, 0, {}, {}});
+      j->begin_run({live::kPatrolRun, QDateTime::currentDateTime(), 1, {}, 0, {}, {}});
   EXPECT_GT(next, newest.id);
 }
 

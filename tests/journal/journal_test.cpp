@@ -16,8 +16,11 @@
 #include <QTimeZone>
 #include <cmath>
 
-#include "run_export/run_export.h"
 #include "journal/write_budget_vfs.h"
+#include "live/patrol_journal.h"
+#include "records/download_journal.h"
+#include "run_export/run_export.h"
+#include "run_export/run_kinds.h"
 #include "support/xls_read_back.h"
 
 namespace pq::test {
@@ -44,7 +47,7 @@ std::unique_ptr<Journal> open_journal(const QString& path, QString* note = nullp
 
 qint64 begin_patrol(Journal& j) {
   journal::RunStart s;
-  s.kind = journal::kPatrol;
+  s.kind = live::kPatrolRun;
   s.start = kStart;
   s.address = 7;
   s.line = QStringLiteral("/dev/ttyUSB0");
@@ -72,7 +75,7 @@ TEST(Journal, KeepsEveryPollAndGapOfARunWithItsFacts) {
   const auto runs = j->runs();
   ASSERT_EQ(runs.size(), 1u);
   const journal::RunSummary& r = runs[0];
-  EXPECT_EQ(r.kind, journal::kPatrol);
+  EXPECT_EQ(r.kind, live::kPatrolRun);
   EXPECT_EQ(r.start_ms, kStart.toMSecsSinceEpoch());
   EXPECT_EQ(r.utc_offset_s, 8 * 3600);
   EXPECT_EQ(r.start_local().toString(Qt::ISODate), QStringLiteral("2026-03-01T08:00:00+08:00"));
@@ -86,7 +89,7 @@ TEST(Journal, KeepsEveryPollAndGapOfARunWithItsFacts) {
   EXPECT_EQ(r.gaps, 1);
   EXPECT_EQ(r.first_ms, kStart.toMSecsSinceEpoch());
   EXPECT_EQ(r.last_ms, kStart.addSecs(9).toMSecsSinceEpoch());
-  EXPECT_FALSE(j->last_unclean_run({journal::kPatrol}));
+  EXPECT_FALSE(j->last_unclean_run({live::kPatrolRun}));
 
   // Streamed by time range: from second 3 up to (not including) second 6.
   std::vector<journal::PollRow> rows;
@@ -139,20 +142,20 @@ TEST(Journal, ARunThatNeverEndedIsCountedAndFoundAsUnclean) {
     const qint64 crashed = begin_patrol(*j);
     for (int i = 0; i < 5; ++i) j->append_poll(crashed, kStart.addSecs(i), block(i));
     j->append_gap(crashed, kStart.addSecs(5));
-    const qint64 download = j->begin_run({journal::kRecords, kStart, 1, {}, 0, {}, {}});
+    const qint64 download = j->begin_run({journal::kRecordsRun, kStart, 1, {}, 0, {}, {}});
     j->append_block(download, 1, 30, QByteArray(30 * 64, 'x'));
     j->end_run(download, true, kStart);
     // No end_run: the process dies here.
   }
   auto j = open_journal(path);
-  const auto last = j->last_unclean_run({journal::kPatrol, journal::kRecords});
+  const auto last = j->last_unclean_run({live::kPatrolRun, journal::kRecordsRun});
   EXPECT_FALSE(last) << "the newest run ended cleanly";
-  const auto patrol = j->last_unclean_run({journal::kPatrol});
+  const auto patrol = j->last_unclean_run({live::kPatrolRun});
   ASSERT_TRUE(patrol);
   EXPECT_FALSE(patrol->end_ms);
   EXPECT_EQ(patrol->polls, 5);
   EXPECT_EQ(patrol->gaps, 1);
-  EXPECT_EQ(patrol->kept(), 5) << "a user counts polls, not values";
+  EXPECT_EQ(journal::run_kept(*patrol), 5) << "a user counts polls, not values";
 }
 
 TEST(Journal, DecimatesAValueToMinAndMaxPerColumn) {
@@ -410,7 +413,7 @@ TEST(Journal, ReadsWhatItNeverWritesWithoutTrustingIt) {
     auto j = open_journal(path);
     for (int i = 0; i < 3; ++i)
       patrol(*j, kStart.toMSecsSinceEpoch() - 1, kStart.toMSecsSinceEpoch() + 1);
-    const qint64 download = j->begin_run({journal::kRecords, kStart, 1, {}, 0, {}, {}});
+    const qint64 download = j->begin_run({journal::kRecordsRun, kStart, 1, {}, 0, {}, {}});
     j->append_block(download, 1, 30, QByteArray(64, 'x'));
     j->append_block(download, 31, 30, QByteArray(64, 'y'));
     j->end_run(download, true, kStart);
@@ -433,7 +436,7 @@ TEST(Journal, ReadsWhatItNeverWritesWithoutTrustingIt) {
     EXPECT_EQ(journal::run_export_rows(runs[i]), 4);
   }
   EXPECT_EQ(runs[3].records, 30) << "a negative count adds no records";
-  EXPECT_EQ(runs[3].kept(), 30);
+  EXPECT_EQ(journal::run_kept(runs[3]), 30);
 
   // Polls beyond some 8900 years of 1970 are passed over by every reader.
   const journal::RunSummary& far = runs[2];

@@ -21,9 +21,10 @@
 
 #include "app/journal_notice.h"
 #include "app/main_window_fixture.h"
-#include "params/params_capture.h"
 #include "journal/write_budget_vfs.h"
 #include "journal_window/frm_journal.h"
+#include "live/patrol_journal.h"
+#include "params/params_capture.h"
 #include "platform/chart/chart_view.h"
 #include "session/journal_keeper.h"
 #include "tests/report/journal_fill.h"
@@ -71,7 +72,7 @@ TEST_F(JournalInTheProgram, APatrolKeepsEveryPollWithAllValuesAndAFailedPollAsAG
   const auto list = runs();
   ASSERT_EQ(list.size(), 1u);
   const journal::RunSummary& run = list[0];
-  EXPECT_EQ(run.kind, journal::kPatrol);
+  EXPECT_EQ(run.kind, live::kPatrolRun);
   EXPECT_TRUE(run.clean);
   EXPECT_TRUE(run.end_ms.has_value());
   EXPECT_GE(run.gaps, 1);
@@ -166,7 +167,7 @@ TEST_F(JournalInTheProgram, AnUnfinishedPatrolIsToldOnceAndOpensInTheJournalWind
     QString note, error;
     auto j = journal::Journal::open(path, &note, &error);
     ASSERT_TRUE(j);
-    crashed = j->begin_run({journal::kPatrol, QDateTime::currentDateTime(), 1, {}, 9600, {}, {}});
+    crashed = j->begin_run({live::kPatrolRun, QDateTime::currentDateTime(), 1, {}, 9600, {}, {}});
     for (int i = 0; i < 3; ++i)
       j->append_poll(crashed, QDateTime::currentDateTime().addSecs(i), std::vector<double>(27, i));
   }
@@ -198,7 +199,7 @@ class JournalWindowTest : public JournalInTheProgram {
   void fill() {
     journal::Journal& j = journal();
     const QDateTime start(QDate(2026, 5, 4), QTime(9, 0));
-    patrol_ = j.begin_run({journal::kPatrol, start, 1, {}, 9600, {}, {}});
+    patrol_ = j.begin_run({live::kPatrolRun, start, 1, {}, 9600, {}, {}});
     for (int i = 0; i < 600; ++i) {
       std::vector<double> v(27, 1.0);
       v[0] = i;
@@ -212,7 +213,7 @@ class JournalWindowTest : public JournalInTheProgram {
     QString note, error;
     auto gone = journal::Journal::open(j.path(), &note, &error);
     ASSERT_TRUE(gone) << error.toStdString();
-    unfinished_ = gone->begin_run({journal::kPatrol, start.addDays(1), 1, {}, 9600, {}, {}});
+    unfinished_ = gone->begin_run({live::kPatrolRun, start.addDays(1), 1, {}, 9600, {}, {}});
     for (int i = 0; i < 5; ++i)
       gone->append_poll(unfinished_, start.addDays(1).addSecs(i), std::vector<double>(27, 2.0));
   }
@@ -325,7 +326,7 @@ TEST_F(JournalWindowTest, ARunAnotherProgramRecordsIsShownLiveAndIsNotDeleted) {
   auto other = journal::Journal::open(journal().path(), &note, &error);
   ASSERT_TRUE(other) << error.toStdString();
   const qint64 live = other->begin_run(
-      {journal::kPatrol, QDateTime::currentDateTime(), 1, {}, 9600, {}, QStringLiteral("pqlink")});
+      {live::kPatrolRun, QDateTime::currentDateTime(), 1, {}, 9600, {}, QStringLiteral("pqlink")});
   other->append_poll(live, QDateTime::currentDateTime(), std::vector<double>(27, 3.0));
   journal::frm_journal* w = open_journal_window();
   QTableWidget* list = w->run_list();
@@ -375,7 +376,7 @@ TEST_F(JournalWindowTest, ExportsAParameterReadOneValueARow) {
       {130, "float32", "upper", QStringLiteral("电压报警 上限值"), {}, std::nullopt, QString()}};
   journal::Journal& j = journal();
   const QDateTime at(QDate(2026, 5, 6), QTime(10, 0));
-  const qint64 run = j.begin_run({journal::kParams, at, 1, {}, 9600, {}, {}});
+  const qint64 run = j.begin_run({journal::kParamsRun, at, 1, {}, 9600, {}, {}});
   j.append_capture(run, at, journal::kParamsCapture, journal::params_capture_json(doc));
   j.end_run(run, true, at);
 

@@ -112,7 +112,7 @@ class ParamWindowTest : public ::testing::Test {
     EXPECT_TRUE(j);
     if (!j) return reads;
     for (const journal::RunSummary& run : j->runs()) {
-      EXPECT_EQ(run.kind, journal::kParams);
+      EXPECT_EQ(run.kind, journal::kParamsRun);
       const std::vector<journal::Capture> captures = j->captures(run.id);
       EXPECT_EQ(captures.size(), 1u);
       if (captures.size() != 1) continue;

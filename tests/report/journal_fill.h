@@ -11,6 +11,7 @@
 
 #include "harmonics/acquisition_capture.h"
 #include "journal/journal.h"
+#include "live/patrol_journal.h"
 
 namespace pq::test {
 
@@ -39,7 +40,7 @@ inline QByteArray acquisition(double thd, double third) {
 // Then acquisitions (THDu 5 %, order 3 4.5 %) at 08:01:45 inside the span
 // and (9.5 %, 9 %) at 08:15:05 outside it. Returns the patrol run.
 inline qint64 fill_dozen(journal::Journal& j) {
-  journal::RunStart s{journal::kPatrol,
+  journal::RunStart s{live::kPatrolRun,
                       kStart,
                       7,
                       QStringLiteral("/dev/ttyUSB0"),
@@ -59,7 +60,7 @@ inline qint64 fill_dozen(journal::Journal& j) {
     }
   }
   j.end_run(run, true, kStart.addSecs(260));
-  s.kind = journal::kHarmonics;
+  s.kind = journal::kHarmonicsRun;
   for (const auto& [at, third] : {std::pair{100, 4.5}, std::pair{900, 9.0}}) {
     s.start = kStart.addSecs(at);
     const qint64 h = j.begin_run(s);

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "harmonics/acquisition_capture.h"
+#include "live/patrol_journal.h"
 #include "tests/report/journal_fill.h"
 
 namespace pq {
@@ -69,9 +70,9 @@ TEST(JournalReport, NoAcquisitionOutsideARunsSpanNorForARunWithoutPolls) {
   QString note, error;
   auto j = Journal::open(dir.filePath(QStringLiteral("j.sqlite")), &note, &error);
   ASSERT_TRUE(j);
-  journal::RunStart s{journal::kPatrol, kStart, 1, QStringLiteral("h:502"), 0, {}, {}};
+  journal::RunStart s{live::kPatrolRun, kStart, 1, QStringLiteral("h:502"), 0, {}, {}};
   const qint64 empty = j->begin_run(s);
-  s.kind = journal::kHarmonics;
+  s.kind = journal::kHarmonicsRun;
   const qint64 h = j->begin_run(s);
   ASSERT_TRUE(j->append_capture(h, kStart, journal::kAcquisitionCapture, acquisition(3, 2)));
   EXPECT_FALSE(report::harmonics_in_span(*j, *j->run(empty)));

@@ -1,21 +1,21 @@
-#include "app/patrol_journal.h"
+#include "live/patrol_journal.h"
 
 #include <utility>
 
-#include "session/journal_keeper.h"
+#include "live/poll_result.h"
 
-namespace pq::app {
+namespace pq::live {
 
 void PatrolJournal::begin() {
   end();
-  const qint64 run = keeper_.begin(journal::kPatrol);
+  const qint64 run = keeper_.begin(kPatrolRun);
   std::lock_guard lock(mutex_);
   run_ = run;
 }
 
-void PatrolJournal::end() {
+void PatrolJournal::end(bool clean) {
   std::lock_guard lock(mutex_);
-  if (run_ != 0) keeper_.end(std::exchange(run_, 0), true);
+  if (run_ != 0) keeper_.end(std::exchange(run_, 0), clean);
 }
 
 qint64 PatrolJournal::run() const {
@@ -28,9 +28,9 @@ void PatrolJournal::poll_missed(const QDateTime& time) {
   if (run_ != 0) keeper_.gap(run_, time);
 }
 
-void PatrolJournal::poll_kept(const live::PollResult& result) {
+void PatrolJournal::poll_kept(const PollResult& result) {
   std::lock_guard lock(mutex_);
-  if (run_ != 0) keeper_.poll(run_, result);
+  if (run_ != 0) keeper_.poll(run_, result.time, result.values);
 }
 
-}  // namespace pq::app
+}  // namespace pq::live

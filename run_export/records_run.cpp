@@ -1,0 +1,20 @@
+// A record download: its blocks are the records window's to show; exported
+// as a run of polls (it has none: the headings).
+#include "records/download_journal.h"
+#include "run_export/run_export.h"
+#include "run_export/run_kinds.h"
+
+namespace pq::journal {
+
+RunKind records_run_kind() {
+  RunKind kind;
+  kind.id = kRecordsRun;
+  kind.caption = QStringLiteral("数据记录");
+  kind.unfinished_caption = QStringLiteral("召测数据记录");
+  kind.kept = [](const RunSummary& run) { return run.records; };
+  kind.rows = [](Journal&, const RunSummary& run) { return run_export_rows(run); };
+  kind.write = export_polls;
+  return kind;
+}
+
+}  // namespace pq::journal
