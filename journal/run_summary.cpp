@@ -1,0 +1,16 @@
+#include "journal/journal.h"
+
+namespace pq::journal {
+
+qint64 RunSummary::kept() const {
+  if (kind == kRecords) return records;
+  if (kind == kPatrol) return polls;
+  return captures;
+}
+
+QString run_state_text(const RunSummary& run) {
+  if (run.live) return QStringLiteral("进行中");
+  return run.clean ? QStringLiteral("是") : QStringLiteral("否");
+}
+
+}  // namespace pq::journal
