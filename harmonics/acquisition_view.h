@@ -16,7 +16,7 @@ struct HarmonicSummary {
 class AcquisitionView {
  public:
   virtual ~AcquisitionView() = default;
-  // The acquisition starts: the exit is disabled, the progress bar shows 0.
+  // The acquisition starts, at progress 0; it cannot be left until it ends.
   virtual void acquisition_started() = 0;
   virtual void show_progress(int percent) = 0;
   virtual void put_summary(const HarmonicSummary& summary) = 0;
@@ -28,8 +28,8 @@ class AcquisitionView {
   // voltage, 1 current), one block as it arrives.
   virtual void put_samples(int channel, int first_index, const std::vector<double>& values) = 0;
   virtual void redraw_charts() = 0;
-  // The acquisition is over, whichever way: the progress bar goes, the exit
-  // is enabled again.
+  // The acquisition is over, whichever way: its progress is over, and it may
+  // be left again.
   virtual void acquisition_ended() = 0;
 };
 

@@ -35,6 +35,8 @@
 #include <utility>
 #include <vector>
 
+#include "journal/poll_blob.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -43,10 +45,8 @@ namespace pq::journal {
 class RunLocks;
 
 // The schema this program writes. Older files are brought up to it on
-// opening (migrations in journal.cpp); newer ones are set aside.
+// opening (migrations in journal_schema.cpp); newer ones are set aside.
 inline constexpr int kSchemaVersion = 2;
-// Values of the live block a poll keeps.
-inline constexpr int kPollValues = 27;
 inline constexpr qint64 kSyncIntervalMs = 1000;
 // Rows kept in memory while writes fail; older ones give way beyond this.
 inline constexpr std::size_t kPendingLimit = 200000;
@@ -302,9 +302,5 @@ std::vector<std::pair<int, int>> joins_across_empty_columns(
 // it is: true when it says "ok"; *found holds what it said or why the file
 // could not be checked.
 bool check_file(const QString& path, QString* found);
-
-// The 27 values as stored: little-endian float32.
-QByteArray pack_values(const std::vector<double>& values);
-bool unpack_values(const QByteArray& blob, float* out);
 
 }  // namespace pq::journal

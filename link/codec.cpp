@@ -80,10 +80,6 @@ QByteArray build_write_frame(int address, int kind, int register_high, int regis
   return frame;
 }
 
-int expected_reply_length(ValueKind kind, int register_count) {
-  return kind == ValueKind::Bytes ? register_count + 5 : 2 * register_count + 5;
-}
-
 bool reply_passes_crc(const QByteArray& reply, int length) {
   if (length < 3 || reply.size() < length) return false;
   const std::uint16_t crc = frame_crc(reply.constData(), length - 2);

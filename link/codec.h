@@ -36,9 +36,6 @@ QByteArray build_block_read_frame(int address, int first_register, int register_
 QByteArray build_write_frame(int address, int kind, int register_high, int register_low,
                              double value);
 
-// Bytes of the reply a read expects: count + 5 for raw bytes, 2 * count + 5 otherwise.
-int expected_reply_length(ValueKind kind, int register_count);
-
 // CRC test of the first `length` bytes of a reply: the CRC over bytes
 // 0..length-3 against bytes length-2 (low) and length-1 (high). False when
 // fewer than `length` bytes (or fewer than 3) are there.

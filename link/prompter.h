@@ -23,7 +23,7 @@ class Prompter {
   // questions Cancel.
   virtual void abort() {}
 
-  // A plain message box with an OK button.
+  // A message the user only acknowledges (OK).
   void tell(const QString& text) { ask(Prompt{text, PromptButtons::Ok, {}}); }
   bool confirm(const QString& text) {
     return ask(Prompt{text, PromptButtons::OkCancel, {}}) == PromptAnswer::Ok;

@@ -359,16 +359,16 @@ void frm_qt::closeEvent(QCloseEvent* event) {
   QDialog::closeEvent(event);
 }
 
-void frm_qt::show_progress(const QString& text) {
+void frm_qt::transfer_progress(const QString& text) {
   progress_label_->setText(text);
   progress_label_->show();
 }
 
-void frm_qt::hide_progress() { progress_label_->hide(); }
+void frm_qt::transfer_over() { progress_label_->hide(); }
 
-void frm_qt::show_identity(const QString& line) { identity_label_->setText(line); }
+void frm_qt::identity_read(const QString& line) { identity_label_->setText(line); }
 
-void frm_qt::show_value(const ValueSlot* slot, const ControlUpdate& update) {
+void frm_qt::value_read(const ValueSlot* slot, const ControlUpdate& update) {
   using Action = ControlUpdate::Action;
   if (update.action == Action::Keep) return;
   const int r = slot->row;

@@ -51,10 +51,10 @@ class frm_qt : public QDialog, public ParamsView {
   ~frm_qt() override;
 
   // ParamsView, called on the GUI thread.
-  void show_progress(const QString& text) override;
-  void hide_progress() override;
-  void show_identity(const QString& line) override;
-  void show_value(const ValueSlot* slot, const ControlUpdate& update) override;
+  void transfer_progress(const QString& text) override;
+  void transfer_over() override;
+  void identity_read(const QString& line) override;
+  void value_read(const ValueSlot* slot, const ControlUpdate& update) override;
 
   // The selected rows and what their controls hold now.
   ParamSnapshot snapshot() const;
@@ -79,8 +79,8 @@ class frm_qt : public QDialog, public ParamsView {
 
   pq::app::Session& session_;
   pq::app::RunControls* runs_ = nullptr;
-  QLabel* progress_label_ = nullptr;  // Label2(1)
-  QLabel* identity_label_ = nullptr;  // Label4
+  QLabel* progress_label_ = nullptr;  // Label2(1): the transfer's progress
+  QLabel* identity_label_ = nullptr;  // Label4: the identity line
   QPushButton* read_button_ = nullptr;
   QPushButton* write_button_ = nullptr;
   QPushButton* exit_button_ = nullptr;

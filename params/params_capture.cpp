@@ -106,9 +106,9 @@ void ParamsCapture::read_started() {
   view_.read_started();
 }
 
-void ParamsCapture::show_identity(const QString& line) {
+void ParamsCapture::identity_read(const QString& line) {
   if (reading_) doc_.identity = line;
-  view_.show_identity(line);
+  view_.identity_read(line);
 }
 
 void ParamsCapture::read_words(const ValueSlot* slot, const QByteArray& words) {
@@ -117,7 +117,7 @@ void ParamsCapture::read_words(const ValueSlot* slot, const QByteArray& words) {
   view_.read_words(slot, words);
 }
 
-void ParamsCapture::show_value(const ValueSlot* slot, const ControlUpdate& update) {
+void ParamsCapture::value_read(const ValueSlot* slot, const ControlUpdate& update) {
   if (reading_ && slot) {
     ParamsCaptureValue v;
     v.reg = slot->reg;
@@ -131,7 +131,7 @@ void ParamsCapture::show_value(const ValueSlot* slot, const ControlUpdate& updat
     doc_.values.push_back(std::move(v));
   }
   words_slot_ = nullptr;
-  view_.show_value(slot, update);
+  view_.value_read(slot, update);
 }
 
 void ParamsCapture::read_ended(bool finished, int failed) {

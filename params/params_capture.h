@@ -1,7 +1,7 @@
 // A parameter read kept whole: sits between the read and its view (which
 // sees every call unchanged), gathers each value's register words as the
-// instrument sent them beside the value read and the text its control
-// shows, and hands them over as one JSON document when the read ends.
+// instrument sent them beside the value read and the text shown for it,
+// and hands them over as one JSON document when the read ends.
 //
 // A read that ran to its end is kept with its failed values marked (no words,
 // no value: nothing is made up for them). A read stopped half-way keeps the
@@ -32,7 +32,7 @@ struct ParamsCaptureValue {
   QString caption;               // the row's caption (with the column for alarm values)
   QByteArray words;              // as sent; empty when the read failed
   std::optional<double> value;   // the register value read
-  std::optional<QString> shown;  // the control's text after the read; none when it kept its own
+  std::optional<QString> shown;  // the text shown for it after the read; none when that stayed
 };
 
 struct ParamsCaptureDoc {
@@ -46,9 +46,9 @@ QByteArray params_capture_json(const ParamsCaptureDoc& doc);
 // None when `json` is not a parameter read's document.
 std::optional<ParamsCaptureDoc> parse_params_capture(const QByteArray& json);
 
-// The text a control shows after `update`: the entry of a list, the text of a
-// text box, 0/1/2 for an enable box, empty after a failed read; none when the
-// control keeps what it had.
+// The text shown for a value after `update`: its list entry, its number as
+// text, 0/1/2 for an enable state, empty after a failed read; none when what
+// was shown stays.
 std::optional<QString> shown_text(const params::ValueSlot& slot,
                                   const params::ControlUpdate& update);
 
@@ -62,10 +62,10 @@ class ParamsCapture : public params::ParamsView {
           keeper.keep_one(kParamsRun, kParamsCapture, whole);
         }) {}
 
-  void show_progress(const QString& text) override { view_.show_progress(text); }
-  void hide_progress() override { view_.hide_progress(); }
-  void show_identity(const QString& line) override;
-  void show_value(const params::ValueSlot* slot, const params::ControlUpdate& update) override;
+  void transfer_progress(const QString& text) override { view_.transfer_progress(text); }
+  void transfer_over() override { view_.transfer_over(); }
+  void identity_read(const QString& line) override;
+  void value_read(const params::ValueSlot* slot, const params::ControlUpdate& update) override;
   void read_started() override;
   void read_words(const params::ValueSlot* slot, const QByteArray& words) override;
   void read_ended(bool finished, int failed) override;

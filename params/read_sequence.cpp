@@ -57,8 +57,8 @@ void ReadSequence::run(SequenceContext& context) {
     }
   }
   const QString identity = identity_line(fields);
-  view_([identity](ParamsView& v) { v.show_identity(identity); });
-  view_([](ParamsView& v) { v.show_progress(QStringLiteral("召测:")); });
+  view_([identity](ParamsView& v) { v.identity_read(identity); });
+  view_([](ParamsView& v) { v.transfer_progress(QStringLiteral("召测:")); });
 
   ParamFailures failures(context.prompter());
   CycleOptions counted = options_;
@@ -73,7 +73,7 @@ void ReadSequence::run(SequenceContext& context) {
     if (result.outcome == Outcome::Stopped || context.stop_requested()) {
       const int failed = failures.failed();
       view_([failed](ParamsView& v) {
-        v.hide_progress();
+        v.transfer_over();
         v.read_ended(false, failed);
       });
       return;
@@ -88,14 +88,14 @@ void ReadSequence::run(SequenceContext& context) {
     const QByteArray words = reply_words(result);
     view_([at, update, words](ParamsView& v) {
       v.read_words(at, words);
-      v.show_value(at, update);
+      v.value_read(at, update);
     });
     // A row is handled once its last value is in (an alarm row reads three).
     if (slot.field == Field::Editor || slot.field == Field::Lower) {
       ++handled;
       const QString text =
           QStringLiteral("召测：已处理 ") + QString::number(handled) + QStringLiteral("条参数！");
-      view_([text](ParamsView& v) { v.show_progress(text); });
+      view_([text](ParamsView& v) { v.transfer_progress(text); });
     }
   }
   failed_ = failures.failed();
@@ -103,7 +103,7 @@ void ReadSequence::run(SequenceContext& context) {
   context.prompter().tell(read_closing_message(failed_));
   const int failed = failed_;
   view_([failed](ParamsView& v) {
-    v.hide_progress();
+    v.transfer_over();
     v.read_ended(true, failed);
   });
 }

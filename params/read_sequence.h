@@ -1,5 +1,5 @@
-// yb_call: select page 0, read the identity into the identity line, read
-// every selected row into its controls with progress texts, and close with
+// yb_call: select page 0, read the identity line, read every selected row's
+// values with progress texts, and close with
 // "成功!" or the number of failed values.
 #pragma once
 

@@ -12,7 +12,7 @@
 
 namespace pq::params {
 
-// An alarm row's controls as the user left them.
+// An alarm row's values as the user left them.
 struct AlarmState {
   std::optional<int> enable = 0;  // 0 clear, 1 ticked, 2 greyed; none after a failed read
   QString upper;

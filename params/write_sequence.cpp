@@ -24,7 +24,7 @@ void WriteSequence::run(SequenceContext& context) {
     finished_ = true;
     return;
   }
-  view_([](ParamsView& v) { v.show_progress(QStringLiteral("设置:")); });
+  view_([](ParamsView& v) { v.transfer_progress(QStringLiteral("设置:")); });
 
   ParamFailures failures(context.prompter());
   CycleOptions counted = options_;
@@ -32,7 +32,7 @@ void WriteSequence::run(SequenceContext& context) {
   RequestCycle link(context.link(), counted);
 
   auto stopped = [&] {
-    view_([](ParamsView& v) { v.hide_progress(); });
+    view_([](ParamsView& v) { v.transfer_over(); });
     failed_ = failures.failed();
   };
 
@@ -68,13 +68,13 @@ void WriteSequence::run(SequenceContext& context) {
     }
     const QString text = QStringLiteral("设置：已处理 ") + QString::number(written_rows) +
                          QStringLiteral("条参数！");
-    view_([text](ParamsView& v) { v.show_progress(text); });
+    view_([text](ParamsView& v) { v.transfer_progress(text); });
   }
   failed_ = failures.failed();
   cancelled_ = failures.cancelled();
   finished_ = true;
   context.prompter().tell(write_closing_message(failed_));
-  view_([](ParamsView& v) { v.hide_progress(); });
+  view_([](ParamsView& v) { v.transfer_over(); });
 }
 
 }  // namespace pq::params

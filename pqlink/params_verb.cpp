@@ -18,13 +18,13 @@ using namespace pq::params;
 class TerminalView final : public ParamsView {
  public:
   TerminalView(QTextStream& err, bool progress) : err_(err), progress_(progress) {}
-  void show_progress(const QString& text) override {
+  void transfer_progress(const QString& text) override {
     if (!progress_) return;
     err_ << "\r\033[K" << text;
     err_.flush();
     line_open_ = true;
   }
-  void hide_progress() override { end_line(); }
+  void transfer_over() override { end_line(); }
   // Messages go on a line of their own.
   void end_line() {
     if (!line_open_) return;
@@ -32,8 +32,8 @@ class TerminalView final : public ParamsView {
     err_.flush();
     line_open_ = false;
   }
-  void show_identity(const QString& line) override { identity = line; }
-  void show_value(const ValueSlot* slot, const ControlUpdate& update) override {
+  void identity_read(const QString& line) override { identity = line; }
+  void value_read(const ValueSlot* slot, const ControlUpdate& update) override {
     values[slot] = update.value;
   }
 

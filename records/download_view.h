@@ -1,4 +1,4 @@
-// What the record download tells the records window (or pqlink). The download
+// What the record download tells whoever shows it: the records window, pqlink. The download
 // runs on the link thread and reaches its view through
 // pq::ViewChannel<DownloadView>: queued to the GUI thread in the program,
 // direct in tests and pqlink.
@@ -34,32 +34,31 @@ class DownloadView {
  public:
   virtual ~DownloadView() = default;
 
-  // The download has started: show the progress bar. The window has already
-  // loaded the template into the list (start_record_list, record_list.h).
+  // The download has started; no record is known yet. The record list has
+  // already been started from its template (start_record_list, record_list.h).
   virtual void download_begun() = 0;
 
-  // The header was accepted: `total` records of `layout` follow. Progress bar:
-  // maximum `total`, value 0.
+  // The header was accepted: `total` records of `layout` follow, none of
+  // them decoded yet.
   virtual void download_sized(int total, RecordLayout layout) = 0;
 
-  // One block decoded: write its rows into the list (write_record_rows,
-  // record_list.h), then select cell (block.last_row(), 1) and scroll to it.
+  // One block decoded: its rows belong in the record list (write_record_rows,
+  // record_list.h), the last of them (block.last_row()) the newest record.
   // Blocks arrive in order; a block holds 1 to 30 records.
   virtual void rows_decoded(const RecordBlock& block) = 0;
 
-  // `done` of `total` records decoded (the progress bar's value); follows
-  // every rows_decoded.
+  // `done` of `total` records decoded; follows every rows_decoded.
   virtual void progress(int done, int total) = 0;
 
-  // The download completed: redraw the chart, set the list's row count to
-  // summary.rows when it is above 0 (finish_record_list), redraw the chart
-  // from the list (re_chart), hide the progress bar, caption "召测数据".
-  // The summary message follows through the prompter.
+  // The download completed: the record list holds summary.rows records when
+  // that is above 0 (finish_record_list), and the records can be charted
+  // whole. The download's progress is over. The summary message follows
+  // through the prompter.
   virtual void download_finished(const DownloadSummary& summary) = 0;
 
-  // The download ended early (failure, Cancel, stop, shut-down): hide the
-  // progress bar, caption "召测数据". The rows written so far stay; row
-  // count, chart and summary are left as they were.
+  // The download ended early (failure, Cancel, stop, shut-down): its progress
+  // is over. The rows written so far stay; the list's row count and the
+  // summary are left as they were.
   virtual void download_aborted() = 0;
 };
 

@@ -26,7 +26,7 @@ qint64 run_export_rows(Journal& journal, const RunSummary& run);
 
 // A parameter read (a run of kind params) is written as one row per value:
 // its caption, register, the register words as sent, the value and the text
-// its control showed.
+// shown for it.
 QStringList params_export_headings();
 inline const QString kUnfinishedReadText = QStringLiteral("召测未完成");
 

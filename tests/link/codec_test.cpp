@@ -64,13 +64,6 @@ TEST(Codec, BlockReadCarriesATwoByteCount) {
   EXPECT_TRUE(reply_passes_crc(frame));
 }
 
-TEST(Codec, ExpectedReplyLengths) {
-  EXPECT_EQ(expected_reply_length(ValueKind::Bytes, 10), 15);
-  EXPECT_EQ(expected_reply_length(ValueKind::Int16, 2), 9);
-  EXPECT_EQ(expected_reply_length(ValueKind::Int32, 6), 17);
-  EXPECT_EQ(expected_reply_length(ValueKind::Float32, 54), 113);
-}
-
 TEST(Codec, ReplyTest) {
   QByteArray good = hex("01 03 04 00 00 01 00");
   append_crc(good);

@@ -11,17 +11,17 @@ namespace pq::params {
 
 class RecordingView : public ParamsView {
  public:
-  void show_progress(const QString& text) override {
+  void transfer_progress(const QString& text) override {
     progress << text;
     progress_shown = true;
     if (on_progress) on_progress(text);
   }
-  void hide_progress() override { progress_shown = false; }
-  void show_identity(const QString& line) override {
+  void transfer_over() override { progress_shown = false; }
+  void identity_read(const QString& line) override {
     identity = line;
     if (on_identity) on_identity();
   }
-  void show_value(const ValueSlot* slot, const ControlUpdate& update) override {
+  void value_read(const ValueSlot* slot, const ControlUpdate& update) override {
     updates.push_back({slot, update});
     last[slot->reg] = update;
   }
