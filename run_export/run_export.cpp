@@ -4,12 +4,12 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "harmonics/harmonic_table.h"
 #include "harmonics/acquisition_capture.h"
-#include "params/params_capture.h"
-#include "platform/table_stream.h"
+#include "harmonics/harmonic_table.h"
 #include "live/live_block.h"
+#include "params/params_capture.h"
 #include "platform/export/export_flow.h"
+#include "platform/table_stream.h"
 #include "platform/xls/xls_writer.h"
 
 namespace pq::journal {
@@ -42,13 +42,13 @@ QString words_text(const QByteArray& words) {
 }
 
 bool export_params(Journal& journal, const RunSummary& run, const QString& path, FileType type,
-                   QString* error) {
+                   QString* error, const WriteStop& stop) {
   const std::optional<ParamsCaptureDoc> doc = params_read_of(journal, run);
   if (!doc) {
     *error = QStringLiteral("该记录没有保存参数数据！");
     return false;
   }
-  auto table = TableStream::create(path, type, kRunSheetName, error);
+  auto table = TableStream::create(path, type, kRunSheetName, error, stop);
   if (!table) return false;
   std::vector<TableCell> cells;
   for (const QString& h : params_export_headings()) cells.push_back(TableCell::text(h));
@@ -157,7 +157,7 @@ qint64 harmonics_row_count(Journal& journal, const RunSummary& run) {
 }
 
 bool export_harmonics(Journal& journal, const RunSummary& run, const QString& path, FileType type,
-                      QString* error) {
+                      QString* error, const WriteStop& stop) {
   const qint64 total = harmonics_row_count(journal, run);
   if (total == 0) {
     *error = QStringLiteral("该记录没有保存谐波数据！");
@@ -167,7 +167,7 @@ bool export_harmonics(Journal& journal, const RunSummary& run, const QString& pa
     *error = too_many_rows_for_xls_message(static_cast<int>(std::min<qint64>(total, INT_MAX)));
     return false;
   }
-  auto table = TableStream::create(path, type, kRunSheetName, error);
+  auto table = TableStream::create(path, type, kRunSheetName, error, stop);
   if (!table) return false;
   bool none = true;
   harmonics_rows(
@@ -217,16 +217,17 @@ double shortest_double(float value) {
 }
 
 bool export_run(Journal& journal, const RunSummary& run, const QString& path, FileType type,
-                QString* error, const std::function<void(qint64, qint64)>& progress) {
+                QString* error, const std::function<void(qint64, qint64)>& progress,
+                const WriteStop& stop) {
   if (run.kind == kParams) {
     // A few dozen rows: no ceiling to check, no progress worth showing.
-    if (!export_params(journal, run, path, type, error)) return false;
+    if (!export_params(journal, run, path, type, error, stop)) return false;
     if (progress) progress(1, 1);
     return true;
   }
   if (run.kind == kHarmonics) {
     // A few thousand rows an acquisition.
-    if (!export_harmonics(journal, run, path, type, error)) return false;
+    if (!export_harmonics(journal, run, path, type, error, stop)) return false;
     if (progress) progress(1, 1);
     return true;
   }
@@ -235,7 +236,7 @@ bool export_run(Journal& journal, const RunSummary& run, const QString& path, Fi
     *error = too_many_rows_for_xls_message(static_cast<int>(std::min<qint64>(total, INT_MAX)));
     return false;
   }
-  auto table = TableStream::create(path, type, kRunSheetName, error);
+  auto table = TableStream::create(path, type, kRunSheetName, error, stop);
   if (!table) return false;
   std::vector<TableCell> cells;
   for (const QString& h : run_export_headings()) cells.push_back(TableCell::text(h));
