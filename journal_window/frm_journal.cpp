@@ -1,29 +1,23 @@
 #include "journal_window/frm_journal.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QDoubleValidator>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <cmath>
 
+#include "journal_window/quality_report_dialog.h"
 #include "live/live_block.h"
+#include "platform/dialogs/export_progress.h"
 #include "platform/export/export_flow.h"
-#include "platform/xls/xls_writer.h"
+#include "platform/export/export_job.h"
 #include "report/journal_source.h"
 #include "report/pdf_report.h"
 #include "report/statistics_table.h"
@@ -55,76 +49,6 @@ QPushButton* button(const QString& caption, const QString& name, QWidget* parent
 
 }  // namespace
 
-// ------------------------------------------------------------------ trend
-
-TrendView::TrendView(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("picTrend"));
-  setAccessibleName(QStringLiteral("趋势"));
-  setMinimumSize(320, 200);
-  setAutoFillBackground(true);
-  QPalette p = palette();
-  p.setColor(QPalette::Window, Qt::white);
-  setPalette(p);
-}
-
-void TrendView::show_run(Journal* journal, const std::optional<RunSummary>& run, int value) {
-  journal_ = journal;
-  run_ = run;
-  value_ = value;
-  reload();
-}
-
-void TrendView::reload() {
-  bands_.clear();
-  if (journal_ && run_ && run_->polls > 0 && width() > 0) {
-    // The whole span, the last poll included (one at the end of time too).
-    const qint64 to = std::min(run_->last_ms, std::numeric_limits<qint64>::max() - 1) + 1;
-    bands_ = journal_->decimate(run_->id, value_, run_->first_ms, to, width());
-  }
-  joins_ = joins_across_empty_columns(bands_);
-  low_ = INFINITY;
-  high_ = -INFINITY;
-  for (const Journal::Band& b : bands_) {
-    if (b.min > b.max) continue;
-    low_ = std::min(low_, b.min);
-    high_ = std::max(high_, b.max);
-  }
-  update();
-}
-
-void TrendView::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  if (run_) reload();
-}
-
-void TrendView::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  if (bands_.empty() || low_ > high_) {
-    painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("无数据"));
-    return;
-  }
-  const double span = high_ > low_ ? high_ - low_ : 1.0;
-  const int h = height() - 20;
-  auto y = [&](float v) { return 10 + static_cast<int>((high_ - v) / span * h); };
-  painter.setPen(QColor(255, 0, 0));
-  for (std::size_t x = 0; x < bands_.size(); ++x) {
-    const Journal::Band& b = bands_[x];
-    if (b.min > b.max) continue;
-    painter.drawLine(static_cast<int>(x), y(b.max), static_cast<int>(x), y(b.min));
-  }
-  // Polls sparser than the columns: the curve runs on across the empty
-  // columns between them, from the middle of one column's values to the
-  // next (a column of one poll: its value), unless it breaks there.
-  auto middle = [&](int x) {
-    const Journal::Band& b = bands_[static_cast<std::size_t>(x)];
-    return y(b.min / 2 + b.max / 2);
-  };
-  for (const auto& [from, to] : joins_) painter.drawLine(from, middle(from), to, middle(to));
-  painter.setPen(Qt::black);
-  painter.drawText(4, 14, QString::number(high_, 'g', 6));
-  painter.drawText(4, height() - 4, QString::number(low_, 'g', 6));
-}
-
 // ------------------------------------------------------------------ window
 
 frm_journal::frm_journal(app::Session& session, QWidget* parent)
@@ -134,13 +58,23 @@ frm_journal::frm_journal(app::Session& session, QWidget* parent)
   setWindowFlags(Qt::Window);
   setAttribute(Qt::WA_DeleteOnClose);
   build_ui();
+  export_job_ = new ExportJob(this);
+  connect_export_progress(export_job_, progress_);
+  connect(export_job_, &ExportJob::finished, this, &frm_journal::export_ended);
   connect(&session_.journal(), &app::JournalKeeper::runs_changed, this, &frm_journal::refresh);
   refresh();
 }
 
-frm_journal::~frm_journal() {
-  alive_->store(false);
-  if (worker_.joinable()) worker_.join();
+// The export job goes with the window: its write stops at the next row.
+frm_journal::~frm_journal() = default;
+
+bool frm_journal::exporting() const { return export_job_->running(); }
+
+void frm_journal::closeEvent(QCloseEvent* event) {
+  // Closed mid-export: the export stops rather than being waited for.
+  closing_ = true;
+  export_job_->stop();
+  QWidget::closeEvent(event);
 }
 
 void frm_journal::build_ui() {
@@ -265,7 +199,8 @@ void frm_journal::on_chosen() {
 
 void frm_journal::update_controls() {
   const bool chosen = chosen_run().has_value();
-  export_->setEnabled(chosen && !exporting_);
+  const bool exporting = export_job_ && export_job_->running();
+  export_->setEnabled(chosen && !exporting);
   bool patrol = false, live = false;
   if (const std::optional<qint64> id = chosen_run())
     for (const RunSummary& r : runs_)
@@ -276,119 +211,54 @@ void frm_journal::update_controls() {
       }
   report_->setEnabled(patrol);
   // A run being recorded (here or by another program) keeps its rows.
-  delete_->setEnabled(chosen && !exporting_ && !live);
-  refresh_->setEnabled(!exporting_);
+  delete_->setEnabled(chosen && !exporting && !live);
+  refresh_->setEnabled(!exporting);
 }
 
 void frm_journal::export_run() {
   const std::optional<qint64> id = chosen_run();
   Journal* j = session_.journal().journal();
-  if (!id || !j || exporting_) return;
+  if (!id || !j || exporting()) return;
   const std::optional<RunSummary> run = j->run(*id);
   if (!run) return;
   std::unique_ptr<ExportUi> ui = session_.make_export_ui(this);
-  QString folder = session_.export_folder();
-  QString proposed = proposed_export_name(QStringLiteral("测量日志"), session_.now());
-  SaveChoice choice;
-  for (;;) {
-    const std::optional<SaveChoice> chosen = ui->choose_file(folder, proposed);
-    if (!chosen || chosen->path.isEmpty()) return;
-    choice = *chosen;
-    const FileType type = export_type_for(choice);
-    if (type == FileType::Excel97 && run_export_rows(*run) > kXlsMaxRows) {
-      ui->show_message(too_many_rows_for_xls_message(static_cast<int>(run_export_rows(*run))));
-      return;
-    }
-    const QFileInfo file(choice.path);
-    if (!file.exists() || ui->confirm_overwrite(choice.path)) break;
-    folder = file.absolutePath();
-    proposed = file.fileName();
-  }
-  exporting_ = true;
-  progress_->setRange(0, 1000);
-  progress_->setValue(0);
-  progress_->show();
-  update_controls();
+  const std::optional<ExportTarget> target =
+      choose_export_target(*ui, session_.export_folder(),
+                           proposed_export_name(QStringLiteral("测量日志"), session_.now()),
+                           [&] { return run_export_rows(*run); });
+  if (!target) return;
   // A connection of its own on a thread of its own: reading a week of polls
   // never stalls the window.
-  const QString journal_path = j->path();
-  const FileType type = export_type_for(choice);
-  QPointer<frm_journal> self(this);
-  auto alive = alive_;
-  worker_ = std::thread([=] {
-    QString error;
-    bool written = false;
-    if (auto reader = Journal::open_read(journal_path, &error)) {
-      written = journal::export_run(*reader, *run, choice.path, type, &error,
-                                    [&](qint64 done, qint64 total) {
-                                      if (!alive->load()) return;
-                                      const int permille = static_cast<int>(done * 1000 / total);
-                                      QMetaObject::invokeMethod(
-                                          qApp,
-                                          [self, permille] {
-                                            if (self) self->progress_->setValue(permille);
-                                          },
-                                          Qt::QueuedConnection);
-                                    });
-    }
-    if (!alive->load()) return;
-    QMetaObject::invokeMethod(
-        qApp,
-        [self, written, path = choice.path, error] {
-          if (!self) return;
-          self->worker_.join();
-          self->exporting_ = false;
-          self->progress_->hide();
-          self->update_controls();
-          if (written) {
-            self->session_.keep_export_folder(QFileInfo(path).absolutePath());
-            app::open_message(self, QStringLiteral("导出测量日志成功！"));
-          } else {
-            app::open_message(self, error);
-          }
-          emit self->export_finished(written);
-        },
-        Qt::QueuedConnection);
+  export_job_->start([journal_path = j->path(), run = *run, target = *target](
+                         ExportJob::Control& control, QString* error) {
+    const std::unique_ptr<Journal> reader = Journal::open_read(journal_path, error);
+    return reader && journal::export_run(
+                         *reader, run, target.path, target.type, error,
+                         [&control](qint64 done, qint64 total) { control.progress(done, total); },
+                         control.stop());
   });
+  export_path_ = target->path;
+  start_export_progress(progress_, true);
+  update_controls();
+}
+
+void frm_journal::export_ended(bool written, const QString& error) {
+  update_controls();
+  if (closing_) return;  // stopped by the close: nothing to tell
+  if (written) {
+    session_.keep_export_folder(QFileInfo(export_path_).absolutePath());
+    app::open_message(this, QStringLiteral("导出测量日志成功！"));
+  } else {
+    app::open_message(this, error);
+  }
+  emit export_finished(written);
 }
 
 void frm_journal::ask_report() {
   const std::optional<qint64> id = chosen_run();
   if (!id) return;
-  auto* dialog = new QDialog(this);
-  dialog->setObjectName(QStringLiteral("dlgQualityReport"));
-  dialog->setWindowTitle(QStringLiteral("电能质量报告"));
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  auto* form = new QFormLayout(dialog);
-  auto* nominal = new QLineEdit(QStringLiteral("220"), dialog);
-  nominal->setObjectName(QStringLiteral("txtNominal"));
-  nominal->setAccessibleName(QStringLiteral("标称相电压(V)"));
-  auto* validator = new QDoubleValidator(0.001, 1e7, 3, nominal);
-  validator->setNotation(QDoubleValidator::StandardNotation);
-  nominal->setValidator(validator);
-  form->addRow(QStringLiteral("标称相电压(V)："), nominal);
-  auto* standard = new QComboBox(dialog);
-  standard->setObjectName(QStringLiteral("cboStandard"));
-  standard->setAccessibleName(QStringLiteral("标准"));
-  standard->addItem(QStringLiteral("GB（GB/T 12325、GB/T 15945、GB/T 14549）"));
-  standard->addItem(QStringLiteral("EN 50160"));
-  form->addRow(QStringLiteral("标准："), standard);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
-  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
-  form->addRow(buttons);
-  // A nominal voltage that is not a positive number keeps "确定" disabled.
-  auto check = [nominal, buttons] {
-    buttons->button(QDialogButtonBox::Ok)
-        ->setEnabled(nominal->hasAcceptableInput() && nominal->text().toDouble() > 0);
-  };
-  connect(nominal, &QLineEdit::textChanged, dialog, check);
-  connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-  connect(dialog, &QDialog::accepted, this, [this, id = *id, nominal, standard] {
-    make_report(id, nominal->text().toDouble(), standard->currentIndex() == 1);
-  });
-  dialog->open();
+  ask_quality_report(
+      this, [this, id = *id](double nominal_v, bool en) { make_report(id, nominal_v, en); });
 }
 
 void frm_journal::make_report(qint64 id, double nominal_v, bool en) {
@@ -430,33 +300,26 @@ void frm_journal::make_report(qint64 id, double nominal_v, bool en) {
                            2 * quality_->frameWidth());
   quality_->show();
 
-  auto* save = new QFileDialog(this, QStringLiteral("保存电能质量报告"), session_.export_folder());
-  save->setObjectName(QStringLiteral("dlgSavePdf"));
-  save->setAttribute(Qt::WA_DeleteOnClose);
-  save->setOption(QFileDialog::DontUseNativeDialog);
-  save->setAcceptMode(QFileDialog::AcceptSave);
-  save->setNameFilter(QStringLiteral("PDF (*.pdf)"));
-  save->setDefaultSuffix(QStringLiteral("pdf"));
-  save->selectFile(proposed_export_name(QStringLiteral("电能质量报告"), session_.now()) +
-                   QStringLiteral(".pdf"));
-  connect(save, &QFileDialog::fileSelected, this, [this, input, r](const QString& path) {
-    if (path.isEmpty()) return;
-    QString error;
-    const bool written = report::write_pdf_report(path, input, *r, &error);
-    if (written) {
-      session_.keep_export_folder(QFileInfo(path).absolutePath());
-      app::open_message(this, QStringLiteral("电能质量报告已保存！"));
-    } else {
-      app::open_message(this, error);
-    }
-    emit report_written(path, written, error);
-  });
-  save->open();
+  ask_pdf_file(
+      this, session_.export_folder(),
+      proposed_export_name(QStringLiteral("电能质量报告"), session_.now()) + QStringLiteral(".pdf"),
+      [this, input, r](const QString& path) {
+        if (path.isEmpty()) return;
+        QString error;
+        const bool written = report::write_pdf_report(path, input, *r, &error);
+        if (written) {
+          session_.keep_export_folder(QFileInfo(path).absolutePath());
+          app::open_message(this, QStringLiteral("电能质量报告已保存！"));
+        } else {
+          app::open_message(this, error);
+        }
+        emit report_written(path, written, error);
+      });
 }
 
 void frm_journal::delete_run() {
   const std::optional<qint64> id = chosen_run();
-  if (!id || exporting_) return;
+  if (!id || exporting()) return;
   if (Journal* j = session_.journal().journal(); j && j->live(*id)) {
     app::open_message(this, kLiveRunNotDeleted);
     return;

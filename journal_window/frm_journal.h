@@ -3,26 +3,28 @@
 // chosen run over its whole span on the right (one value, its minimum and
 // maximum per pixel column), and the buttons "刷新", "导出", "删除".
 //
-// An export goes through the save dialog of every export and is written on a
-// thread of its own from a connection of its own, row by row: the window
-// stays live and memory flat however long the run.
+// An export goes through the save dialog of every export and is written by an
+// export job from a connection of its own, row by row: the window stays live
+// and memory flat however long the run. Closing the window stops the export;
+// the chosen file stays as it was.
 #pragma once
 
 #include <QWidget>
-#include <atomic>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "journal/journal.h"
+#include "journal_window/trend_view.h"
 
 class QComboBox;
-class QDialog;
-class QFileDialog;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
+
+namespace pq {
+class ExportJob;
+}
 
 namespace pq::app {
 class Session;
@@ -32,31 +34,6 @@ namespace pq::journal {
 
 // Told when "删除" is pressed for a run that a program is recording.
 inline const QString kLiveRunNotDeleted = QStringLiteral("该记录正在记录中，不能删除！");
-
-// The decimated trend of one value of a run.
-class TrendView : public QWidget {
-  Q_OBJECT
-
- public:
-  explicit TrendView(QWidget* parent = nullptr);
-  // Reads the bands of `value` of `run` for the view's width (no run: empty).
-  void show_run(Journal* journal, const std::optional<RunSummary>& run, int value);
-  const std::vector<Journal::Band>& bands() const { return bands_; }
-  const std::vector<std::pair<int, int>>& joins() const { return joins_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  void reload();
-  Journal* journal_ = nullptr;
-  std::optional<RunSummary> run_;
-  int value_ = 0;
-  std::vector<Journal::Band> bands_;
-  std::vector<std::pair<int, int>> joins_;  // columns joined across empty ones
-  float low_ = 0, high_ = 0;
-};
 
 class frm_journal : public QWidget {
   Q_OBJECT
@@ -73,7 +50,7 @@ class frm_journal : public QWidget {
 
   QTableWidget* run_list() const { return list_; }
   TrendView* trend() const { return trend_; }
-  bool exporting() const { return exporting_; }
+  bool exporting() const;
   // The power-quality report of the chosen patrol run: "电能质量报告" asks
   // the nominal voltage and the standards (dlgQualityReport), shows the
   // statistics in tblQuality, then offers the PDF through a save dialog
@@ -88,12 +65,16 @@ class frm_journal : public QWidget {
   // An export has ended (written or not).
   void export_finished(bool written);
 
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   void build_ui();
   void on_chosen();
   void export_run();
   void delete_run();
   void update_controls();
+  void export_ended(bool written, const QString& error);
   void ask_report();
   void make_report(qint64 run, double nominal_v, bool en);
 
@@ -110,9 +91,9 @@ class frm_journal : public QWidget {
   QPushButton* report_ = nullptr;
   QTableWidget* quality_ = nullptr;
   QLabel* quality_label_ = nullptr;
-  bool exporting_ = false;
-  std::thread worker_;
-  std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+  ExportJob* export_job_ = nullptr;
+  QString export_path_;  // the file being written
+  bool closing_ = false;
 };
 
 }  // namespace pq::journal

@@ -37,7 +37,8 @@ QByteArray csv_line(const QStringList& fields) {
   return out;
 }
 
-bool write_csv(const Workbook& workbook, const QString& path, QString* error, int sheet) {
+bool write_csv(const Workbook& workbook, const QString& path, QString* error, int sheet,
+               const WriteStop& stop) {
   auto fail = [&](const QString& why) {
     if (error) *error = QStringLiteral("无法写入文件 %1：%2").arg(path, why);
     return false;
@@ -51,6 +52,11 @@ bool write_csv(const Workbook& workbook, const QString& path, QString* error, in
   const int rows = workbook.used_rows(sheet);
   const int cols = workbook.used_columns(sheet);
   for (int r = 1; r <= rows; ++r) {
+    if (stop && stop()) {
+      file.cancelWriting();
+      if (error) *error = write_stopped_message(path);
+      return false;
+    }
     for (int c = 1; c <= cols; ++c) {
       if (c > 1) chunk += ',';
       append_field(chunk, workbook.text(sheet, r, c));

@@ -8,16 +8,19 @@
 // comma, a double quote, a CR or an LF, or starting or ending with a space,
 // is quoted, with its double quotes doubled.
 //
-// Written atomically: on failure an existing file is unchanged.
+// Written atomically: on failure an existing file is unchanged. `stop` is
+// asked between rows: true ends the write, changing nothing.
 #pragma once
 
 #include <QString>
 
 #include "platform/workbook.h"
+#include "platform/write_stop.h"
 
 namespace pq {
 
-bool write_csv(const Workbook& workbook, const QString& path, QString* error, int sheet = 1);
+bool write_csv(const Workbook& workbook, const QString& path, QString* error, int sheet = 1,
+               const WriteStop& stop = {});
 
 // One CSV line (without its line end) from the fields.
 QByteArray csv_line(const QStringList& fields);

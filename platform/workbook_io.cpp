@@ -18,16 +18,17 @@ FileType file_type_for_path(const QString& path) {
   return FileType::Unknown;
 }
 
-bool write_workbook(const Workbook& workbook, const QString& path, FileType type, QString* error) {
+bool write_workbook(const Workbook& workbook, const QString& path, FileType type, QString* error,
+                    const WriteStop& stop) {
   switch (type) {
     case FileType::Excel97:
-      return write_xls(workbook, path, error);
+      return write_xls(workbook, path, error, nullptr, stop);
     case FileType::Vts:
       return save_vts(workbook, path, error);
     case FileType::Xlsx:
-      return write_xlsx(workbook, path, error);
+      return write_xlsx(workbook, path, error, stop);
     case FileType::Csv:
-      return write_csv(workbook, path, error);
+      return write_csv(workbook, path, error, 1, stop);
     case FileType::Unknown:
       break;
   }

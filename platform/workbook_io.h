@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "platform/workbook.h"
+#include "platform/write_stop.h"
 
 namespace pq {
 
@@ -16,8 +17,10 @@ FileType file_type_for_path(const QString& path);
 // Writes the workbook as `type`. False with a description in *error when
 // nothing could be written (an existing file is then unchanged). The Excel
 // writers may succeed with a note in *error when the format could not hold
-// everything (see xls_writer.h, xlsx_writer.h).
-bool write_workbook(const Workbook& workbook, const QString& path, FileType type, QString* error);
+// everything (see xls_writer.h, xlsx_writer.h). `stop` is asked between rows
+// of the .xls, .xlsx and .csv writers: true ends the write, changing nothing.
+bool write_workbook(const Workbook& workbook, const QString& path, FileType type, QString* error,
+                    const WriteStop& stop = {});
 
 // Loads a .vts file (recognised by its content, whatever its name); on
 // failure *out is unchanged and *error says why.

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 #include <QTemporaryFile>
 #include <cerrno>
 #include <cmath>
@@ -14,7 +13,6 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include "platform/number_format.h"
 #include "platform/xls/sheet_names.h"
@@ -56,128 +54,182 @@ mode_t export_file_mode(const QByteArray& target) {
   return 0666 & ~current_umask();
 }
 
-// Closes the workbook on every path; libxlsxwriter writes the file on close.
-struct LxwWorkbook {
-  lxw_workbook* wb = nullptr;
-  ~LxwWorkbook() {
-    if (wb) workbook_close(wb);
+}  // namespace
+
+struct XlsxFile::Book {
+  explicit Book(const QString& temp_pattern) : temp(temp_pattern) {}
+  ~Book() {
+    if (wb) workbook_close(wb);  // libxlsxwriter writes the file on close
   }
   lxw_error close() {
     lxw_workbook* w = wb;
     wb = nullptr;
     return workbook_close(w);
   }
+  QTemporaryFile temp;
+  lxw_workbook* wb = nullptr;
+  lxw_worksheet* sheet = nullptr;
+  std::vector<lxw_format*> formats{nullptr};  // by id; 0 is general
 };
 
-}  // namespace
+XlsxFile::XlsxFile(const QString& path)
+    : target_(path),
+      book_(std::make_unique<Book>(QFileInfo(path).absolutePath() +
+                                   QStringLiteral("/.%1.XXXXXX").arg(QFileInfo(path).fileName()))) {
+}
 
-bool write_xlsx(const Workbook& workbook, const QString& path, QString* error) {
-  const QFileInfo target(path);
-  if (target.isDir()) {
+XlsxFile::~XlsxFile() = default;
+
+std::unique_ptr<XlsxFile> XlsxFile::create(const QString& path, QString* error) {
+  if (QFileInfo(path).isDir()) {
     set_error(error, QStringLiteral("无法写入文件 %1：同名文件夹已存在").arg(path));
-    return false;
+    return nullptr;
   }
-  QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.%1.XXXXXX").arg(target.fileName()));
-  if (!temp.open()) {
-    set_error(error, QStringLiteral("无法写入文件 %1：%2").arg(path, temp.errorString()));
-    return false;
+  std::unique_ptr<XlsxFile> file(new XlsxFile(path));
+  Book& book = *file->book_;
+  if (!book.temp.open()) {
+    set_error(error, QStringLiteral("无法写入文件 %1：%2").arg(path, book.temp.errorString()));
+    return nullptr;
   }
-  temp.close();  // libxlsxwriter reopens it by name
-  const QByteArray temp_name = QFile::encodeName(temp.fileName());
-
+  book.temp.close();  // libxlsxwriter reopens it by name
   lxw_workbook_options options{};
-  options.constant_memory = LXW_TRUE;  // rows go out as they are written
-  LxwWorkbook book;
-  book.wb = workbook_new_opt(temp_name.constData(), &options);
+  options.constant_memory = LXW_TRUE;  // each row leaves memory once the next begins
+  book.wb = workbook_new_opt(QFile::encodeName(book.temp.fileName()).constData(), &options);
   if (!book.wb) {
     set_error(error, QStringLiteral("无法写入文件 %1").arg(path));
+    return nullptr;
+  }
+  return file;
+}
+
+bool XlsxFile::failed(int lxw_result) {
+  if (failure_ == LXW_NO_ERROR) failure_ = lxw_result;
+  return failure_ != LXW_NO_ERROR;
+}
+
+bool XlsxFile::add_sheet(const QString& name) {
+  if (failure_ != LXW_NO_ERROR) return false;
+  book_->sheet = workbook_add_worksheet(book_->wb, name.toUtf8().constData());
+  return !failed(book_->sheet ? LXW_NO_ERROR : LXW_ERROR_SHEETNAME_ALREADY_USED);
+}
+
+int XlsxFile::format(const QString& pattern) {
+  if (pattern.isEmpty()) return 0;
+  if (const auto known = format_ids_.constFind(pattern); known != format_ids_.cend()) return *known;
+  const NumberFormat f(pattern);
+  int id = 0;
+  if (!f.is_general()) {
+    // One spreadsheet format per code, shared by the patterns and sheets.
+    const QString code = f.excel_code();
+    id = code_ids_.value(code, 0);
+    if (id == 0) {
+      lxw_format* made = workbook_add_format(book_->wb);
+      format_set_num_format(made, code.toUtf8().constData());
+      id = static_cast<int>(book_->formats.size());
+      book_->formats.push_back(made);
+      code_ids_.insert(code, id);
+    }
+  }
+  format_ids_.insert(pattern, id);
+  return id;
+}
+
+bool XlsxFile::write_text(int row, int col, const QString& text, int format) {
+  if (failure_ != LXW_NO_ERROR || !book_->sheet) return false;
+  const QString fitting = text.size() > kMaxCellText ? cut(text, kMaxCellText) : text;
+  if (fitting.size() != text.size()) ++truncated_;
+  return !failed(worksheet_write_string(
+      book_->sheet, static_cast<lxw_row_t>(row - 1), static_cast<lxw_col_t>(col - 1),
+      fitting.toUtf8().constData(), book_->formats[static_cast<std::size_t>(format)]));
+}
+
+bool XlsxFile::write_number(int row, int col, double value, int format) {
+  if (!std::isfinite(value)) return write_text(row, col, NumberFormat::non_finite_text(), format);
+  if (failure_ != LXW_NO_ERROR || !book_->sheet) return false;
+  return !failed(worksheet_write_number(book_->sheet, static_cast<lxw_row_t>(row - 1),
+                                        static_cast<lxw_col_t>(col - 1), value,
+                                        book_->formats[static_cast<std::size_t>(format)]));
+}
+
+bool XlsxFile::write_blank(int row, int col, int format) {
+  if (failure_ != LXW_NO_ERROR || !book_->sheet) return false;
+  return !failed(worksheet_write_blank(book_->sheet, static_cast<lxw_row_t>(row - 1),
+                                       static_cast<lxw_col_t>(col - 1),
+                                       book_->formats[static_cast<std::size_t>(format)]));
+}
+
+bool XlsxFile::finish(QString* error) {
+  if (!book_->wb) {
+    set_error(error, QStringLiteral("无法写入文件 %1").arg(target_));
     return false;
   }
-
-  QHash<QString, lxw_format*> formats_by_code;
-  qint64 truncated = 0;
-  lxw_error failure = LXW_NO_ERROR;
-  const QStringList names = excel_sheet_names(workbook);  // the same names as in .xls
-  for (int s = 1; s <= workbook.sheet_count() && failure == LXW_NO_ERROR; ++s) {
-    lxw_worksheet* ws = workbook_add_worksheet(book.wb, names[s - 1].toUtf8().constData());
-    if (!ws) {
-      failure = LXW_ERROR_SHEETNAME_ALREADY_USED;
-      break;
-    }
-    // One spreadsheet format per pattern, shared by the sheets.
-    std::vector<lxw_format*> formats(workbook.format_count(s), nullptr);
-    for (int id = 1; id < workbook.format_count(s); ++id) {
-      const NumberFormat f(workbook.format_pattern(s, id));
-      if (f.is_general()) continue;
-      const QString code = f.excel_code();
-      lxw_format*& shared = formats_by_code[code];
-      if (!shared) {
-        shared = workbook_add_format(book.wb);
-        format_set_num_format(shared, code.toUtf8().constData());
-      }
-      formats[id] = shared;
-    }
-
-    const int rows = workbook.used_rows(s);
-    const int cols = workbook.used_columns(s);
-    for (int r = 1; r <= rows && failure == LXW_NO_ERROR; ++r) {
-      for (int c = 1; c <= cols; ++c) {
-        const CellKind kind = workbook.kind(s, r, c);
-        lxw_format* format = formats[workbook.format_id(s, r, c)];
-        const lxw_row_t row = static_cast<lxw_row_t>(r - 1);
-        const lxw_col_t col = static_cast<lxw_col_t>(c - 1);
-        lxw_error e = LXW_NO_ERROR;
-        if (kind == CellKind::Number) {
-          const double v = workbook.number(s, r, c);
-          e = std::isfinite(v)
-                  ? worksheet_write_number(ws, row, col, v, format)
-                  : worksheet_write_string(
-                        ws, row, col, NumberFormat::non_finite_text().toUtf8().constData(), format);
-        } else if (kind == CellKind::Text) {
-          QString text = workbook.raw_text(s, r, c);
-          if (text.size() > kMaxCellText) {
-            text = cut(text, kMaxCellText);
-            ++truncated;
-          }
-          e = worksheet_write_string(ws, row, col, text.toUtf8().constData(), format);
-        } else if (format) {
-          e = worksheet_write_blank(ws, row, col, format);
-        }
-        if (e != LXW_NO_ERROR) {
-          failure = e;
-          break;
-        }
-      }
-    }
-  }
-  const lxw_error closed = book.close();
-  if (failure == LXW_NO_ERROR) failure = closed;
-  if (failure != LXW_NO_ERROR) {
-    set_error(
-        error,
-        QStringLiteral("无法写入文件 %1：%2").arg(path, QString::fromUtf8(lxw_strerror(failure))));
+  const lxw_error closed = book_->close();
+  failed(closed);
+  if (failure_ != LXW_NO_ERROR) {
+    set_error(error,
+              QStringLiteral("无法写入文件 %1：%2")
+                  .arg(target_, QString::fromUtf8(lxw_strerror(static_cast<lxw_error>(failure_)))));
     return false;
   }
+  const QString temp_path = book_->temp.fileName();
   // libxlsxwriter does not notice every failed write (a full disk): check the
   // finished file before it replaces anything.
-  if (!xlsx_is_complete(temp.fileName())) {
-    set_error(error, QStringLiteral("无法写入文件 %1：文件写入不完整").arg(path));
+  if (!xlsx_is_complete(temp_path)) {
+    set_error(error, QStringLiteral("无法写入文件 %1：文件写入不完整").arg(target_));
     return false;
   }
   // A temporary file is private to its owner; the export is not.
-  const QByteArray target_name = QFile::encodeName(target.absoluteFilePath());
+  const QByteArray temp_name = QFile::encodeName(temp_path);
+  const QByteArray target_name = QFile::encodeName(QFileInfo(target_).absoluteFilePath());
   ::chmod(temp_name.constData(), export_file_mode(target_name));
   // rename() replaces the target in one step; the temporary goes away with it.
   if (std::rename(temp_name.constData(), target_name.constData()) != 0) {
     set_error(error, QStringLiteral("无法写入文件 %1：%2")
-                         .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+                         .arg(target_, QString::fromLocal8Bit(std::strerror(errno))));
     return false;
   }
-  temp.setAutoRemove(false);
-  set_error(error, truncated
-                       ? QStringLiteral("%1 个文字单元格超过 32767 个字符，已截断").arg(truncated)
+  book_->temp.setAutoRemove(false);
+  set_error(error, truncated_
+                       ? QStringLiteral("%1 个文字单元格超过 32767 个字符，已截断").arg(truncated_)
                        : QString());
   return true;
+}
+
+bool write_xlsx(const Workbook& workbook, const QString& path, QString* error,
+                const WriteStop& stop) {
+  std::unique_ptr<XlsxFile> file = XlsxFile::create(path, error);
+  if (!file) return false;
+  bool ok = true;
+  const QStringList names = excel_sheet_names(workbook);  // the same names as in .xls
+  for (int s = 1; s <= workbook.sheet_count() && ok; ++s) {
+    ok = file->add_sheet(names[s - 1]);
+    std::vector<int> formats(static_cast<std::size_t>(workbook.format_count(s)), 0);
+    for (int id = 1; id < workbook.format_count(s); ++id)
+      formats[static_cast<std::size_t>(id)] = file->format(workbook.format_pattern(s, id));
+    const int rows = workbook.used_rows(s);
+    const int cols = workbook.used_columns(s);
+    for (int r = 1; r <= rows && ok; ++r) {
+      if (stop && stop()) {
+        set_error(error, write_stopped_message(path));
+        return false;
+      }
+      for (int c = 1; c <= cols && ok; ++c) {
+        const int format = formats[static_cast<std::size_t>(workbook.format_id(s, r, c))];
+        switch (workbook.kind(s, r, c)) {
+          case CellKind::Number:
+            ok = file->write_number(r, c, workbook.number(s, r, c), format);
+            break;
+          case CellKind::Text:
+            ok = file->write_text(r, c, workbook.raw_text(s, r, c), format);
+            break;
+          case CellKind::Empty:
+            if (format) ok = file->write_blank(r, c, format);
+            break;
+        }
+      }
+    }
+  }
+  return file->finish(error);
 }
 
 }  // namespace pq

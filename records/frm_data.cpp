@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "link/view_channel.h"
+#include "platform/dialogs/export_progress.h"
 #include "platform/grid/spreadsheet_grid.h"
 #include "platform/grid/workbook_table_model.h"
 #include "records/data_call.h"
@@ -57,6 +58,7 @@ frm_data::frm_data(app::Session& session, QWidget* parent)
   connect(scroll_timer_, &QTimer::timeout, this, &frm_data::scroll_to_last_row);
 
   export_ = new ListExport(this);
+  connect_export_progress(export_->job(), progress_);
   connect(export_, &ListExport::finished, this, [this] {
     progress_->hide();
     progress_->setRange(0, 100);
@@ -309,8 +311,7 @@ void frm_data::export_list() {
   setup.follow_folder = [this](const QString& folder) { session_.keep_export_folder(folder); };
   // The file is written from a copy, so that the list stays free to show.
   if (!export_->start(list_->workbook(), std::move(setup))) return;
-  progress_->setRange(0, 0);  // busy until the file is written
-  progress_->show();
+  start_export_progress(progress_, false);  // busy until the file is written
   update_controls();
 }
 
@@ -338,13 +339,15 @@ void frm_data::update_controls() {
 }
 
 void frm_data::closeEvent(QCloseEvent* event) {
-  if (session_.shutting_down() || (state_ == State::Idle && !export_->running())) {
+  // An export under way stops rather than being waited for: the chosen file
+  // stays as it was.
+  export_->stop();
+  if (session_.shutting_down() || state_ == State::Idle) {
     runs_->stop_now();
     event->accept();
     return;
   }
-  // Stop first; the window closes once the download (or the file being
-  // written) has really ended.
+  // Stop first; the window closes once the download has really ended.
   close_pending_ = true;
   if (state_ == State::Running || state_ == State::Stopping) {
     runs_->stop_now();

@@ -9,7 +9,8 @@
 // the caption goes back to "召测数据" when it has ended; "退出" comes back, and
 // a new download can start, only once the sequence has really returned.
 // Closing the window while its download runs stops the download first and
-// closes when it has returned.
+// closes when it has returned; closing it while the list is exported stops
+// the export at once, leaving the chosen file as it was.
 #pragma once
 
 #include <QWidget>

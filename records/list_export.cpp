@@ -1,22 +1,13 @@
 #include "records/list_export.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QPointer>
-#include <QThread>
 #include <QTimer>
 
+#include "platform/export/export_job.h"
+#include "platform/xls/xls_writer.h"
 #include "records/list_snapshot.h"
 
 namespace pq::records {
-
-struct ListExport::Job {
-  Workbook list;
-  Setup setup;
-  QString folder;  // written by the flow on the export thread
-  bool written = false;
-  QPointer<ListExport> owner;
-};
 
 namespace {
 
@@ -26,75 +17,42 @@ namespace {
 constexpr int kSliceMs = 6;
 constexpr long long kCellsPerCheck = 8192;
 
-// The flow's dialogs, called on the export thread and shown on the GUI thread.
-class GuiThreadUi final : public ExportUi {
- public:
-  explicit GuiThreadUi(std::shared_ptr<ListExport::Job> job) : job_(std::move(job)) {}
-
-  std::optional<SaveChoice> choose_file(const QString& folder, const QString& name) override {
-    std::optional<SaveChoice> choice;
-    on_gui_thread([&](ExportUi& ui) { choice = ui.choose_file(folder, name); });
-    return choice;
-  }
-  bool confirm_overwrite(const QString& path) override {
-    bool yes = false;
-    on_gui_thread([&](ExportUi& ui) { yes = ui.confirm_overwrite(path); });
-    return yes;
-  }
-  void show_message(const QString& text) override {
-    on_gui_thread([&](ExportUi& ui) {
-      // The flow has just moved the folder to the chosen file's (if it does).
-      if (job_->setup.follow_folder && job_->setup.request.follow_folder &&
-          !job_->setup.request.folder_after_message)
-        job_->setup.follow_folder(job_->folder);
-      ui.show_message(text);
-    });
-  }
-
- private:
-  // Runs `call` on the GUI thread and waits for it; nothing runs once the
-  // window is gone (a cancelled dialog, then).
-  template <typename Call>
-  void on_gui_thread(Call call) {
-    auto job = job_;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [job, &call] {
-          if (job->owner) call(*job->setup.ui);
-        },
-        Qt::BlockingQueuedConnection);
-  }
-
-  std::shared_ptr<ListExport::Job> job_;
-};
-
 }  // namespace
 
-ListExport::ListExport(QObject* parent) : QObject(parent) {}
-
-ListExport::~ListExport() {
-  // A running export goes on without its dialogs; its thread object goes
-  // when it has ended.
-  if (!thread_) return;
-  connect(thread_, &QThread::finished, thread_, &QObject::deleteLater);
-  if (thread_->isFinished()) thread_->deleteLater();  // finished() may have come already
+ListExport::ListExport(QObject* parent) : QObject(parent), job_(new ExportJob(this)) {
+  connect(job_, &ExportJob::finished, this, &ListExport::on_written);
 }
 
+// The job goes with it: its write stops at the next row.
+ListExport::~ListExport() = default;
+
+bool ListExport::running() const { return copying() || job_->running(); }
+
 bool ListExport::start(const Workbook& list, Setup setup) {
-  if (running_) return false;
-  auto job = std::make_shared<Job>();
-  job->setup = std::move(setup);
-  job->folder = job->setup.folder;
-  job->owner = this;
-  job_ = job;
-  running_ = true;
+  if (running()) return false;
+  const std::optional<ExportTarget> target = choose_export_target(
+      *setup.ui, setup.folder, proposed_export_name(setup.request.prefix, setup.now),
+      [&list] { return static_cast<qint64>(xls_row_overflow(list)); });
+  if (!target) return false;
+  setup_ = std::move(setup);
+  target_ = *target;
   snapshot_ = std::make_unique<WorkbookSnapshot>(list);
   // The first slice, too, runs on a turn of its own, not after the click's work.
   QTimer::singleShot(0, this, &ListExport::copy_slice);
   return true;
 }
 
+void ListExport::stop() {
+  if (copying()) {
+    snapshot_.reset();
+    emit finished(false);
+    return;
+  }
+  job_->stop();
+}
+
 void ListExport::copy_slice() {
+  if (!snapshot_) return;  // stopped meanwhile
   QElapsedTimer slice;
   slice.start();
   while (!snapshot_->step(kCellsPerCheck))
@@ -102,34 +60,19 @@ void ListExport::copy_slice() {
       QTimer::singleShot(0, this, &ListExport::copy_slice);
       return;
     }
-  job_->list = snapshot_->take();
+  auto copy = std::make_shared<const Workbook>(snapshot_->take());
   snapshot_.reset();
-  start_thread();
-}
-
-void ListExport::start_thread() {
-  auto job = job_;
-  thread_ = QThread::create([job] {
-    GuiThreadUi ui(job);
-    job->written = export_workbook(job->list, job->setup.request, job->folder, ui, job->setup.now);
-    job->list = Workbook();  // the copy goes now, not when the last reference does
+  job_->start([copy, target = target_](ExportJob::Control& control, QString* error) {
+    return write_workbook(*copy, target.path, target.type, error, control.stop());
   });
-  thread_->setObjectName(QStringLiteral("record list export"));
-  connect(thread_, &QThread::finished, this, &ListExport::on_thread_finished);
-  thread_->start();
 }
 
-void ListExport::on_thread_finished() {
-  // finished() comes as the thread's last act: it has ended, or is just about to.
-  thread_->wait();
-  delete thread_;
-  thread_ = nullptr;
-  const bool written = job_->written;
-  // The export folder follows the written file (again, when it did before the message).
-  if (written && job_->setup.follow_folder && job_->setup.request.follow_folder)
-    job_->setup.follow_folder(job_->folder);
-  running_ = false;
-  job_.reset();
+void ListExport::on_written(bool written) {
+  // A failed or stopped write ends silently, as every export's does.
+  if (written)
+    announce_export(setup_.request, target_.path, *setup_.ui, [this](const QString& folder) {
+      if (setup_.follow_folder) setup_.follow_folder(folder);
+    });
   emit finished(written);
 }
 

@@ -1,10 +1,9 @@
-// "保存为Excel" of the record list without holding up the window: the shared
-// export flow runs on a thread of its own over a copy of the list, so that
-// writing 65536 x 137 numbers (seconds) never blocks the GUI thread, while
-// its save dialog, overwrite question and message are shown on the GUI thread
-// (the export thread waits for each answer). A window that goes away while
-// the file is written takes its dialogs with it: the file is still written,
-// the message is dropped.
+// "保存为Excel" of the record list without holding up the window: the file is
+// chosen through the export's dialogs, the list is copied a slice at a time
+// (so that it stays free to show), and the copy is written by an export job
+// on a thread of its own, so that writing 65536 x 137 numbers (seconds) never
+// blocks the GUI thread. Stopping it, or its going away with the window,
+// ends the write at its next row: the chosen file stays as it was.
 #pragma once
 
 #include <QDateTime>
@@ -12,10 +11,12 @@
 #include <functional>
 #include <memory>
 
-class QThread;
-
 #include "platform/export/export_flow.h"
 #include "platform/workbook.h"
+
+namespace pq {
+class ExportJob;
+}
 
 namespace pq::records {
 
@@ -26,26 +27,26 @@ class ListExport : public QObject {
 
  public:
   struct Setup {
-    std::unique_ptr<ExportUi> ui;  // used on the GUI thread only
+    std::unique_ptr<ExportUi> ui;
     ExportRequest request;
     QString folder;  // where the dialog opens
     QDateTime now;
-    // The export folder follows the chosen file: called on the GUI thread
-    // before the success message.
+    // The export folder follows the written file.
     std::function<void(const QString& folder)> follow_folder;
   };
 
   explicit ListExport(QObject* parent = nullptr);
   ~ListExport() override;
 
-  // Starts the export of `list`, which must not change until the copy the
-  // file is written from has been taken (a few turns of the event loop;
-  // copying() tells). False (nothing started) while an export runs.
+  // Asks for the file, then starts the export of `list`, which must not
+  // change until the copy the file is written from has been taken (a few
+  // turns of the event loop; copying() tells). False (nothing started) when
+  // the user cancels or an export runs.
   bool start(const Workbook& list, Setup setup);
+  void stop();
   bool copying() const { return snapshot_ != nullptr; }
-  bool running() const { return running_; }
-
-  struct Job;  // what the export thread works on
+  bool running() const;
+  ExportJob* job() const { return job_; }
 
  signals:
   // The export has ended; `written` when the file was written.
@@ -53,12 +54,11 @@ class ListExport : public QObject {
 
  private:
   void copy_slice();
-  void start_thread();
-  void on_thread_finished();
+  void on_written(bool written);
 
-  bool running_ = false;
-  std::shared_ptr<Job> job_;
-  QThread* thread_ = nullptr;
+  ExportJob* job_ = nullptr;
+  Setup setup_;
+  ExportTarget target_;
   std::unique_ptr<WorkbookSnapshot> snapshot_;
 };
 

@@ -95,7 +95,7 @@ qint64 harmonics_row_count(Journal& journal, const RunSummary& run) {
 }
 
 bool export_harmonics(Journal& journal, const RunSummary& run, const QString& path, FileType type,
-                      QString* error) {
+                      QString* error, const WriteStop& stop) {
   const qint64 total = harmonics_row_count(journal, run);
   if (total == 0) {
     *error = QStringLiteral("该记录没有保存谐波数据！");
@@ -105,7 +105,7 @@ bool export_harmonics(Journal& journal, const RunSummary& run, const QString& pa
     *error = too_many_rows_for_xls_message(static_cast<int>(std::min<qint64>(total, INT_MAX)));
     return false;
   }
-  auto table = TableStream::create(path, type, kRunSheetName, error);
+  auto table = TableStream::create(path, type, kRunSheetName, error, stop);
   if (!table) return false;
   bool none = true;
   harmonics_rows(
@@ -124,8 +124,8 @@ RunKind harmonics_run_kind() {
   kind.rows = harmonics_row_count;
   // A few thousand rows an acquisition.
   kind.write = [](Journal& journal, const RunSummary& run, const QString& path, FileType type,
-                  QString* error, const ExportProgress& progress) {
-    if (!export_harmonics(journal, run, path, type, error)) return false;
+                  QString* error, const ExportProgress& progress, const WriteStop& stop) {
+    if (!export_harmonics(journal, run, path, type, error, stop)) return false;
     if (progress) progress(1, 1);
     return true;
   };

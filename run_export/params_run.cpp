@@ -26,13 +26,13 @@ QString words_text(const QByteArray& words) {
 }
 
 bool export_params(Journal& journal, const RunSummary& run, const QString& path, FileType type,
-                   QString* error) {
+                   QString* error, const WriteStop& stop) {
   const std::optional<ParamsCaptureDoc> doc = params_read_of(journal, run);
   if (!doc) {
     *error = QStringLiteral("该记录没有保存参数数据！");
     return false;
   }
-  auto table = TableStream::create(path, type, kRunSheetName, error);
+  auto table = TableStream::create(path, type, kRunSheetName, error, stop);
   if (!table) return false;
   std::vector<TableCell> cells;
   for (const QString& h : params_export_headings()) cells.push_back(TableCell::text(h));
@@ -74,8 +74,8 @@ RunKind params_run_kind() {
   };
   // A few dozen rows: no ceiling to check, no progress worth showing.
   kind.write = [](Journal& journal, const RunSummary& run, const QString& path, FileType type,
-                  QString* error, const ExportProgress& progress) {
-    if (!export_params(journal, run, path, type, error)) return false;
+                  QString* error, const ExportProgress& progress, const WriteStop& stop) {
+    if (!export_params(journal, run, path, type, error, stop)) return false;
     if (progress) progress(1, 1);
     return true;
   };

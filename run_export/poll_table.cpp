@@ -14,13 +14,14 @@ namespace pq::journal {
 qint64 run_export_rows(const RunSummary& run) { return run.polls + run.gaps + 1; }
 
 bool export_polls(Journal& journal, const RunSummary& run, const QString& path, FileType type,
-                  QString* error, const std::function<void(qint64, qint64)>& progress) {
+                  QString* error, const std::function<void(qint64, qint64)>& progress,
+                  const WriteStop& stop) {
   const qint64 total = run_export_rows(run);
   if (type == FileType::Excel97 && total > kXlsMaxRows) {
     *error = too_many_rows_for_xls_message(static_cast<int>(std::min<qint64>(total, INT_MAX)));
     return false;
   }
-  auto table = TableStream::create(path, type, kRunSheetName, error);
+  auto table = TableStream::create(path, type, kRunSheetName, error, stop);
   if (!table) return false;
   std::vector<TableCell> cells;
   for (const QString& h : run_export_headings()) cells.push_back(TableCell::text(h));

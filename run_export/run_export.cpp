@@ -51,10 +51,11 @@ double shortest_double(float value) {
 
 // A kind this program does not know is written as its polls.
 bool export_run(Journal& journal, const RunSummary& run, const QString& path, FileType type,
-                QString* error, const std::function<void(qint64, qint64)>& progress) {
+                QString* error, const std::function<void(qint64, qint64)>& progress,
+                const WriteStop& stop) {
   const RunKind* kind = run_kind(run.kind);
-  return kind ? kind->write(journal, run, path, type, error, progress)
-              : export_polls(journal, run, path, type, error, progress);
+  return kind ? kind->write(journal, run, path, type, error, progress, stop)
+              : export_polls(journal, run, path, type, error, progress, stop);
 }
 
 }  // namespace pq::journal

@@ -9,6 +9,7 @@
 
 #include "journal/journal.h"
 #include "platform/workbook_io.h"
+#include "platform/write_stop.h"
 
 namespace pq::journal {
 
@@ -40,14 +41,17 @@ QStringList waveform_export_headings();
 
 // The polls of `run` as a table (a patrol's export): a row a poll.
 bool export_polls(Journal& journal, const RunSummary& run, const QString& path, FileType type,
-                  QString* error, const std::function<void(qint64, qint64)>& progress = {});
+                  QString* error, const std::function<void(qint64, qint64)>& progress = {},
+                  const WriteStop& stop = {});
 
 // Writes the polls of `run` (the values of a parameter read, the acquisitions of a harmonics run)
 // to `path` as `type`. `progress(done, total)` is called every few thousand rows. A run too long
 // for .XLS is refused before anything is written, with the export's shared message; a journal
 // that cannot be read to the run's end (damaged) leaves `path` as it was. False with *error.
+// `stop` is asked at every row: true ends the export there, leaving `path` as it was.
 bool export_run(Journal& journal, const RunSummary& run, const QString& path, FileType type,
-                QString* error, const std::function<void(qint64, qint64)>& progress = {});
+                QString* error, const std::function<void(qint64, qint64)>& progress = {},
+                const WriteStop& stop = {});
 
 // Why an export stopped: the journal could not be read to the run's end.
 QString damaged_journal_message(const QString& journal_path, qint64 rows_read);

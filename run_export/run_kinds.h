@@ -12,6 +12,7 @@
 
 #include "journal/journal.h"
 #include "platform/workbook_io.h"
+#include "platform/write_stop.h"
 
 namespace pq::journal {
 
@@ -30,7 +31,7 @@ struct RunKind {
   // Rows its export writes, headings included; 0 when it has nothing to export.
   std::function<qint64(Journal&, const RunSummary&)> rows;
   std::function<bool(Journal&, const RunSummary&, const QString& path, FileType, QString* error,
-                     const ExportProgress&)>
+                     const ExportProgress&, const WriteStop&)>
       write;
 };
 

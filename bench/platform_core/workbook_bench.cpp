@@ -78,7 +78,11 @@ void BM_LoadVts(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadVts)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_WriteXlsx(benchmark::State& state) { write_file(state, "记录.xlsx", pq::write_xlsx); }
+void BM_WriteXlsx(benchmark::State& state) {
+  write_file(state, "记录.xlsx", [](const pq::Workbook& wb, const QString& path, QString* error) {
+    return pq::write_xlsx(wb, path, error);
+  });
+}
 BENCHMARK(BM_WriteXlsx)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_WriteCsv(benchmark::State& state) {

@@ -6,10 +6,14 @@
 // A workbook with rows past 65536 is not written as .xls (the format would
 // lose them): a message names the limit and the .xlsx choice, and nothing is
 // written.
+//
+// Its steps serve the exports that write on a thread of their own (see
+// export_job.h): choose_export_target first, announce_export once written.
 #pragma once
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "platform/workbook.h"
@@ -67,6 +71,27 @@ QString proposed_export_name(const QString& prefix, const QDateTime& when);
 // The file type for a chosen path: by its extension (.xls, .xlsx, .csv, any
 // letter case), else the type of the chosen filter.
 FileType export_type_for(const SaveChoice& choice);
+
+// The file an export writes, as the user chose it.
+struct ExportTarget {
+  QString path;
+  FileType type = FileType::Excel97;
+};
+
+// The first step of every export: the save dialog opens in `folder` with
+// `proposed_name`. An .XLS choice for a table of more than 65536 rows
+// (`rows()`, asked only then) is refused with a message naming the limit.
+// An existing file is replaced only after a "yes"; a "no" brings the dialog
+// back where the user was. Empty when the user cancels or .XLS is refused.
+std::optional<ExportTarget> choose_export_target(ExportUi& ui, const QString& folder,
+                                                 const QString& proposed_name,
+                                                 const std::function<qint64()>& rows);
+
+// The last step of an export whose file `written` is in place: the export
+// folder follows it (`keep_folder` is given the file's folder) as the request
+// says, around the success message.
+void announce_export(const ExportRequest& request, const QString& written, ExportUi& ui,
+                     const std::function<void(const QString& folder)>& keep_folder);
 
 // Runs the export; true when the file was written. `export_folder` is where
 // the dialog opens and what follows the chosen file.

@@ -45,11 +45,12 @@ struct SheetPlan {
 
 class XlsBuilder {
  public:
-  explicit XlsBuilder(const Workbook& wb) : wb_(wb) {}
+  XlsBuilder(const Workbook& wb, const WriteStop& stop) : wb_(wb), stop_(stop) {}
 
   void plan();
   bool write(CompoundFileWriter& out);
   const XlsWriteReport& report() const { return report_; }
+  bool stopped() const { return stopped_; }
 
  private:
   int xf_for(SheetPlan& p, int format_id);
@@ -58,6 +59,8 @@ class XlsBuilder {
   bool write_sheet(CompoundFileWriter& out, const SheetPlan& p, bool active);
 
   const Workbook& wb_;
+  const WriteStop& stop_;
+  bool stopped_ = false;
   XlsWriteReport report_;
   std::vector<SheetPlan> plans_;
   QStringList names_;
@@ -160,6 +163,10 @@ bool XlsBuilder::write_sheet(CompoundFileWriter& out, const SheetPlan& p, bool a
   chunk.reserve(kCellChunkBytes + 64);
   const int s = p.sheet;
   for (int r = 1; r <= p.rows; ++r) {
+    if (stop_ && stop_()) {
+      stopped_ = true;
+      return false;
+    }
     const auto row = static_cast<quint16>(r - 1);
     for (int c = 1; c <= p.cols; ++c) {
       const CellKind kind = wb_.kind(s, r, c);
@@ -230,7 +237,8 @@ int xls_row_overflow(const Workbook& wb) {
   return last > kXlsMaxRows ? last : 0;
 }
 
-bool write_xls(const Workbook& wb, const QString& path, QString* error, XlsWriteReport* report) {
+bool write_xls(const Workbook& wb, const QString& path, QString* error, XlsWriteReport* report,
+               const WriteStop& stop) {
   auto fail = [&](const QString& why) {
     if (error)
       *error = QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), why);
@@ -243,11 +251,15 @@ bool write_xls(const Workbook& wb, const QString& path, QString* error, XlsWrite
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
 
-  XlsBuilder builder(wb);
+  XlsBuilder builder(wb, stop);
   builder.plan();
   CompoundFileWriter cfb(&file);
   if (!builder.write(cfb) || !cfb.finish(QStringLiteral("Workbook"))) {
     file.cancelWriting();
+    if (builder.stopped()) {
+      if (error) *error = write_stopped_message(path);
+      return false;
+    }
     return fail(cfb.error());
   }
   if (!file.commit()) return fail(file.errorString());

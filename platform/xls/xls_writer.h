@@ -20,6 +20,8 @@
 
 #include <QString>
 
+#include "platform/write_stop.h"
+
 namespace pq {
 
 class Workbook;
@@ -34,8 +36,9 @@ struct XlsWriteReport {
 inline constexpr int kXlsMaxRows = 65536;
 inline constexpr int kXlsMaxColumns = 256;
 
+// `stop` is asked between rows: true ends the write, changing nothing.
 bool write_xls(const Workbook& wb, const QString& path, QString* error,
-               XlsWriteReport* report = nullptr);
+               XlsWriteReport* report = nullptr, const WriteStop& stop = {});
 
 // The last row holding a cell, over all sheets, when it lies beyond
 // kXlsMaxRows (an .xls file would lose the rows after 65536); else 0. For

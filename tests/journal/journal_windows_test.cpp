@@ -7,12 +7,16 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -315,6 +319,48 @@ TEST_F(JournalWindowTest, ExportsARunThroughTheSaveDialogAndDeletesOneAfterAskin
   ASSERT_TRUE(wait_for([&] { return w->run_list()->rowCount() == 1; }));
   EXPECT_FALSE(journal().run(patrol_));
   EXPECT_TRUE(journal().run(unfinished_));
+}
+
+// Closed mid-export, the window goes at once: the export stops at its next
+// row rather than being waited for, and the chosen file keeps what it held,
+// with nothing left beside it.
+TEST_F(JournalWindowTest, ClosingTheWindowMidExportStopsTheExportAndLeavesTheFile) {
+  QDir(dir_.path()).mkpath(QStringLiteral("out"));
+  export_path_ = dir_.filePath(QStringLiteral("out/long.xlsx"));
+  QFile old(export_path_);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("old");
+  old.close();
+  app::MainOptions o = journal_options();
+  o.peer = instrument().make();
+  open_with(o);
+  journal::Journal& j = journal();
+  const QDateTime start(QDate(2026, 5, 4), QTime(9, 0));
+  const qint64 id = j.begin_run({journal::kPatrol, start, 1, {}, 9600, {}, {}});
+  constexpr int kPolls = 100000;  // seconds to write, a progress step every 4096 rows
+  const std::vector<double> values(27, 1.5);
+  for (int i = 0; i < kPolls; ++i) j.append_poll(id, start.addSecs(i), values);
+  j.end_run(id, true, start.addSecs(kPolls));
+
+  journal::frm_journal* w = open_journal_window();
+  ASSERT_TRUE(w->show_run(id));
+  QPointer<journal::frm_journal> window(w);
+  QSignalSpy done(w, &journal::frm_journal::export_finished);
+  auto* bar = w->findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
+  w->findChild<QPushButton*>("cmdExport")->click();
+  ASSERT_TRUE(wait_for([&] { return bar->value() > 0; }));  // rows are being written
+  ASSERT_TRUE(w->exporting());
+  EXPECT_LT(bar->value(), bar->maximum());
+  w->close();
+  ASSERT_TRUE(wait_for([&] { return window.isNull(); }));
+  EXPECT_EQ(done.count(), 0);
+  EXPECT_TRUE(message_texts(false).isEmpty());
+  QFile kept(export_path_);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), "old");
+  EXPECT_EQ(QDir(dir_.filePath(QStringLiteral("out")))
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{QStringLiteral("long.xlsx")});
 }
 
 TEST_F(JournalWindowTest, ARunAnotherProgramRecordsIsShownLiveAndIsNotDeleted) {

@@ -11,6 +11,7 @@
 
 #include "platform/core/python_reader.h"
 #include "platform/csv_writer.h"
+#include "platform/table_stream.h"
 #include "platform/workbook_io.h"
 #include "platform/xlsx_writer.h"
 
@@ -131,6 +132,33 @@ TEST_F(ExportWriters, XlsxCutsOverlongTextsAndSaysSo) {
   const QJsonDocument doc = pq_test::run_python(kReadXlsx, {path("long.xlsx")}, &error);
   ASSERT_TRUE(doc.isArray()) << error.toStdString();
   EXPECT_EQ(doc[0]["cells"][0][2].toString(), QString(32767, u'长'));
+}
+
+// A table streamed row by row goes through the same .xlsx writer: the same
+// cut with the same note, and the mode every writer gives.
+TEST_F(ExportWriters, StreamedXlsxCutsAndTakesItsModeAsTheWholeWorkbookDoes) {
+  using pq::journal::TableCell;
+  const mode_t old_mask = ::umask(027);
+  QString error;
+  auto table = pq::journal::TableStream::create(path("stream.xlsx"), pq::FileType::Xlsx,
+                                                QStringLiteral("a/b"), &error);
+  ASSERT_TRUE(table) << error.toStdString();
+  ASSERT_TRUE(
+      table->add_row({TableCell::text(QString(40000, u'长')), TableCell::number(2.5, "0.00")}));
+  ASSERT_TRUE(table->finish(&error));
+  ::umask(old_mask);
+  EXPECT_EQ(error, QStringLiteral("1 个文字单元格超过 32767 个字符，已截断"));
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(path("stream.xlsx")).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  const QJsonDocument doc = pq_test::run_python(kReadXlsx, {path("stream.xlsx")}, &error);
+  ASSERT_TRUE(doc.isArray()) << error.toStdString();
+  EXPECT_EQ(doc[0]["name"].toString(), "a_b");
+  EXPECT_EQ(doc[0]["cells"][0][2].toString(), QString(32767, u'长'));
+  EXPECT_EQ(doc[0]["cells"][1].toArray(), (QJsonArray{1, 2, 2.5, "n", "0.00"}));
+  EXPECT_EQ(
+      QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(),
+      1);
 }
 
 TEST_F(ExportWriters, CsvReadsBackAsTheShownTexts) {

@@ -1,0 +1,66 @@
+#include "journal_window/quality_report_dialog.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleValidator>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace pq::journal {
+
+void ask_quality_report(QWidget* parent, std::function<void(double nominal_v, bool en)> accepted) {
+  auto* dialog = new QDialog(parent);
+  dialog->setObjectName(QStringLiteral("dlgQualityReport"));
+  dialog->setWindowTitle(QStringLiteral("电能质量报告"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  auto* form = new QFormLayout(dialog);
+  auto* nominal = new QLineEdit(QStringLiteral("220"), dialog);
+  nominal->setObjectName(QStringLiteral("txtNominal"));
+  nominal->setAccessibleName(QStringLiteral("标称相电压(V)"));
+  auto* validator = new QDoubleValidator(0.001, 1e7, 3, nominal);
+  validator->setNotation(QDoubleValidator::StandardNotation);
+  nominal->setValidator(validator);
+  form->addRow(QStringLiteral("标称相电压(V)："), nominal);
+  auto* standard = new QComboBox(dialog);
+  standard->setObjectName(QStringLiteral("cboStandard"));
+  standard->setAccessibleName(QStringLiteral("标准"));
+  standard->addItem(QStringLiteral("GB（GB/T 12325、GB/T 15945、GB/T 14549）"));
+  standard->addItem(QStringLiteral("EN 50160"));
+  form->addRow(QStringLiteral("标准："), standard);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+  form->addRow(buttons);
+  // A nominal voltage that is not a positive number keeps "确定" disabled.
+  auto check = [nominal, buttons] {
+    buttons->button(QDialogButtonBox::Ok)
+        ->setEnabled(nominal->hasAcceptableInput() && nominal->text().toDouble() > 0);
+  };
+  QObject::connect(nominal, &QLineEdit::textChanged, dialog, check);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  QObject::connect(dialog, &QDialog::accepted, parent,
+                   [accepted = std::move(accepted), nominal, standard] {
+                     accepted(nominal->text().toDouble(), standard->currentIndex() == 1);
+                   });
+  dialog->open();
+}
+
+void ask_pdf_file(QWidget* parent, const QString& folder, const QString& proposed_name,
+                  std::function<void(const QString& path)> chosen) {
+  auto* save = new QFileDialog(parent, QStringLiteral("保存电能质量报告"), folder);
+  save->setObjectName(QStringLiteral("dlgSavePdf"));
+  save->setAttribute(Qt::WA_DeleteOnClose);
+  save->setOption(QFileDialog::DontUseNativeDialog);
+  save->setAcceptMode(QFileDialog::AcceptSave);
+  save->setNameFilter(QStringLiteral("PDF (*.pdf)"));
+  save->setDefaultSuffix(QStringLiteral("pdf"));
+  save->selectFile(proposed_name);
+  QObject::connect(save, &QFileDialog::fileSelected, parent, std::move(chosen));
+  save->open();
+}
+
+}  // namespace pq::journal

@@ -1,0 +1,17 @@
+// Asked by a writer between rows: true ends the write there. The file being
+// written is dropped and the target stays as it was.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace pq {
+
+using WriteStop = std::function<bool()>;
+
+// The reason a write ended by its WriteStop gives.
+inline QString write_stopped_message(const QString& path) {
+  return QStringLiteral("无法写入文件 %1：导出已停止").arg(path);
+}
+
+}  // namespace pq
