@@ -21,13 +21,14 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "run_export/run_export.h"
 #include "live/live_block.h"
 #include "platform/export/export_flow.h"
 #include "platform/xls/xls_writer.h"
+#include "quality/standards.h"
 #include "report/journal_source.h"
 #include "report/pdf_report.h"
 #include "report/statistics_table.h"
+#include "run_export/run_export.h"
 #include "session/message_box.h"
 #include "session/session.h"
 
@@ -380,8 +381,10 @@ void frm_journal::ask_report() {
   auto* standard = new QComboBox(dialog);
   standard->setObjectName(QStringLiteral("cboStandard"));
   standard->setAccessibleName(QStringLiteral("标准"));
-  standard->addItem(QStringLiteral("GB（GB/T 12325、GB/T 15945、GB/T 14549）"));
-  standard->addItem(QStringLiteral("EN 50160"));
+  for (const quality::StandardItem& item : quality::standard_items(quality::Judgement::kReportSet))
+    standard->addItem(item.caption, item.id);
+  standard->setCurrentIndex(
+      standard->findData(quality::default_standard(quality::Judgement::kReportSet).id));
   form->addRow(QStringLiteral("标准："), standard);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
   buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
@@ -396,12 +399,14 @@ void frm_journal::ask_report() {
   connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
   connect(dialog, &QDialog::accepted, this, [this, id = *id, nominal, standard] {
-    make_report(id, nominal->text().toDouble(), standard->currentIndex() == 1);
+    make_report(id, nominal->text().toDouble(),
+                *quality::find_standard(quality::Judgement::kReportSet,
+                                        standard->currentData().toString()));
   });
   dialog->open();
 }
 
-void frm_journal::make_report(qint64 id, double nominal_v, bool en) {
+void frm_journal::make_report(qint64 id, double nominal_v, const quality::Standard& set) {
   Journal* session_journal = session_.journal().journal();
   if (!session_journal) return;
   // Read on a connection of its own: the link thread keeps writing polls.
@@ -416,7 +421,7 @@ void frm_journal::make_report(qint64 id, double nominal_v, bool en) {
   if (!run) return;
   report::ReportInput input;
   input.options.nominal_v = nominal_v;
-  input.options.standards = en ? quality::StandardSet::kEn : quality::StandardSet::kGb;
+  input.options.standards = &set;
   input.title = report::title_of(*run);
   input.title.generated = session_.now();
   input.harmonics = report::harmonics_in_span(*j, *run);

@@ -28,6 +28,10 @@ namespace pq::app {
 class Session;
 }
 
+namespace pq::quality {
+struct Standard;
+}
+
 namespace pq::journal {
 
 // Told when "删除" is pressed for a run that a program is recording.
@@ -95,7 +99,7 @@ class frm_journal : public QWidget {
   void delete_run();
   void update_controls();
   void ask_report();
-  void make_report(qint64 run, double nominal_v, bool en);
+  void make_report(qint64 run, double nominal_v, const quality::Standard& set);
 
   app::Session& session_;
   std::vector<RunSummary> runs_;

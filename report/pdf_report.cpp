@@ -152,9 +152,7 @@ void legend_entry(Sheet& s, double x, double y, const QColor& color, const QStri
 // --- the parts of the page ------------------------------------------------------
 
 QString standards_text(const quality::PollStatisticsOptions& o) {
-  const QString set = o.standards == quality::StandardSet::kGb
-                          ? QStringLiteral("国家标准（GB/T 12325、GB/T 15945、GB/T 14549）")
-                          : QStringLiteral("EN 50160");
+  const QString set = o.standards->report.basis;
   return QStringLiteral("%1，标称相电压 %2 V，标称频率 %3 Hz")
       .arg(set, number(o.nominal_v, o.nominal_v == std::round(o.nominal_v) ? 0 : 1),
            number(o.nominal_hz, 0));
