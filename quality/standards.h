@@ -1,9 +1,10 @@
 // The standards the program judges by, in one list: each with the id a user
 // types (pqlink's --limits and --standard), the caption its choice box shows,
 // its levels, its source and what it is used for. The harmonics window's box,
-// pqlink's usage and parsing, the report's choice of standard set and the
-// bash completion all read this list; a new standard is one entry here and
-// its figures in harmonic_limits or supply_limits.
+// the report dialog's box, pqlink's usage and parsing and the report's choice
+// of standard set read this list; the bash completion and the man page list
+// standard_ids(). A new standard is one entry in standards.cpp and its
+// figures in harmonic_limits or supply_limits.
 #pragma once
 
 #include <QString>
