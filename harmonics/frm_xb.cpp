@@ -25,6 +25,7 @@
 #include "quality/harmonic_judgement.h"
 #include "quality/judgement_text.h"
 #include "quality/limit_choice.h"
+#include "quality/standards.h"
 #include "session/run_controls.h"
 #include "session/session.h"
 #include "widgets/command_button.h"
@@ -43,25 +44,6 @@ constexpr int kTitleShadowOffset = 3;
 constexpr int kCommandWidth = 96;
 const QColor kLimitColor(220, 0, 0);
 const QColor kOverLimitCell(255, 170, 170);
-
-// The standards offered in the window: caption, and the name they go by.
-struct LimitEntry {
-  const char* caption;
-  const char* name;
-};
-constexpr LimitEntry kLimitEntries[] = {
-    {"GB/T 14549 0.38kV", "gb14549:0.38kV"},
-    {"GB/T 14549 6kV", "gb14549:6kV"},
-    {"GB/T 14549 10kV", "gb14549:10kV"},
-    {"GB/T 14549 35kV", "gb14549:35kV"},
-    {"GB/T 14549 66kV", "gb14549:66kV"},
-    {"GB/T 14549 110kV", "gb14549:110kV"},
-    {"EN 50160", "en50160"},
-    {"IEEE 519 ≤1kV", "ieee519:1kV"},
-    {"IEEE 519 1~69kV", "ieee519:69kV"},
-    {"IEEE 519 69~161kV", "ieee519:161kV"},
-    {"IEEE 519 >161kV", "ieee519:220kV"},
-};
 
 QLabel* chart_caption(const QString& design_name, const QString& text, QWidget* parent) {
   auto* label = named(new QLabel(text, parent), design_name, text);
@@ -219,8 +201,9 @@ QWidget* frm_xb::build_limit_choice() {
                        QStringLiteral("lblLimits"), kLimitsCaption));
   limits_box_ = named(new QComboBox(area), QStringLiteral("cboLimits"), kLimitsCaption);
   limits_box_->addItem(kNoLimits, QString());
-  for (const LimitEntry& e : kLimitEntries)
-    limits_box_->addItem(QString::fromUtf8(e.caption), QString::fromLatin1(e.name));
+  for (const quality::StandardItem& item :
+       quality::standard_items(quality::Judgement::kHarmonicLimits))
+    limits_box_->addItem(item.caption, item.id);
   limits_box_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   row->addWidget(limits_box_);
   row->addStretch();

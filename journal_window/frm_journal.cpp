@@ -18,6 +18,7 @@
 #include "platform/dialogs/export_progress.h"
 #include "platform/export/export_flow.h"
 #include "platform/export/export_job.h"
+#include "quality/standards.h"
 #include "report/journal_source.h"
 #include "report/pdf_report.h"
 #include "report/statistics_table.h"
@@ -257,11 +258,12 @@ void frm_journal::export_ended(bool written, const QString& error) {
 void frm_journal::ask_report() {
   const std::optional<qint64> id = chosen_run();
   if (!id) return;
-  ask_quality_report(
-      this, [this, id = *id](double nominal_v, bool en) { make_report(id, nominal_v, en); });
+  ask_quality_report(this, [this, id = *id](double nominal_v, const quality::Standard& set) {
+    make_report(id, nominal_v, set);
+  });
 }
 
-void frm_journal::make_report(qint64 id, double nominal_v, bool en) {
+void frm_journal::make_report(qint64 id, double nominal_v, const quality::Standard& set) {
   Journal* session_journal = session_.journal().journal();
   if (!session_journal) return;
   // Read on a connection of its own: the link thread keeps writing polls.
@@ -276,7 +278,7 @@ void frm_journal::make_report(qint64 id, double nominal_v, bool en) {
   if (!run) return;
   report::ReportInput input;
   input.options.nominal_v = nominal_v;
-  input.options.standards = en ? quality::StandardSet::kEn : quality::StandardSet::kGb;
+  input.options.standards = &set;
   input.title = report::title_of(*run);
   input.title.generated = session_.now();
   input.harmonics = report::harmonics_in_span(*j, *run);

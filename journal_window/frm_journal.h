@@ -30,6 +30,10 @@ namespace pq::app {
 class Session;
 }
 
+namespace pq::quality {
+struct Standard;
+}
+
 namespace pq::journal {
 
 // Told when "删除" is pressed for a run that a program is recording.
@@ -76,7 +80,7 @@ class frm_journal : public QWidget {
   void update_controls();
   void export_ended(bool written, const QString& error);
   void ask_report();
-  void make_report(qint64 run, double nominal_v, bool en);
+  void make_report(qint64 run, double nominal_v, const quality::Standard& set);
 
   app::Session& session_;
   std::vector<RunSummary> runs_;

@@ -9,9 +9,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "quality/standards.h"
+
 namespace pq::journal {
 
-void ask_quality_report(QWidget* parent, std::function<void(double nominal_v, bool en)> accepted) {
+void ask_quality_report(
+    QWidget* parent, std::function<void(double nominal_v, const quality::Standard& set)> accepted) {
   auto* dialog = new QDialog(parent);
   dialog->setObjectName(QStringLiteral("dlgQualityReport"));
   dialog->setWindowTitle(QStringLiteral("电能质量报告"));
@@ -27,8 +30,10 @@ void ask_quality_report(QWidget* parent, std::function<void(double nominal_v, bo
   auto* standard = new QComboBox(dialog);
   standard->setObjectName(QStringLiteral("cboStandard"));
   standard->setAccessibleName(QStringLiteral("标准"));
-  standard->addItem(QStringLiteral("GB（GB/T 12325、GB/T 15945、GB/T 14549）"));
-  standard->addItem(QStringLiteral("EN 50160"));
+  for (const quality::StandardItem& item : quality::standard_items(quality::Judgement::kReportSet))
+    standard->addItem(item.caption, item.id);
+  standard->setCurrentIndex(
+      standard->findData(quality::default_standard(quality::Judgement::kReportSet).id));
   form->addRow(QStringLiteral("标准："), standard);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
   buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
@@ -44,7 +49,9 @@ void ask_quality_report(QWidget* parent, std::function<void(double nominal_v, bo
   QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
   QObject::connect(dialog, &QDialog::accepted, parent,
                    [accepted = std::move(accepted), nominal, standard] {
-                     accepted(nominal->text().toDouble(), standard->currentIndex() == 1);
+                     accepted(nominal->text().toDouble(),
+                              *quality::find_standard(quality::Judgement::kReportSet,
+                                                      standard->currentData().toString()));
                    });
   dialog->open();
 }

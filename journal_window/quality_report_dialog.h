@@ -9,11 +9,16 @@
 
 class QWidget;
 
+namespace pq::quality {
+struct Standard;
+}
+
 namespace pq::journal {
 
 // "确定" (enabled only for a positive nominal voltage) calls `accepted` with
-// the nominal phase voltage and whether EN 50160 was chosen over GB.
-void ask_quality_report(QWidget* parent, std::function<void(double nominal_v, bool en)> accepted);
+// the nominal phase voltage and the report set of standards chosen.
+void ask_quality_report(
+    QWidget* parent, std::function<void(double nominal_v, const quality::Standard& set)> accepted);
 
 // The save dialog for the PDF, opened in `folder` proposing `proposed_name`;
 // `chosen` gets the file the user chose.

@@ -22,7 +22,7 @@ QString usage_text() {
       "       pqlink --version\n"
       "verbs:\n");
   for (const Verb& verb : verb_table())
-    text += QStringLiteral("  ") + QString::fromUtf8(verb.usage) + QLatin1Char('\n');
+    text += QStringLiteral("  ") + verb.usage + QLatin1Char('\n');
   text += QStringLiteral(
       "--timeout: the reply timer, 1000 ms; 3000 ms for records, as in the records window\n"
       "--trace: every frame in hex on stderr; --stats: the link's counters on stderr when\n"

@@ -51,6 +51,14 @@ class ConsoleHarmonicsView : public harmonics::HarmonicWorkbookView {
 
 }  // namespace
 
+QString harmonics_usage() {
+  return QStringLiteral(
+             "harmonics [--export FILE] [--limits STANDARD[:LEVEL]]   to .XLS, .xlsx or .csv; "
+             "judged against\n"
+             "                                        e.g. %1 (exit 3: over a limit)")
+      .arg(quality::harmonic_limit_examples().join(QStringLiteral(", ")));
+}
+
 int verb_harmonics(RequestCycle& link, const QStringList& args, QTextStream& out, QTextStream& err,
                    bool show_progress, const JournalChoice& journal_choice) {
   QString path;

@@ -26,4 +26,8 @@ namespace pq {
 int verb_harmonics(RequestCycle& link, const QStringList& args, QTextStream& out, QTextStream& err,
                    bool show_progress, const JournalChoice& journal = {});
 
+// The verb's line of pqlink's usage, its examples of --limits from the
+// standards' registry.
+QString harmonics_usage();
+
 }  // namespace pq

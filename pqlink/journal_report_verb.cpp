@@ -6,6 +6,7 @@
 #include "live/patrol_journal.h"
 #include "platform/workbook_io.h"
 #include "pqlink/verb.h"
+#include "quality/standards.h"
 #include "report/journal_source.h"
 #include "report/pdf_report.h"
 #include "report/statistics_table.h"
@@ -14,8 +15,10 @@ namespace pq {
 
 namespace {
 
-const QString kUsage =
-    QStringLiteral("journal report RUN --nominal V --standard gb|en [--pdf FILE] [--export FILE]");
+const QString kUsage = QStringLiteral(
+                           "journal report RUN --nominal V --standard %1 [--pdf FILE] "
+                           "[--export FILE]")
+                           .arg(quality::standard_ids(quality::Judgement::kReportSet).join('|'));
 
 struct ReportArgs {
   qint64 run = 0;
@@ -47,12 +50,13 @@ ReportArgs parse(const QStringList& args) {
       a.options.nominal_v = v;
     } else if (opt == QLatin1String("--standard")) {
       once(standard);
-      if (value.compare(QLatin1String("gb"), Qt::CaseInsensitive) == 0)
-        a.options.standards = quality::StandardSet::kGb;
-      else if (value.compare(QLatin1String("en"), Qt::CaseInsensitive) == 0)
-        a.options.standards = quality::StandardSet::kEn;
-      else
-        throw UsageError{QStringLiteral("--standard wants gb or en: %1").arg(value)};
+      const quality::Standard* set = quality::find_standard(quality::Judgement::kReportSet, value);
+      if (!set)
+        throw UsageError{
+            QStringLiteral("--standard wants %1: %2")
+                .arg(quality::ids_or_text(quality::standard_ids(quality::Judgement::kReportSet)),
+                     value)};
+      a.options.standards = set;
     } else if (opt == QLatin1String("--pdf")) {
       if (!a.pdf.isEmpty()) throw UsageError{QStringLiteral("--pdf given twice")};
       if (!value.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))

@@ -1,5 +1,6 @@
-// `journal report RUN --nominal V --standard gb|en [--pdf FILE] [--export FILE]`:
-// the power-quality statistics of a patrol run kept in the journal.
+// `journal report RUN --nominal V --standard SET [--pdf FILE] [--export FILE]`:
+// the power-quality statistics of a patrol run kept in the journal; SET is a
+// report standard set of the registry (gb, en).
 #pragma once
 
 #include <QStringList>

@@ -36,7 +36,7 @@ struct VerbCall {
 struct Verb {
   const char* name;
   // The verb's line of the usage text, without the program's options.
-  const char* usage;
+  QString usage;
   int (*run)(VerbCall& call);
 };
 

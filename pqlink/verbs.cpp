@@ -34,11 +34,7 @@ const std::vector<Verb>& verb_table() {
          if (c.interrupts) clock.sleep_ms = [i = c.interrupts](qint64 ms) { i->sleep_ms(ms); };
          return verb_patrol(c.link, c.args, c.out, c.err, clock, c.journal, c.terminal);
        }},
-      {"harmonics",
-       "harmonics [--export FILE] [--limits STANDARD[:LEVEL]]   to .XLS, .xlsx or .csv; judged "
-       "against\n"
-       "                                        e.g. gb14549:10kV, en50160, ieee519:0.4kV (exit 3: "
-       "over a limit)",
+      {"harmonics", harmonics_usage(),
        [](VerbCall& c) {
          return verb_harmonics(c.link, c.args, c.out, c.err, c.terminal, c.journal);
        }},

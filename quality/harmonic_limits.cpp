@@ -1,25 +1,32 @@
 #include "quality/harmonic_limits.h"
 
 #include <array>
+#include <limits>
 
 namespace pq::quality {
 
 namespace {
 
+constexpr double kAnyHigher = std::numeric_limits<double>::infinity();
+
 struct Gb14549Row {
   const char* level;
+  double kv;
+  // The row of a system's nominal line voltage: 6.6 kV is a 6 kV system,
+  // 20 kV is held to the 10 kV row, 38.5 kV to 35 kV, 72.5 kV to 66 kV.
+  double up_to_line_kv;
   double thd, odd, even;
 };
 
 // GB/T 14549-1993 "Quality of electric energy supply - Harmonics in public
 // supply network": phase voltage harmonic limits.
 constexpr std::array<Gb14549Row, 6> kGb14549{{
-    {"0.38kV", 5.0, 4.0, 2.0},
-    {"6kV", 4.0, 3.2, 1.6},
-    {"10kV", 4.0, 3.2, 1.6},
-    {"35kV", 3.0, 2.4, 1.2},
-    {"66kV", 3.0, 2.4, 1.2},
-    {"110kV", 2.0, 1.6, 0.8},
+    {"0.38kV", 0.38, 1.0, 5.0, 4.0, 2.0},
+    {"6kV", 6, 6.6, 4.0, 3.2, 1.6},
+    {"10kV", 10, 20.0, 4.0, 3.2, 1.6},
+    {"35kV", 35, 38.5, 3.0, 2.4, 1.2},
+    {"66kV", 66, 72.5, 3.0, 2.4, 1.2},
+    {"110kV", 110, kAnyHigher, 2.0, 1.6, 0.8},
 }};
 
 // EN 50160, table of individual harmonic voltages at the supply terminals
@@ -63,15 +70,17 @@ struct Ieee519Band {
   double up_to_kv;  // the band holds bus voltages up to this (inclusive)
   double each, thd;
   const char* name;
+  double level_kv;      // the bus voltage that stands for the band among the levels
+  const char* caption;  // the band as a choice box shows it
 };
 
 // IEEE 519-2014, table 1: voltage distortion limits at the point of common
 // coupling, by bus voltage.
 constexpr std::array<Ieee519Band, 4> kIeee519{{
-    {1.0, 5.0, 8.0, "V <= 1 kV"},
-    {69.0, 3.0, 5.0, "1 kV < V <= 69 kV"},
-    {161.0, 1.5, 2.5, "69 kV < V <= 161 kV"},
-    {1e300, 1.0, 1.5, "161 kV < V"},
+    {1.0, 5.0, 8.0, "V <= 1 kV", 1.0, "≤1kV"},
+    {69.0, 3.0, 5.0, "1 kV < V <= 69 kV", 69.0, "1~69kV"},
+    {161.0, 1.5, 2.5, "69 kV < V <= 161 kV", 161.0, "69~161kV"},
+    {kAnyHigher, 1.0, 1.5, "161 kV < V", 220.0, ">161kV"},
 }};
 
 HarmonicLimits table(QString id, QString title, QString source, double thd, int last_order) {
@@ -106,6 +115,15 @@ std::optional<HarmonicLimits> gb14549(const QString& level) {
   return std::nullopt;
 }
 
+std::vector<LimitLevel> gb14549_levels() {
+  std::vector<LimitLevel> levels;
+  for (const auto& row : kGb14549) {
+    const QString name = QString::fromLatin1(row.level);
+    levels.push_back({name, name, row.kv, row.up_to_line_kv});
+  }
+  return levels;
+}
+
 HarmonicLimits en50160() {
   auto l = table(QStringLiteral("en50160"), QStringLiteral("EN 50160"),
                  QStringLiteral("EN 50160, harmonic voltages at the supply terminals"), 8.0, 25);
@@ -128,6 +146,14 @@ HarmonicLimits ieee519(double bus_kv) {
             kHighestOrder);
   for (int k = 2; k <= kHighestOrder; ++k) l.order_limit[k] = band->each;
   return l;
+}
+
+std::vector<LimitLevel> ieee519_levels() {
+  std::vector<LimitLevel> levels;
+  for (const auto& b : kIeee519)
+    levels.push_back({QStringLiteral("%1kV").arg(b.level_kv), QString::fromUtf8(b.caption),
+                      b.level_kv, b.up_to_kv});
+  return levels;
 }
 
 }  // namespace pq::quality

@@ -18,5 +18,7 @@ struct LimitChoice {
 LimitChoice choose_harmonic_limits(const QString& name);
 // Every name choose_harmonic_limits takes (IEEE 519 with an example level).
 QStringList harmonic_limit_names();
+// One name of each standard, with its example level: "gb14549:10kV", "en50160".
+QStringList harmonic_limit_examples();
 
 }  // namespace pq::quality

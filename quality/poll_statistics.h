@@ -19,7 +19,12 @@
 
 #include "quality/harmonic_judgement.h"
 #include "quality/harmonic_limits.h"
+#include "quality/histogram.h"
+#include "quality/poll_statistics_options.h"
+#include "quality/set_limits.h"
+#include "quality/statistics_text.h"
 #include "quality/supply_limits.h"
+#include "quality/trend_buckets.h"
 
 namespace pq::quality {
 
@@ -32,61 +37,6 @@ struct PolledValues {
   int phases = 3;
   double frequency = 0;
   double thd_u = 0;
-};
-
-enum class StandardSet { kGb, kEn };
-
-struct PollStatisticsOptions {
-  // The nominal phase voltage the polled voltages are compared with, in V;
-  // the system's voltage class is its line voltage (x sqrt 3).
-  double nominal_v = 220;
-  StandardSet standards = StandardSet::kGb;
-  double nominal_hz = 50;
-  bool small_capacity = false;  // GB/T 15945: +-0.5 Hz instead of +-0.2 Hz
-  // A pause between two polls longer than this is a gap.
-  std::int64_t gap_ms = 60000;
-};
-
-// A fixed-step histogram of one quantity: counts from `low` in steps of
-// `step`; values beyond either end count in the end bins.
-class Histogram {
- public:
-  Histogram(double low, double high, double step);
-  void add(double v);
-  std::int64_t count() const { return count_; }
-  // The nearest-rank quantile (the smallest value with at least q of the
-  // values at or below it), as the upper edge of its bin, kept within
-  // [min, max] of the values.
-  double quantile(double q, double min, double max) const;
-  // The counts in `bins` equal bins between low and high (values beyond go
-  // to the end bins).
-  std::vector<std::int64_t> rebinned(double low, double high, int bins) const;
-
- private:
-  double low_, step_;
-  std::vector<std::int64_t> bins_;
-  std::int64_t count_ = 0;
-};
-
-// The run over time in at most `columns` buckets of equal length: each
-// bucket's lowest, highest and mean value; buckets without a value are gaps.
-class TrendBuckets {
- public:
-  explicit TrendBuckets(int columns = 600) : columns_(columns) {}
-  void add(std::int64_t time_ms, double v);
-  struct Bucket {
-    std::int64_t start_ms = 0;
-    double min = 0, max = 0, sum = 0;
-    std::int64_t count = 0;
-  };
-  const std::vector<Bucket>& buckets() const { return buckets_; }
-  std::int64_t bucket_ms() const { return width_ms_; }
-
- private:
-  int columns_;
-  std::int64_t origin_ms_ = 0;
-  std::int64_t width_ms_ = 1000;
-  std::vector<Bucket> buckets_;
 };
 
 struct QuantityStatistics {
@@ -120,15 +70,6 @@ struct PollReport {
   // The voltage band the trend shows: nominal x (1 + low/100 .. 1 + high/100).
   std::optional<double> band_low_v, band_high_v;
 };
-
-// The harmonic limits of the set for the nominal voltage: GB/T 14549 at the
-// row of the system's line voltage (up to 1 kV: 0.38 kV, 6.6 kV: 6 kV, 20 kV:
-// 10 kV, 38.5 kV: 35 kV, 72.5 kV: 66 kV, above: 110 kV), or EN 50160.
-HarmonicLimits harmonic_limits_for(const PollStatisticsOptions& options);
-
-// "统计对象为轮询所得的值（非标准规定的10分钟聚合值）".
-QString polled_values_label();
-QString verdict_text_zh(Verdict v);
 
 class PollStatistics {
  public:

@@ -9,6 +9,7 @@
 
 #include "quality/poll_statistics.h"
 #include "report/report_input.h"
+#include "report/report_time.h"
 
 namespace pq::report {
 
@@ -16,8 +17,5 @@ namespace pq::report {
 // Needs a QGuiApplication (offscreen is enough).
 bool write_pdf_report(const QString& path, const ReportInput& input,
                       const quality::PollReport& statistics, QString* error = nullptr);
-
-// "7天2小时5分" for a span in ms.
-QString span_text(std::int64_t ms);
 
 }  // namespace pq::report

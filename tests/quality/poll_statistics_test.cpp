@@ -45,7 +45,7 @@ PollReport run(const PollStatisticsOptions& options, const std::vector<PolledVal
 TEST(PollStatistics, ADozenPollsWithAGapUnderTheGbSet) {
   PollStatisticsOptions o;
   o.nominal_v = 220;
-  o.standards = StandardSet::kGb;
+  o.standards = find_standard(Judgement::kReportSet, "gb");
   const PollReport r = run(o, dozen_polls());
 
   EXPECT_EQ(r.polls, 12);
@@ -94,7 +94,7 @@ TEST(PollStatistics, ADozenPollsWithAGapUnderTheGbSet) {
 TEST(PollStatistics, TheSameDozenUnderTheEnSetMeetsItsNinetyFivePercent) {
   PollStatisticsOptions o;
   o.nominal_v = 220;
-  o.standards = StandardSet::kEn;
+  o.standards = find_standard(Judgement::kReportSet, "en");
   const PollReport r = run(o, dozen_polls());
   EXPECT_EQ(r.voltage.limit_text, QStringLiteral("±10%（95%的值）"));
   EXPECT_NEAR(*r.voltage.share_within, 1.0, 1e-12);

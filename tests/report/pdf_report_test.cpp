@@ -56,7 +56,7 @@ ReportInput input(bool with_harmonics) {
   in.title.program_version = QStringLiteral("9.8.7");
   in.title.generated = QDateTime(QDate(2026, 3, 3), QTime(8, 0));
   in.options.nominal_v = 220;
-  in.options.standards = quality::StandardSet::kGb;
+  in.options.standards = quality::find_standard(quality::Judgement::kReportSet, "gb");
   if (with_harmonics) {
     HarmonicSnapshot h;
     h.time = QDateTime(QDate(2026, 3, 2), QTime(15, 30));
