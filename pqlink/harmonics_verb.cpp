@@ -2,11 +2,12 @@
 
 #include <optional>
 
+#include "harmonics/acquisition_capture.h"
 #include "harmonics/acquisition_sequence.h"
 #include "harmonics/harmonic_table.h"
-#include "harmonics/acquisition_capture.h"
 #include "platform/workbook_io.h"
 #include "pqlink/headless.h"
+#include "pqlink/progress_line.h"
 #include "pqlink/verb.h"
 #include "quality/harmonic_judgement.h"
 #include "quality/judgement_text.h"
@@ -22,7 +23,8 @@ const char* const kUsage = "harmonics: each of --export FILE and --limits NAME a
 // keeps THDu and the voltage harmonics for the judgement.
 class ConsoleHarmonicsView : public harmonics::HarmonicWorkbookView {
  public:
-  ConsoleHarmonicsView(QTextStream& err, bool show) : err_(err), show_(show) {}
+  ConsoleHarmonicsView(QTextStream& err, bool show)
+      : line_(err, show, ProgressLine::Style::Kept, 0) {}
   double thd_u = 0;
   std::vector<double> voltage;
 
@@ -36,20 +38,24 @@ class ConsoleHarmonicsView : public harmonics::HarmonicWorkbookView {
   }
   void show_progress(int percent) override {
     HarmonicWorkbookView::show_progress(percent);
-    if (!show_) return;
-    err_ << "\rharmonics " << qSetFieldWidth(3) << percent << qSetFieldWidth(0) << '%';
-    err_.flush();
+    line_.show(QStringLiteral("harmonics %1%").arg(percent, 3));
   }
-  void acquisition_ended() override {
-    if (show_) err_ << '\n' << Qt::flush;
-  }
+  void acquisition_ended() override { line_.close(); }
 
  private:
-  QTextStream& err_;
-  bool show_;
+  ProgressLine line_;
 };
 
 }  // namespace
+
+QStringList harmonics_limit_choices() {
+  return {QStringLiteral("gb14549:0.38kV"), QStringLiteral("gb14549:6kV"),
+          QStringLiteral("gb14549:10kV"),   QStringLiteral("gb14549:35kV"),
+          QStringLiteral("gb14549:66kV"),   QStringLiteral("gb14549:110kV"),
+          QStringLiteral("en50160"),        QStringLiteral("ieee519:0.4kV"),
+          QStringLiteral("ieee519:10kV"),   QStringLiteral("ieee519:110kV"),
+          QStringLiteral("ieee519:220kV")};
+}
 
 int verb_harmonics(RequestCycle& link, const QStringList& args, QTextStream& out, QTextStream& err,
                    bool show_progress, const JournalChoice& journal_choice) {

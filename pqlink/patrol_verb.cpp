@@ -4,16 +4,17 @@
 #include <QThread>
 #include <memory>
 
-#include "platform/table_stream.h"
 #include "live/live_block.h"
 #include "live/log_table.h"
 #include "live/patrol_rhythm.h"
 #include "live/patrol_supervision.h"
 #include "live/poll_sequence.h"
 #include "platform/export/export_flow.h"
+#include "platform/table_stream.h"
 #include "platform/workbook_io.h"
 #include "platform/xls/xls_writer.h"
 #include "pqlink/headless.h"
+#include "pqlink/progress_line.h"
 
 namespace pq {
 
@@ -174,9 +175,7 @@ int verb_patrol(RequestCycle& link, const QStringList& args, QTextStream& out, Q
   tick.set_clock(clock.now);
   // Like the window's timer, started once the page is confirmed.
   live::PatrolRhythm rhythm(clock.elapsed_ms(), live::patrol_interval_ms(a.delay));
-  QElapsedTimer shown;
-  shown.start();
-  bool line_open = false;
+  ProgressLine progress(err, terminal);
   int polls = 0;  // fewer than --count when stopped
   const LineSupervisor& line = supervision.supervisor();
   for (int n = 0; n < a.count; ++n) {
@@ -193,13 +192,9 @@ int verb_patrol(RequestCycle& link, const QStringList& args, QTextStream& out, Q
       continue;
     }
     ++polls;
-    if (terminal && (shown.elapsed() >= 200 || n + 1 == a.count)) {
-      shown.restart();
-      err << "\rpolls " << (n + 1) << " of " << a.count << Qt::flush;
-      line_open = true;
-    }
+    progress.show(QStringLiteral("polls %1 of %2").arg(n + 1).arg(a.count), n + 1 == a.count);
   }
-  if (line_open) err << Qt::endl;
+  progress.close();
   if (link.link().stop_requested()) polls = view.good + view.failed;  // not the one given up
   if (journal) journal->end_run(run, true, clock.now());
   if (!view.finish()) {
