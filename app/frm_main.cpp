@@ -91,7 +91,7 @@ frm_main::frm_main(Session& session, MainOptions options, QWidget* parent)
   patrol_ = new PatrolController(session_, *runs_, this, *this);
 
   connect(connection_, &ConnectionPanel::parameters_clicked, this,
-          [this] { open_window(QStringLiteral("parameters")); });
+          [this] { open_window(kParametersWindow); });
   connect(connection_, &ConnectionPanel::link_state_changed, this, &frm_main::update_controls);
   connect(connection_, &ConnectionPanel::message, this, &frm_main::show_message);
   connect(log_, &LogPanel::message, this, &frm_main::show_message);
@@ -162,14 +162,9 @@ QWidget* frm_main::build_control_column() {
   waveform_button_->hide();
   records_button_->hide();
   column->addSpacing(12);
-  for (const ToolWindow& tool : kToolWindows) {
-    auto* b = named(new QPushButton(tool.caption, frame), tool.object_name, tool.caption);
-    b->setMinimumHeight(32);
-    b->hide();
-    column->addWidget(b);
-    connect(b, &QPushButton::clicked, this, [this, name = tool.name] { open_window(name); });
-    tool_buttons_.emplace_back(tool.name, b);
-  }
+  // The tool windows' buttons go here (set_window_openers).
+  tool_column_ = column;
+  tool_buttons_at_ = column->count();
   line_status_ = new LineStatusLabel(session_, frame);
   column->addWidget(line_status_);
   column->addStretch(1);
@@ -177,9 +172,8 @@ QWidget* frm_main::build_control_column() {
 
   connect(poll_button_, &QPushButton::clicked, this, &frm_main::on_poll_button);
   connect(harmonics_button_, &QPushButton::clicked, this,
-          [this] { open_window(QStringLiteral("harmonics")); });
-  connect(records_button_, &QPushButton::clicked, this,
-          [this] { open_window(QStringLiteral("records")); });
+          [this] { open_window(kHarmonicsWindow); });
+  connect(records_button_, &QPushButton::clicked, this, [this] { open_window(kRecordsWindow); });
   connect(export_button_, &QPushButton::clicked, this, &frm_main::export_log);
   connect(quit_button_, &QPushButton::clicked, this, &frm_main::quit);
   return frame;
@@ -314,7 +308,17 @@ bool frm_main::eventFilter(QObject* watched, QEvent* event) {
 
 void frm_main::set_window_openers(WindowRegistry openers) {
   openers_ = std::move(openers);
-  for (const auto& [name, button] : tool_buttons_) button->setVisible(openers_.has(name));
+  for (QPushButton* b : tool_buttons_) delete b;
+  tool_buttons_.clear();
+  QWidget* frame = tool_column_->parentWidget();
+  for (const ToolWindow& tool : openers_.tool_windows()) {
+    auto* b = named(new QPushButton(tool.caption, frame), tool.object_name, tool.caption);
+    b->setMinimumHeight(32);
+    tool_column_->insertWidget(tool_buttons_at_ + static_cast<int>(tool_buttons_.size()), b);
+    connect(b, &QPushButton::clicked, this, [this, name = tool.name] { open_window(name); });
+    b->setVisible(openers_.has(tool.name));
+    tool_buttons_.push_back(b);
+  }
 }
 
 void frm_main::open_window(const QString& name) { openers_.open(name, session_); }

@@ -19,6 +19,7 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QTimer;
+class QVBoxLayout;
 
 namespace pq {
 class ChartView;
@@ -56,9 +57,10 @@ class frm_main : public QWidget, private live::PollView {
   // quits, and the window then lets itself be closed.
   void shutdown();
 
-  // The windows its buttons open: "parameters" ("仪表设置"), "harmonics"
-  // ("召测谐波、波形"), "records" ("召测数据记录").
-  // The tool buttons below "退出" show for the windows that have an opener.
+  // The windows its buttons open: kParametersWindow ("仪表设置"),
+  // kHarmonicsWindow ("召测谐波、波形"), kRecordsWindow ("召测数据记录")
+  // (app/window_openers.h); below "退出" a button for each of the openers'
+  // tool windows, shown when it has an opener.
   void set_window_openers(WindowRegistry openers);
   void note_window_opened(QWidget* window) { session_.note_window_opened(window); }
 
@@ -113,17 +115,19 @@ class frm_main : public QWidget, private live::PollView {
   PatrolController* patrol_ = nullptr;
 
   // The control column; objectNames are the design's ("Command1(0)" ...).
-  QPushButton* poll_button_ = nullptr;       // "召测数据" / "停止"
-  QPushButton* export_button_ = nullptr;     // "保存为Excel"
-  QPushButton* waveform_button_ = nullptr;   // "召测波形数据", hidden, no action
-  QPushButton* records_button_ = nullptr;    // "召测数据记录", hidden
-  QPushButton* quit_button_ = nullptr;       // "退出"
-  QPushButton* harmonics_button_ = nullptr;  // "召测谐波、波形"
-  QPushButton* connect_button_ = nullptr;    // "连接" / "断开", network mode only
-  QCheckBox* patrol_box_ = nullptr;          // "巡检数据"
-  QLineEdit* delay_box_ = nullptr;           // the delay in seconds
-  std::vector<std::pair<QString, QPushButton*>> tool_buttons_;  // by window name
-  std::vector<live::PollResult> pending_polls_;                 // not yet drawn
+  QPushButton* poll_button_ = nullptr;           // "召测数据" / "停止"
+  QPushButton* export_button_ = nullptr;         // "保存为Excel"
+  QPushButton* waveform_button_ = nullptr;       // "召测波形数据", hidden, no action
+  QPushButton* records_button_ = nullptr;        // "召测数据记录", hidden
+  QPushButton* quit_button_ = nullptr;           // "退出"
+  QPushButton* harmonics_button_ = nullptr;      // "召测谐波、波形"
+  QPushButton* connect_button_ = nullptr;        // "连接" / "断开", network mode only
+  QCheckBox* patrol_box_ = nullptr;              // "巡检数据"
+  QLineEdit* delay_box_ = nullptr;               // the delay in seconds
+  QVBoxLayout* tool_column_ = nullptr;           // the control column
+  int tool_buttons_at_ = 0;                      // where the tool windows' buttons start in it
+  std::vector<QPushButton*> tool_buttons_;       // below "退出", one per tool window
+  std::vector<live::PollResult> pending_polls_;  // not yet drawn
   LineStatusLabel* line_status_ = nullptr;  // "正在重新建立连接…" while a lost line is retried
 };
 

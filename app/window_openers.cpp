@@ -9,14 +9,65 @@
 
 namespace pq::app {
 
+namespace {
+
+using Factory = WindowRegistry::Opener (*)(Session& session, QWidget* main_window);
+
+// One W at a time, maximized (single_window).
+template <typename W>
+WindowRegistry::Opener once(Session& session, QWidget*) {
+  return single_window<W>(session);
+}
+
+// A new W each time, modal to the whole program (modal_window).
+template <typename W>
+WindowRegistry::Opener modal(Session& session, QWidget* main_window) {
+  return modal_window<W>(session, main_window);
+}
+
+struct WindowRow {
+  QString name;
+  // The button below "退出"; no caption: a designed button of the main
+  // window opens it.
+  const char* caption;
+  const char* button;  // the button's objectName
+  Factory open;
+};
+
+// Every window the main window opens: a new one is a row here.
+const std::vector<WindowRow>& window_table() {
+  static const std::vector<WindowRow> table = {
+      {kParametersWindow, nullptr, nullptr, modal<params::frm_qt>},
+      {kHarmonicsWindow, nullptr, nullptr, once<harmonics::frm_xb>},
+      {kRecordsWindow, nullptr, nullptr, once<records::frm_data>},
+      {kTrafficWindow, "通讯监视", "cmdTraffic", once<traffic::frm_traffic>},
+      {kJournalWindow, "测量日志", "cmdJournal", once<journal::frm_journal>},
+      {kSearchWindow, "搜索仪表", "cmdSearch", once<search::frm_search>},
+  };
+  return table;
+}
+
+ToolWindow tool_of(const WindowRow& row) {
+  return {row.name, QString::fromUtf8(row.caption), QString::fromLatin1(row.button)};
+}
+
+}  // namespace
+
+std::vector<ToolWindow> tool_windows() {
+  std::vector<ToolWindow> tools;
+  for (const WindowRow& row : window_table())
+    if (row.caption) tools.push_back(tool_of(row));
+  return tools;
+}
+
 WindowRegistry make_window_openers(Session& session, QWidget* main_window) {
   WindowRegistry openers;
-  openers.add(kParametersWindow, modal_window<params::frm_qt>(session, main_window));
-  openers.add(kHarmonicsWindow, single_window<harmonics::frm_xb>(session));
-  openers.add(kRecordsWindow, single_window<records::frm_data>(session));
-  openers.add(kTrafficWindow, single_window<traffic::frm_traffic>(session));
-  openers.add(kJournalWindow, single_window<journal::frm_journal>(session));
-  openers.add(kSearchWindow, single_window<search::frm_search>(session));
+  for (const WindowRow& row : window_table()) {
+    if (row.caption)
+      openers.add_tool(tool_of(row), row.open(session, main_window));
+    else
+      openers.add(row.name, row.open(session, main_window));
+  }
   return openers;
 }
 

@@ -1,8 +1,8 @@
 // The windows the main window opens, each under a name. An opener returns the
 // window it opened or brought forward; the registry notes it with the session
 // (modal and not modal alike), so that shut-down closes the windows the most
-// recently opened first. A new window is one opener line in
-// app/window_openers.cpp and a button (or menu entry) that opens its name.
+// recently opened first. A new window is one row of the table in
+// app/window_openers.cpp; a tool window's row gives its button too.
 #pragma once
 
 #include <QPointer>
@@ -11,13 +11,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "session/session.h"
 
 namespace pq::app {
 
 // A window beyond the designed ones: opened by a button of its own below
-// "退出" in the main window's control column, shown once its opener is added.
+// "退出" in the main window's control column, shown when it has an opener.
 struct ToolWindow {
   QString name;         // the opener's name
   QString caption;      // the button's text and accessible name
@@ -29,7 +30,16 @@ class WindowRegistry {
   using Opener = std::function<QWidget*()>;
 
   void add(const QString& name, Opener opener) { openers_[name] = std::move(opener); }
-  bool has(const QString& name) const { return openers_.contains(name); }
+  // A tool window: the main window gives it a button, in the order added.
+  void add_tool(const ToolWindow& tool, Opener opener) {
+    tools_.push_back(tool);
+    add(tool.name, std::move(opener));
+  }
+  bool has(const QString& name) const {
+    const auto it = openers_.find(name);
+    return it != openers_.end() && it->second;
+  }
+  const std::vector<ToolWindow>& tool_windows() const { return tools_; }
 
   // Opens the window of `name` and notes it with `session`; null when no
   // window of that name is known or none opened.
@@ -43,6 +53,7 @@ class WindowRegistry {
 
  private:
   std::map<QString, Opener> openers_;
+  std::vector<ToolWindow> tools_;
 };
 
 // One window of type W at a time, shown maximized; a second opening brings

@@ -7,11 +7,26 @@
 #include "link/request_cycle.h"
 #include "link/traffic_decode.h"
 #include "pqlink/interrupts.h"
-#include "pqlink/journal_verb.h"
 #include "pqlink/verb.h"
-#include "records/data_call.h"
 
 namespace pq {
+
+const std::vector<ProgramOption>& program_options() {
+  static const std::vector<ProgramOption> options = {
+      {"--serial", "DEVICE"},
+      {"--baud", "B", {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"}},
+      {"--tcp", "HOST:PORT"},
+      {"--address", "A"},
+      {"--timeout", "MS"},
+      {"--trace"},
+      {"--stats"},
+      {"--journal", "FILE"},
+      {"--no-journal"},
+      {"--version"},  // alone only: main() answers it
+  };
+  return options;
+}
+
 namespace {
 
 // The usage text: the program's options, then each verb's line from the table.
@@ -48,16 +63,16 @@ struct Options {
 
 // The reply timer of a verb run without --timeout: the one of the window that
 // runs the same work.
-int reply_timeout_for(const Options& options) {
+int reply_timeout_for(const Options& options, const Verb* verb) {
   if (options.timeout_ms > 0) return options.timeout_ms;
-  if (options.verb.value(0) == QLatin1String("records"))
-    return records::DownloadOptions().cycle.reply_timeout_ms;
+  if (verb && verb->reply_timeout_ms > 0) return verb->reply_timeout_ms;
   return CycleOptions().reply_timeout_ms;
 }
 
-// The journal's own verb reads the journal only.
-bool journal_verb(const Options& options) {
-  return options.verb.value(0) == QLatin1String("journal");
+bool is_program_option(const QString& arg) {
+  for (const ProgramOption& option : program_options())
+    if (arg == QLatin1String(option.name)) return true;
+  return false;
 }
 
 JournalChoice journal_choice(const Options& options) {
@@ -82,6 +97,8 @@ Options parse(const QStringList& args) {
   };
   for (; i < args.size(); ++i) {
     const QString& a = args[i];
+    if (a.startsWith(QLatin1String("--")) && a != QLatin1String("--help") && !is_program_option(a))
+      throw UsageError(QStringLiteral("unknown option %1").arg(a));
     if (a == QLatin1String("--serial")) {
       options.serial_device = next("--serial");
     } else if (a == QLatin1String("--baud")) {
@@ -116,9 +133,26 @@ Options parse(const QStringList& args) {
     }
   }
   if (options.verb.isEmpty()) throw UsageError(QStringLiteral("no verb given"));
-  if (options.serial_device.isEmpty() == options.tcp_host.isEmpty() && !journal_verb(options))
+  // An unknown verb wants a link too; it is told once the link is up.
+  const Verb* verb = find_verb(options.verb[0]);
+  if (options.serial_device.isEmpty() == options.tcp_host.isEmpty() && (!verb || verb->needs_link))
     throw UsageError(QStringLiteral("give exactly one of --serial DEVICE and --tcp HOST:PORT"));
   return options;
+}
+
+// Runs `verb` with `call`: a usage error is exit 2 with the usage; an
+// interrupted verb ends with 128 + the signal.
+int run_verb(const Verb& verb, VerbCall& call) {
+  try {
+    const int code = verb.run(call);
+    if (!call.interrupts || !call.interrupts->interrupted()) return code;
+    call.err << "pqlink: " << call.interrupts->text() << Qt::endl;
+    return call.interrupts->exit_code();
+  } catch (const UsageError& e) {
+    call.err << "pqlink: " << e.message << '\n' << usage_text();
+    call.err.flush();
+    return 2;
+  }
 }
 
 }  // namespace
@@ -134,18 +168,14 @@ int run_pqlink(const QStringList& args, QTextStream& out, QTextStream& err) {
     return 2;
   }
 
-  if (journal_verb(options)) {
-    try {
-      return verb_journal(options.verb.mid(1), journal_choice(options), out, err,
-                          isatty(STDERR_FILENO) != 0);
-    } catch (const UsageError& e) {
-      err << "pqlink: " << e.message << '\n' << usage_text();
-      err.flush();
-      return 2;
-    }
+  const Verb* verb = find_verb(options.verb[0]);
+  const bool terminal = isatty(STDERR_FILENO) != 0;
+  if (verb && !verb->needs_link) {
+    VerbCall call{nullptr, options.verb.mid(1), out, err, terminal, journal_choice(options)};
+    return run_verb(*verb, call);
   }
 
-  const int timeout_ms = reply_timeout_for(options);
+  const int timeout_ms = reply_timeout_for(options, verb);
   // From here a signal stops the work instead of ending the program.
   const Interrupts interrupts;
   LinkCore core;
@@ -198,24 +228,14 @@ int run_pqlink(const QStringList& args, QTextStream& out, QTextStream& err) {
   CycleOptions cycle_options;
   cycle_options.reply_timeout_ms = timeout_ms;
   RequestCycle link(core, cycle_options);
-  try {
-    const QString& name = options.verb[0];
-    for (const Verb& verb : verb_table()) {
-      if (name != QLatin1String(verb.name)) continue;
-      VerbCall call{link,       options.verb.mid(1),        out,
-                    err,        isatty(STDERR_FILENO) != 0, journal_choice(options),
-                    &interrupts};
-      const int code = verb.run(call);
-      if (!interrupts.interrupted()) return code;
-      err << "pqlink: " << interrupts.text() << Qt::endl;
-      return interrupts.exit_code();
-    }
-    throw UsageError{QStringLiteral("unknown verb %1").arg(name)};
-  } catch (const UsageError& e) {
-    err << "pqlink: " << e.message << '\n' << usage_text();
+  if (!verb) {
+    err << "pqlink: unknown verb " << options.verb[0] << '\n' << usage_text();
     err.flush();
     return 2;
   }
+  VerbCall call{&link,    options.verb.mid(1),     out,        err,
+                terminal, journal_choice(options), &interrupts};
+  return run_verb(*verb, call);
 }
 
 }  // namespace pq

@@ -7,10 +7,12 @@
 #include "harmonics/harmonic_table.h"
 #include "platform/workbook_io.h"
 #include "pqlink/headless.h"
+#include "pqlink/progress_line.h"
 #include "pqlink/verb.h"
 #include "quality/harmonic_judgement.h"
 #include "quality/judgement_text.h"
 #include "quality/limit_choice.h"
+#include "quality/standards.h"
 
 namespace pq {
 
@@ -22,7 +24,8 @@ const char* const kUsage = "harmonics: each of --export FILE and --limits NAME a
 // keeps THDu and the voltage harmonics for the judgement.
 class ConsoleHarmonicsView : public harmonics::HarmonicWorkbookView {
  public:
-  ConsoleHarmonicsView(QTextStream& err, bool show) : err_(err), show_(show) {}
+  ConsoleHarmonicsView(QTextStream& err, bool show)
+      : line_(err, show, ProgressLine::Style::Kept, 0) {}
   double thd_u = 0;
   std::vector<double> voltage;
 
@@ -36,17 +39,12 @@ class ConsoleHarmonicsView : public harmonics::HarmonicWorkbookView {
   }
   void show_progress(int percent) override {
     HarmonicWorkbookView::show_progress(percent);
-    if (!show_) return;
-    err_ << "\rharmonics " << qSetFieldWidth(3) << percent << qSetFieldWidth(0) << '%';
-    err_.flush();
+    line_.show(QStringLiteral("harmonics %1%").arg(percent, 3));
   }
-  void acquisition_ended() override {
-    if (show_) err_ << '\n' << Qt::flush;
-  }
+  void acquisition_ended() override { line_.close(); }
 
  private:
-  QTextStream& err_;
-  bool show_;
+  ProgressLine line_;
 };
 
 }  // namespace
@@ -57,6 +55,18 @@ QString harmonics_usage() {
              "judged against\n"
              "                                        e.g. %1 (exit 3: over a limit)")
       .arg(quality::harmonic_limit_examples().join(QStringLiteral(", ")));
+}
+
+// What the completion offers after --limits: every standard with each of its levels.
+QStringList harmonics_limit_choices() {
+  QStringList choices;
+  for (const quality::Standard* s : quality::standards_for(quality::Judgement::kHarmonicLimits)) {
+    if (s->levels.empty())
+      choices << s->id;
+    else
+      for (const quality::LimitLevel& level : s->levels) choices << s->id + u':' + level.name;
+  }
+  return choices;
 }
 
 int verb_harmonics(RequestCycle& link, const QStringList& args, QTextStream& out, QTextStream& err,

@@ -23,6 +23,10 @@ namespace pq {
 // before anything is sent. `show_progress`: stderr is a terminal. A completed
 // acquisition is kept whole in the chosen journal as a harmonics run, as the
 // window keeps it.
+// The --limits names the completion offers. The one list of them in pqlink,
+// to be taken from the standards registry of quality/ once it has one.
+QStringList harmonics_limit_choices();
+
 int verb_harmonics(RequestCycle& link, const QStringList& args, QTextStream& out, QTextStream& err,
                    bool show_progress, const JournalChoice& journal = {});
 

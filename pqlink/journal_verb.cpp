@@ -1,10 +1,9 @@
 #include "pqlink/journal_verb.h"
 
-#include <QElapsedTimer>
-
 #include "platform/workbook_io.h"
 #include "pq_build_info.h"
 #include "pqlink/journal_report_verb.h"
+#include "pqlink/progress_line.h"
 #include "pqlink/verb.h"
 #include "run_export/run_export.h"
 
@@ -94,18 +93,13 @@ int export_one(journal::Journal& j, const QStringList& args, QTextStream& out, Q
     err << "pqlink: no run " << id << " in " << j.path() << Qt::endl;
     return 1;
   }
-  QElapsedTimer shown;
-  shown.start();
-  bool line_open = false;
+  ProgressLine line(err, terminal);
   QString error;
   const bool ok = journal::export_run(
       j, *run, path, file_type_for_path(path), &error, [&](qint64 done, qint64 total) {
-        if (!terminal || (done < total && shown.elapsed() < 200)) return;
-        shown.restart();
-        err << "\rexport " << done << " of " << total << " rows" << Qt::flush;
-        line_open = true;
+        line.show(QStringLiteral("export %1 of %2 rows").arg(done).arg(total), done >= total);
       });
-  if (line_open) err << Qt::endl;
+  line.close();
   if (!ok) {
     err << "pqlink: " << error << Qt::endl;
     return 1;

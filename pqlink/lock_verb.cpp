@@ -4,7 +4,7 @@
 namespace pq {
 
 int verb_lock(VerbCall& call) {
-  RequestCycle& link = call.link;
+  RequestCycle& link = *call.link;
   const QStringList& args = call.args;
   QTextStream& err = call.err;
   if (args.size() != 1) throw UsageError(QStringLiteral("lock PAGEWORD"));

@@ -7,6 +7,7 @@
 #include "params/read_sequence.h"
 #include "params/write_sequence.h"
 #include "pqlink/headless.h"
+#include "pqlink/progress_line.h"
 
 namespace pq {
 
@@ -17,21 +18,12 @@ using namespace pq::params;
 // Collects what a read shows, and the progress texts on a terminal.
 class TerminalView final : public ParamsView {
  public:
-  TerminalView(QTextStream& err, bool progress) : err_(err), progress_(progress) {}
-  void transfer_progress(const QString& text) override {
-    if (!progress_) return;
-    err_ << "\r\033[K" << text;
-    err_.flush();
-    line_open_ = true;
-  }
+  TerminalView(QTextStream& err, bool progress)
+      : line_(err, progress, ProgressLine::Style::Cleared, 0) {}
+  void transfer_progress(const QString& text) override { line_.show(text); }
   void transfer_over() override { end_line(); }
   // Messages go on a line of their own.
-  void end_line() {
-    if (!line_open_) return;
-    err_ << "\r\033[K";
-    err_.flush();
-    line_open_ = false;
-  }
+  void end_line() { line_.close(); }
   void identity_read(const QString& line) override { identity = line; }
   void value_read(const ValueSlot* slot, const ControlUpdate& update) override {
     values[slot] = update.value;
@@ -41,9 +33,7 @@ class TerminalView final : public ParamsView {
   std::map<const ValueSlot*, std::optional<double>> values;
 
  private:
-  QTextStream& err_;
-  bool progress_;
-  bool line_open_ = false;
+  ProgressLine line_;
 };
 
 class ConsoleAfterProgress final : public Prompter {

@@ -15,6 +15,7 @@
 #include "platform/workbook_io.h"
 #include "platform/xls/xls_writer.h"
 #include "pqlink/headless.h"
+#include "pqlink/progress_line.h"
 
 namespace pq {
 
@@ -167,9 +168,7 @@ int verb_patrol(RequestCycle& link, const QStringList& args, QTextStream& out, Q
   tick.set_recorder(journal);
   // Like the window's timer, started once the page is confirmed.
   live::PatrolRhythm rhythm(clock.elapsed_ms(), live::patrol_interval_ms(a.delay));
-  QElapsedTimer shown;
-  shown.start();
-  bool line_open = false;
+  ProgressLine progress(err, terminal);
   int polls = 0;  // fewer than --count when stopped
   const LineSupervisor& line = supervision.supervisor();
   for (int n = 0; n < a.count; ++n) {
@@ -186,13 +185,9 @@ int verb_patrol(RequestCycle& link, const QStringList& args, QTextStream& out, Q
       continue;
     }
     ++polls;
-    if (terminal && (shown.elapsed() >= 200 || n + 1 == a.count)) {
-      shown.restart();
-      err << "\rpolls " << (n + 1) << " of " << a.count << Qt::flush;
-      line_open = true;
-    }
+    progress.show(QStringLiteral("polls %1 of %2").arg(n + 1).arg(a.count), n + 1 == a.count);
   }
-  if (line_open) err << Qt::endl;
+  progress.close();
   if (link.link().stop_requested()) polls = view.good + view.failed;  // not the one given up
   journal->end();
   if (!view.finish()) {

@@ -30,7 +30,7 @@ class PrintingPollView : public live::PollView {
 }  // namespace
 
 int verb_poll(VerbCall& call) {
-  RequestCycle& link = call.link;
+  RequestCycle& link = *call.link;
   const QStringList& args = call.args;
   QTextStream& out = call.out;
   QTextStream& err = call.err;

@@ -18,7 +18,7 @@ QString value_text(double value, ValueKind kind) {
 }  // namespace
 
 int verb_read(VerbCall& call) {
-  RequestCycle& link = call.link;
+  RequestCycle& link = *call.link;
   const QStringList& args = call.args;
   QTextStream& out = call.out;
   QTextStream& err = call.err;

@@ -1,6 +1,5 @@
 #include "pqlink/records_verb.h"
 
-#include <QElapsedTimer>
 #include <functional>
 #include <optional>
 
@@ -9,6 +8,7 @@
 #include "platform/workbook_io.h"
 #include "platform/xls/xls_writer.h"
 #include "pqlink/headless.h"
+#include "pqlink/progress_line.h"
 #include "records/data_call.h"
 #include "records/download_journal.h"
 #include "records/record_list.h"
@@ -84,9 +84,7 @@ class RecordsPrompter : public Prompter {
 class ListView : public records::DownloadView {
  public:
   ListView(Workbook book, QTextStream& err, bool progress, bool xls)
-      : book(std::move(book)), err_(err), progress_(progress), xls_(xls) {
-    shown_.start();
-  }
+      : book(std::move(book)), line_(err, progress), xls_(xls) {}
 
   void download_begun() override {}
   void download_sized(int total, records::RecordLayout) override {
@@ -104,10 +102,7 @@ class ListView : public records::DownloadView {
     if (block_done) block_done();
   }
   void progress(int done, int total) override {
-    if (!progress_ || (done < total && shown_.elapsed() < 200)) return;
-    shown_.restart();
-    err_ << "\rrecords " << done << " of " << total << Qt::flush;
-    line_open_ = true;
+    line_.show(QStringLiteral("records %1 of %2").arg(done).arg(total), done >= total);
   }
   void download_finished(const records::DownloadSummary& summary) override {
     close_line();
@@ -119,11 +114,7 @@ class ListView : public records::DownloadView {
   void download_aborted() override { close_line(); }
 
   // Ends the progress line before anything else is printed.
-  void close_line() {
-    if (!line_open_) return;
-    err_ << Qt::endl;
-    line_open_ = false;
-  }
+  void close_line() { line_.close(); }
 
   Workbook book;
   records::DataCallSequence* sequence = nullptr;
@@ -134,11 +125,8 @@ class ListView : public records::DownloadView {
   bool finished = false;
 
  private:
-  QTextStream& err_;
-  bool progress_;
+  ProgressLine line_;
   bool xls_;
-  bool line_open_ = false;
-  QElapsedTimer shown_;
 };
 
 }  // namespace

@@ -1,8 +1,7 @@
 #include "pqlink/scan_verb.h"
 
-#include <QElapsedTimer>
-
 #include "pqlink/headless.h"
+#include "pqlink/progress_line.h"
 #include "pqlink/verb.h"
 #include "search/search_sequence.h"
 
@@ -35,33 +34,24 @@ search::SearchPlan parse(const QStringList& args) {
 class ConsoleSearchView : public search::SearchView {
  public:
   ConsoleSearchView(QTextStream& out, QTextStream& err, bool progress)
-      : out_(out), err_(err), progress_(progress) {
-    shown_.start();
-  }
+      : out_(out), line_(err, progress) {}
   void search_progress(int done, int total, int address, int baud) override {
-    if (!progress_ || (done > 0 && shown_.elapsed() < 200)) return;
-    shown_.restart();
-    err_ << "\rscan " << done << " of " << total << ": address " << address << ", " << baud
-         << " baud " << Qt::flush;
-    line_open_ = true;
+    line_.show(QStringLiteral("scan %1 of %2: address %3, %4 baud ")
+                   .arg(done)
+                   .arg(total)
+                   .arg(address)
+                   .arg(baud),
+               done <= 0);
   }
   void instrument_found(const search::SearchHit& hit) override {
-    close_line();
+    line_.close();
     out_ << "address " << hit.address << ", " << hit.baud << " baud: " << hit.identity << Qt::endl;
   }
-  void search_ended(int, int, bool) override { close_line(); }
+  void search_ended(int, int, bool) override { line_.close(); }
 
  private:
-  void close_line() {
-    if (!line_open_) return;
-    err_ << Qt::endl;
-    line_open_ = false;
-  }
   QTextStream& out_;
-  QTextStream& err_;
-  bool progress_;
-  bool line_open_ = false;
-  QElapsedTimer shown_;
+  ProgressLine line_;
 };
 
 }  // namespace

@@ -7,7 +7,7 @@
 namespace pq {
 
 int verb_write(VerbCall& call) {
-  RequestCycle& link = call.link;
+  RequestCycle& link = *call.link;
   const QStringList& args = call.args;
   QTextStream& err = call.err;
   if (args.size() != 3) throw UsageError(QStringLiteral("write REGISTER KIND VALUE"));

@@ -3,6 +3,7 @@
 // window like "退出" does, while its close box still does nothing.
 #include <QSessionManager>
 
+#include "app/window_openers.h"
 #include "main_window_fixture.h"
 
 namespace pq::test {
@@ -63,9 +64,9 @@ class ShutdownTest : public MainWindowTest {
       };
     };
     app::WindowRegistry openers;
-    openers.add(QStringLiteral("parameters"), opener(parameters));
-    openers.add(QStringLiteral("harmonics"), opener(harmonics));
-    openers.add(QStringLiteral("records"), opener(records));
+    openers.add(app::kParametersWindow, opener(parameters));
+    openers.add(app::kHarmonicsWindow, opener(harmonics));
+    openers.add(app::kRecordsWindow, opener(records));
     window_->set_window_openers(std::move(openers));
   }
 

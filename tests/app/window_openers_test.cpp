@@ -91,14 +91,19 @@ TEST(WindowOpeners, ToolButtonsShowForWindowsWithAnOpener) {
   app::frm_main main_window(session, options);
   app::WindowRegistry openers;
   int opened = 0;
-  openers.add(app::kTrafficWindow, [&]() -> QWidget* {
-    ++opened;
-    return nullptr;
-  });
+  for (const app::ToolWindow& tool : app::tool_windows()) {
+    app::WindowRegistry::Opener opener;
+    if (tool.name == app::kTrafficWindow)
+      opener = [&]() -> QWidget* {
+        ++opened;
+        return nullptr;
+      };
+    openers.add_tool(tool, opener);
+  }
   main_window.set_window_openers(std::move(openers));
   main_window.show();
 
-  for (const app::ToolWindow& tool : app::kToolWindows) {
+  for (const app::ToolWindow& tool : app::tool_windows()) {
     auto* button = main_window.findChild<QPushButton*>(tool.object_name);
     ASSERT_NE(button, nullptr) << tool.object_name.toStdString();
     EXPECT_EQ(button->accessibleName(), tool.caption);
