@@ -336,7 +336,7 @@ TEST_F(JournalWindowTest, ClosingTheWindowMidExportStopsTheExportAndLeavesTheFil
   open_with(o);
   journal::Journal& j = journal();
   const QDateTime start(QDate(2026, 5, 4), QTime(9, 0));
-  const qint64 id = j.begin_run({journal::kPatrol, start, 1, {}, 9600, {}, {}});
+  const qint64 id = j.begin_run({live::kPatrolRun, start, 1, {}, 9600, {}, {}});
   constexpr int kPolls = 100000;  // seconds to write, a progress step every 4096 rows
   const std::vector<double> values(27, 1.5);
   for (int i = 0; i < kPolls; ++i) j.append_poll(id, start.addSecs(i), values);
