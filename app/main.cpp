@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
   window.set_window_openers(openers);
   window.showMaximized();
   pq::app::start_journal_notices(session, &window, [&](qint64 run) {
-    if (auto* journal =
-            qobject_cast<pq::journal::frm_journal*>(openers.open(pq::app::kJournalWindow, session)))
+    if (auto* journal = qobject_cast<pq::journal_window::frm_journal*>(
+            openers.open(pq::app::kJournalWindow, session)))
       journal->show_run(run);
   });
   return application.exec();

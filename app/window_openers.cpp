@@ -41,7 +41,7 @@ const std::vector<WindowRow>& window_table() {
       {kHarmonicsWindow, nullptr, nullptr, once<harmonics::frm_xb>},
       {kRecordsWindow, nullptr, nullptr, once<records::frm_data>},
       {kTrafficWindow, "通讯监视", "cmdTraffic", once<traffic::frm_traffic>},
-      {kJournalWindow, "测量日志", "cmdJournal", once<journal::frm_journal>},
+      {kJournalWindow, "测量日志", "cmdJournal", once<journal_window::frm_journal>},
       {kSearchWindow, "搜索仪表", "cmdSearch", once<search::frm_search>},
   };
   return table;

@@ -8,7 +8,7 @@
 
 #include "harmonics/harmonic_registers.h"
 
-namespace pq::journal {
+namespace pq::harmonics {
 
 namespace {
 
@@ -119,4 +119,4 @@ void AcquisitionCapture::acquisition_ended() {
   view_.acquisition_ended();
 }
 
-}  // namespace pq::journal
+}  // namespace pq::harmonics

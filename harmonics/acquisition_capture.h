@@ -13,7 +13,7 @@
 #include "harmonics/acquisition_view.h"
 #include "journal/run_keeper.h"
 
-namespace pq::journal {
+namespace pq::harmonics {
 
 // An acquisition's run kind, and its capture, as the journal stores them.
 inline const QString kHarmonicsRun = QStringLiteral("harmonics");
@@ -24,7 +24,7 @@ class AcquisitionCapture : public harmonics::AcquisitionView {
   AcquisitionCapture(harmonics::AcquisitionView& view, std::function<void(const QByteArray&)> keep)
       : view_(view), keep_(std::move(keep)) {}
   // Each whole acquisition kept by `keeper` as a harmonics run of its own.
-  AcquisitionCapture(harmonics::AcquisitionView& view, RunKeeper& keeper)
+  AcquisitionCapture(harmonics::AcquisitionView& view, journal::RunKeeper& keeper)
       : AcquisitionCapture(view, [&keeper](const QByteArray& whole) {
           keeper.keep_one(kHarmonicsRun, kAcquisitionCapture, whole);
         }) {}
@@ -62,4 +62,4 @@ std::optional<AcquisitionCaptureDoc> parse_acquisition_capture(const QByteArray&
 // view fills itself as it did then.
 void replay_acquisition(const AcquisitionCaptureDoc& doc, harmonics::AcquisitionView& view);
 
-}  // namespace pq::journal
+}  // namespace pq::harmonics

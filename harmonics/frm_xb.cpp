@@ -95,7 +95,7 @@ frm_xb::frm_xb(app::Session& session, QWidget* parent)
   // The design-time sheet with the load-time order and sample numbers.
   table_->set_workbook(make_harmonic_workbook());
   runs_ = new app::RunControls(session_, this, [this] { update_controls(); });
-  journal_view_ = std::make_unique<journal::AcquisitionCapture>(
+  journal_view_ = std::make_unique<harmonics::AcquisitionCapture>(
       static_cast<AcquisitionView&>(*this), session_.journal());
   update_controls();
   move(x(), 0);

@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "harmonics/acquisition_view.h"
 #include "harmonics/acquisition_capture.h"
+#include "harmonics/acquisition_view.h"
 #include "quality/harmonic_limits.h"
 
 class QAbstractButton;
@@ -102,7 +102,7 @@ class frm_xb : public QWidget, private AcquisitionView {
   bool exit_pressed_ = false;
   // Between the acquisition and this window: keeps each whole acquisition
   // in the measurement journal.
-  std::unique_ptr<journal::AcquisitionCapture> journal_view_;
+  std::unique_ptr<harmonics::AcquisitionCapture> journal_view_;
 };
 
 }  // namespace pq::harmonics

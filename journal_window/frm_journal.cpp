@@ -27,7 +27,9 @@
 #include "session/message_box.h"
 #include "session/session.h"
 
-namespace pq::journal {
+namespace pq::journal_window {
+
+using namespace pq::journal;
 
 namespace {
 
@@ -341,4 +343,4 @@ void frm_journal::delete_run() {
                         });
 }
 
-}  // namespace pq::journal
+}  // namespace pq::journal_window

@@ -34,7 +34,7 @@ namespace pq::quality {
 struct Standard;
 }
 
-namespace pq::journal {
+namespace pq::journal_window {
 
 // Told when "删除" is pressed for a run that a program is recording.
 inline const QString kLiveRunNotDeleted = QStringLiteral("该记录正在记录中，不能删除！");
@@ -83,7 +83,7 @@ class frm_journal : public QWidget {
   void make_report(qint64 run, double nominal_v, const quality::Standard& set);
 
   app::Session& session_;
-  std::vector<RunSummary> runs_;
+  std::vector<journal::RunSummary> runs_;
   QTableWidget* list_ = nullptr;
   TrendView* trend_ = nullptr;
   QComboBox* value_box_ = nullptr;
@@ -100,4 +100,4 @@ class frm_journal : public QWidget {
   bool closing_ = false;
 };
 
-}  // namespace pq::journal
+}  // namespace pq::journal_window

@@ -11,7 +11,7 @@
 
 #include "quality/standards.h"
 
-namespace pq::journal {
+namespace pq::journal_window {
 
 void ask_quality_report(
     QWidget* parent, std::function<void(double nominal_v, const quality::Standard& set)> accepted) {
@@ -70,4 +70,4 @@ void ask_pdf_file(QWidget* parent, const QString& folder, const QString& propose
   save->open();
 }
 
-}  // namespace pq::journal
+}  // namespace pq::journal_window

@@ -13,7 +13,7 @@ namespace pq::quality {
 struct Standard;
 }
 
-namespace pq::journal {
+namespace pq::journal_window {
 
 // "确定" (enabled only for a positive nominal voltage) calls `accepted` with
 // the nominal phase voltage and the report set of standards chosen.
@@ -25,4 +25,4 @@ void ask_quality_report(
 void ask_pdf_file(QWidget* parent, const QString& folder, const QString& proposed_name,
                   std::function<void(const QString& path)> chosen);
 
-}  // namespace pq::journal
+}  // namespace pq::journal_window

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 
-namespace pq::journal {
+namespace pq::journal_window {
+
+using namespace pq::journal;
 
 TrendView::TrendView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("picTrend"));
@@ -74,4 +76,4 @@ void TrendView::paintEvent(QPaintEvent*) {
   painter.drawText(4, height() - 4, QString::number(low_, 'g', 6));
 }
 
-}  // namespace pq::journal
+}  // namespace pq::journal_window

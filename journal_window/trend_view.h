@@ -9,7 +9,7 @@
 
 #include "journal/journal.h"
 
-namespace pq::journal {
+namespace pq::journal_window {
 
 // The decimated trend of one value of a run.
 class TrendView : public QWidget {
@@ -18,8 +18,9 @@ class TrendView : public QWidget {
  public:
   explicit TrendView(QWidget* parent = nullptr);
   // Reads the bands of `value` of `run` for the view's width (no run: empty).
-  void show_run(Journal* journal, const std::optional<RunSummary>& run, int value);
-  const std::vector<Journal::Band>& bands() const { return bands_; }
+  void show_run(journal::Journal* journal, const std::optional<journal::RunSummary>& run,
+                int value);
+  const std::vector<journal::Journal::Band>& bands() const { return bands_; }
   const std::vector<std::pair<int, int>>& joins() const { return joins_; }
 
  protected:
@@ -28,12 +29,12 @@ class TrendView : public QWidget {
 
  private:
   void reload();
-  Journal* journal_ = nullptr;
-  std::optional<RunSummary> run_;
+  journal::Journal* journal_ = nullptr;
+  std::optional<journal::RunSummary> run_;
   int value_ = 0;
-  std::vector<Journal::Band> bands_;
+  std::vector<journal::Journal::Band> bands_;
   std::vector<std::pair<int, int>> joins_;  // columns joined across empty ones
   float low_ = 0, high_ = 0;
 };
 
-}  // namespace pq::journal
+}  // namespace pq::journal_window

@@ -114,7 +114,7 @@ frm_qt::frm_qt(pq::app::Session& session, QWidget* parent) : QDialog(parent), se
 
   runs_ = new pq::app::RunControls(session_, this, [this] { update_controls(); });
   journal_view_ =
-      std::make_unique<journal::ParamsCapture>(static_cast<ParamsView&>(*this), session_.journal());
+      std::make_unique<params::ParamsCapture>(static_cast<ParamsView&>(*this), session_.journal());
   update_controls();
 }
 

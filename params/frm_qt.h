@@ -19,10 +19,6 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-namespace pq::journal {
-class ParamsCapture;
-}
-
 namespace pq::app {
 class Run;
 class RunControls;
@@ -30,6 +26,8 @@ class Session;
 }  // namespace pq::app
 
 namespace pq::params {
+
+class ParamsCapture;
 
 // An enable box: the user toggles between clear and ticked; the greyed state
 // (2) comes only from the instrument.
@@ -94,7 +92,7 @@ class frm_qt : public QDialog, public ParamsView {
   std::array<QComboBox*, kSettingRows + 1> editors_{};  // Combo2(0)..Combo2(33)
   // In front of the window for reads: each read kept whole in the
   // measurement journal.
-  std::unique_ptr<pq::journal::ParamsCapture> journal_view_;
+  std::unique_ptr<pq::params::ParamsCapture> journal_view_;
 };
 
 }  // namespace pq::params

@@ -4,7 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace pq::journal {
+namespace pq::params {
 
 namespace {
 
@@ -154,4 +154,4 @@ void ParamsCapture::abandon() {
   if (keep_ && !doc_.values.empty()) keep_(params_capture_json(doc_));
 }
 
-}  // namespace pq::journal
+}  // namespace pq::params

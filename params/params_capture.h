@@ -18,7 +18,7 @@
 #include "journal/run_keeper.h"
 #include "params/params_view.h"
 
-namespace pq::journal {
+namespace pq::params {
 
 // A parameter read's run kind, and its capture, as the journal stores them.
 inline const QString kParamsRun = QStringLiteral("params");
@@ -57,7 +57,7 @@ class ParamsCapture : public params::ParamsView {
   ParamsCapture(params::ParamsView& view, std::function<void(const QByteArray&)> keep)
       : view_(view), keep_(std::move(keep)) {}
   // Each read kept by `keeper` as a params run of its own.
-  ParamsCapture(params::ParamsView& view, RunKeeper& keeper)
+  ParamsCapture(params::ParamsView& view, journal::RunKeeper& keeper)
       : ParamsCapture(view, [&keeper](const QByteArray& whole) {
           keeper.keep_one(kParamsRun, kParamsCapture, whole);
         }) {}
@@ -85,4 +85,4 @@ class ParamsCapture : public params::ParamsView {
   QByteArray words_;
 };
 
-}  // namespace pq::journal
+}  // namespace pq::params

@@ -12,7 +12,7 @@
 #include "platform/xls/xls_writer.h"
 #include "platform/xlsx_writer.h"
 
-namespace pq::journal {
+namespace pq {
 
 namespace {
 
@@ -161,4 +161,4 @@ std::unique_ptr<TableStream> TableStream::create(const QString& path, FileType t
   return made;
 }
 
-}  // namespace pq::journal
+}  // namespace pq

@@ -13,7 +13,7 @@
 #include "platform/workbook_io.h"
 #include "platform/write_stop.h"
 
-namespace pq::journal {
+namespace pq {
 
 // An empty cell, a text, or a number with its number format ("" = general).
 struct TableCell {
@@ -53,4 +53,4 @@ class TableStream {
   qint64 rows_ = 0;
 };
 
-}  // namespace pq::journal
+}  // namespace pq

@@ -91,7 +91,7 @@ int verb_harmonics(RequestCycle& link, const QStringList& args, QTextStream& out
   ConsoleHarmonicsView view(err, show_progress);
   ConsolePrompter prompter(err);  // Retry/Cancel: Cancel
   VerbKeeper keeper(journal_choice, err);
-  journal::AcquisitionCapture capture(view, keeper);
+  harmonics::AcquisitionCapture capture(view, keeper);
   harmonics::AcquisitionSequence acquisition(ViewChannel<harmonics::AcquisitionView>(capture),
                                              link.options());
   run_headless(link, acquisition, prompter);

@@ -71,7 +71,7 @@ struct ReadDone {
 ReadDone journaled_read(RequestCycle& link, Run& run, const Selection& selected,
                         const JournalChoice& choice, QTextStream& err) {
   VerbKeeper keeper(choice, err);
-  journal::ParamsCapture capture(run.view, keeper);
+  params::ParamsCapture capture(run.view, keeper);
   ReadSequence sequence(ViewChannel<ParamsView>(capture), selected, link.options());
   run_headless(link, sequence, run.prompter);
   return {sequence.page_selected(), sequence.failed()};

@@ -72,11 +72,10 @@ class LoggingPollView : public live::PollView {
     if (type_ == FileType::Excel97) {
       live::init_log_sheet(book_);
     } else {
-      stream_ = journal::TableStream::create(path_, type_, QString::fromUtf8(live::kLogSheetName),
-                                             &error);
-      std::vector<journal::TableCell> headings;
+      stream_ = TableStream::create(path_, type_, QString::fromUtf8(live::kLogSheetName), &error);
+      std::vector<TableCell> headings;
       for (const char* h : live::kLogHeadings)
-        headings.push_back(journal::TableCell::text(QString::fromUtf8(h)));
+        headings.push_back(TableCell::text(QString::fromUtf8(h)));
       if (stream_) stream_->add_row(headings);
     }
   }
@@ -87,9 +86,9 @@ class LoggingPollView : public live::PollView {
   void poll_succeeded(const live::PollResult& result) override {
     ++good;
     if (stream_) {
-      std::vector<journal::TableCell> row(live::kLogColumns);
+      std::vector<TableCell> row(live::kLogColumns);
       for (const live::CellText& cell : result.log_cells)
-        row[static_cast<std::size_t>(cell.col - 1)] = journal::TableCell::text(cell.text);
+        row[static_cast<std::size_t>(cell.col - 1)] = TableCell::text(cell.text);
       stream_->add_row(row);
     } else {
       live::write_log_row(book_, counter_.advance(), result);
@@ -112,7 +111,7 @@ class LoggingPollView : public live::PollView {
   FileType type_;
   Workbook book_;
   live::LogRowCounter counter_;
-  std::unique_ptr<journal::TableStream> stream_;
+  std::unique_ptr<TableStream> stream_;
 };
 
 // The page check of the start: whether page 0 was confirmed.

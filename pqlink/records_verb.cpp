@@ -149,7 +149,7 @@ int verb_records(RequestCycle& link, const QStringList& args, QTextStream& out, 
   options.cycle = link.options();
   VerbKeeper keeper(journal_choice, err);
   // The journal hears of each block before the list does.
-  journal::DownloadJournal journaled(keeper, view);
+  records::DownloadJournal journaled(keeper, view);
   if (a.resume && keeper.journal()) {
     options.resume = journaled.resume();
     if (options.resume)

@@ -1,6 +1,6 @@
 #include "records/download_journal.h"
 
-namespace pq::journal {
+namespace pq::records {
 
 namespace {
 
@@ -13,15 +13,15 @@ QByteArray header_payload(int total, int record_size) {
 // The newest download decides: when it got all its records there is nothing
 // to resume.
 std::optional<qint64> DownloadJournal::candidate(records::KeptDownload* kept) {
-  Journal* journal = keeper_.journal();
+  journal::Journal* journal = keeper_.journal();
   if (!journal) return std::nullopt;
-  const std::vector<RunSummary> runs = journal->runs();
+  const std::vector<journal::RunSummary> runs = journal->runs();
   for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
     if (it->kind != kRecordsRun) continue;
     // Another program downloads into it now: not ours to take up.
     if (it->live) return std::nullopt;
     std::optional<std::pair<int, int>> header;
-    for (const Capture& c : journal->captures(it->id)) {
+    for (const journal::Capture& c : journal->captures(it->id)) {
       if (c.what != kHeaderCapture) continue;
       const QList<QByteArray> parts = c.payload.split(' ');
       if (parts.size() == 2) header = std::pair{parts[0].toInt(), parts[1].toInt()};
@@ -30,7 +30,7 @@ std::optional<qint64> DownloadJournal::candidate(records::KeptDownload* kept) {
     kept->record_count = header->first;
     kept->record_size = header->second;
     int next = 1;
-    for (RecordBlockRow& b : journal->record_blocks(it->id)) {
+    for (journal::RecordBlockRow& b : journal->record_blocks(it->id)) {
       if (b.first_record != next) break;  // a hole: the rest is read again
       next += b.count;
       kept->blocks.push_back(std::move(b.raw));
@@ -45,7 +45,7 @@ std::optional<std::pair<int, int>> DownloadJournal::resumable() {
   records::KeptDownload kept;
   const std::optional<qint64> id = candidate(&kept);
   if (!id) return std::nullopt;
-  const std::optional<RunSummary> run = keeper_.journal()->run(*id);
+  const std::optional<journal::RunSummary> run = keeper_.journal()->run(*id);
   return std::pair{run ? static_cast<int>(run->records) : 0, kept.record_count};
 }
 
@@ -97,4 +97,4 @@ void DownloadJournal::download_aborted() {
   view_.download_aborted();
 }
 
-}  // namespace pq::journal
+}  // namespace pq::records

@@ -17,7 +17,7 @@
 #include "records/download_view.h"
 #include "records/record_block.h"
 
-namespace pq::journal {
+namespace pq::records {
 
 // A download's run kind, and the header its run keeps as a capture.
 inline const QString kRecordsRun = QStringLiteral("records");
@@ -25,7 +25,8 @@ inline const QString kHeaderCapture = QStringLiteral("header");
 
 class DownloadJournal : public records::DownloadView {
  public:
-  DownloadJournal(RunKeeper& keeper, records::DownloadView& view) : keeper_(keeper), view_(view) {}
+  DownloadJournal(journal::RunKeeper& keeper, records::DownloadView& view)
+      : keeper_(keeper), view_(view) {}
 
   // The newest download that did not get all its records, with the blocks it
   // kept from record 1 on: the download goes on in its run. None when there
@@ -53,11 +54,11 @@ class DownloadJournal : public records::DownloadView {
   void end();
   std::optional<qint64> candidate(records::KeptDownload* kept);
 
-  RunKeeper& keeper_;
+  journal::RunKeeper& keeper_;
   records::DownloadView& view_;
   qint64 run_ = 0;
   qint64 resumed_ = 0;
   int total_ = 0, record_size_ = 0;
 };
 
-}  // namespace pq::journal
+}  // namespace pq::records

@@ -67,7 +67,7 @@ frm_data::frm_data(app::Session& session, QWidget* parent)
   });
   runs_ = new app::RunControls(session_, this, [this] { update_controls(); });
   connect(runs_, &app::RunControls::finished, this, &frm_data::on_download_returned);
-  journal_ = std::make_unique<journal::DownloadJournal>(session_.journal(),
+  journal_ = std::make_unique<records::DownloadJournal>(session_.journal(),
                                                         static_cast<DownloadView&>(*this));
   update_controls();
 }

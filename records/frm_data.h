@@ -36,11 +36,9 @@ class RunControls;
 class Session;
 }  // namespace pq::app
 
-namespace pq::journal {
-class DownloadJournal;
-}
-
 namespace pq::records {
+
+class DownloadJournal;
 
 class DetailPanel;
 class ListExport;
@@ -128,7 +126,7 @@ class frm_data : public QWidget, private DownloadView {
   QTimer* scroll_timer_ = nullptr;  // the list follows the download
   // Keeps the download's blocks in the measurement journal before the window
   // shows them (nothing without a journal).
-  std::unique_ptr<journal::DownloadJournal> journal_;
+  std::unique_ptr<records::DownloadJournal> journal_;
 };
 
 }  // namespace pq::records

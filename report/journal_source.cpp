@@ -50,9 +50,9 @@ std::optional<HarmonicSnapshot> harmonics_in_span(journal::Journal& journal,
   if (run.polls == 0) return std::nullopt;
   std::optional<HarmonicSnapshot> best;
   for (const journal::RunSummary& r : journal.runs()) {
-    if (r.kind != journal::kHarmonicsRun || r.captures == 0) continue;
+    if (r.kind != harmonics::kHarmonicsRun || r.captures == 0) continue;
     for (const journal::Capture& c : journal.captures(r.id)) {
-      if (c.what != journal::kAcquisitionCapture) continue;
+      if (c.what != harmonics::kAcquisitionCapture) continue;
       if (c.t_ms < run.first_ms || c.t_ms > run.last_ms) continue;
       if (best && best->time.toMSecsSinceEpoch() > c.t_ms) continue;
       if (std::optional<HarmonicSnapshot> s = acquisition_snapshot(c, r.utc_offset_s))

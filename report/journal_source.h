@@ -30,7 +30,7 @@ std::optional<HarmonicSnapshot> harmonics_in_span(journal::Journal& journal,
                                                   const journal::RunSummary& run);
 
 // The THDu and voltage harmonics an acquisition capture holds (as
-// AcquisitionCapture writes it), taken at the capture's time; none when the
+// harmonics::AcquisitionCapture writes it), taken at the capture's time; none when the
 // payload holds no summary or no harmonics.
 std::optional<HarmonicSnapshot> acquisition_snapshot(const journal::Capture& capture,
                                                      int utc_offset_s);

@@ -19,9 +19,9 @@ using RowSink = std::function<bool(const std::vector<TableCell>&)>;
 
 // The rows of the harmonic table of one acquisition, cell for cell as the
 // harmonics window's export holds them.
-bool harmonic_table_rows(const AcquisitionCaptureDoc& doc, const RowSink& add) {
+bool harmonic_table_rows(const harmonics::AcquisitionCaptureDoc& doc, const RowSink& add) {
   harmonics::HarmonicWorkbookView view;
-  replay_acquisition(doc, view);
+  harmonics::replay_acquisition(doc, view);
   const Workbook& book = view.workbook();
   const int columns = book.used_columns(1);
   std::vector<TableCell> cells;
@@ -55,12 +55,13 @@ bool harmonics_rows(Journal& journal, const RunSummary& run, const RowSink& add,
   *none = true;
   bool ok = true;
   for (const Capture& c : journal.captures(run.id)) {
-    if (c.what != kAcquisitionCapture) continue;
+    if (c.what != harmonics::kAcquisitionCapture) continue;
     if (!*none) ok = ok && add({});
     *none = false;
     ok = ok && add({TableCell::text(kAcquisitionTimeText),
                     TableCell::text(poll_time_text(c.t_ms, run.utc_offset_s))});
-    const std::optional<AcquisitionCaptureDoc> doc = parse_acquisition_capture(c.payload);
+    const std::optional<harmonics::AcquisitionCaptureDoc> doc =
+        harmonics::parse_acquisition_capture(c.payload);
     if (!doc) {
       ok = ok && add({TableCell::text(kDamagedAcquisitionText)});
       continue;
@@ -118,7 +119,7 @@ bool export_harmonics(Journal& journal, const RunSummary& run, const QString& pa
 
 RunKind harmonics_run_kind() {
   RunKind kind;
-  kind.id = kHarmonicsRun;
+  kind.id = harmonics::kHarmonicsRun;
   kind.caption = QStringLiteral("谐波");
   kind.kept = [](const RunSummary& run) { return run.captures; };
   kind.rows = harmonics_row_count;

@@ -9,14 +9,14 @@ namespace pq::journal {
 namespace {
 
 // The newest parameter read kept in `run`.
-std::optional<ParamsCaptureDoc> params_read_of(Journal& journal, const RunSummary& run) {
+std::optional<params::ParamsCaptureDoc> params_read_of(Journal& journal, const RunSummary& run) {
   const std::vector<Capture> captures = journal.captures(run.id);
   for (auto c = captures.rbegin(); c != captures.rend(); ++c)
-    if (c->what == kParamsCapture) return parse_params_capture(c->payload);
+    if (c->what == params::kParamsCapture) return params::parse_params_capture(c->payload);
   return std::nullopt;
 }
 
-qint64 params_rows(const ParamsCaptureDoc& doc) {
+qint64 params_rows(const params::ParamsCaptureDoc& doc) {
   return static_cast<qint64>(doc.values.size()) + 1 + (doc.finished ? 0 : 1);
 }
 
@@ -27,7 +27,7 @@ QString words_text(const QByteArray& words) {
 
 bool export_params(Journal& journal, const RunSummary& run, const QString& path, FileType type,
                    QString* error, const WriteStop& stop) {
-  const std::optional<ParamsCaptureDoc> doc = params_read_of(journal, run);
+  const std::optional<params::ParamsCaptureDoc> doc = params_read_of(journal, run);
   if (!doc) {
     *error = QStringLiteral("该记录没有保存参数数据！");
     return false;
@@ -37,7 +37,7 @@ bool export_params(Journal& journal, const RunSummary& run, const QString& path,
   std::vector<TableCell> cells;
   for (const QString& h : params_export_headings()) cells.push_back(TableCell::text(h));
   bool ok = table->add_row(cells);
-  for (const ParamsCaptureValue& v : doc->values) {
+  for (const params::ParamsCaptureValue& v : doc->values) {
     cells.clear();
     cells.push_back(TableCell::text(v.caption.trimmed()));
     cells.push_back(TableCell::number(v.reg));
@@ -65,11 +65,11 @@ bool export_params(Journal& journal, const RunSummary& run, const QString& path,
 
 RunKind params_run_kind() {
   RunKind kind;
-  kind.id = kParamsRun;
+  kind.id = params::kParamsRun;
   kind.caption = QStringLiteral("参数");
   kind.kept = [](const RunSummary& run) { return run.captures; };
   kind.rows = [](Journal& journal, const RunSummary& run) -> qint64 {
-    const std::optional<ParamsCaptureDoc> doc = params_read_of(journal, run);
+    const std::optional<params::ParamsCaptureDoc> doc = params_read_of(journal, run);
     return doc ? params_rows(*doc) : 0;
   };
   // A few dozen rows: no ceiling to check, no progress worth showing.

@@ -8,7 +8,7 @@ namespace pq::journal {
 
 RunKind records_run_kind() {
   RunKind kind;
-  kind.id = kRecordsRun;
+  kind.id = records::kRecordsRun;
   kind.caption = QStringLiteral("数据记录");
   kind.unfinished_caption = QStringLiteral("召测数据记录");
   kind.kept = [](const RunSummary& run) { return run.records; };

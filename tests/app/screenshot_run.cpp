@@ -212,10 +212,10 @@ int picture_search(pq::app::frm_main& main_window, const QString& out, int seque
 int picture_journal(pq::app::frm_main& main_window, const QString& out) {
   std::printf("frm_journal\n");
   control<QPushButton>(&main_window, "cmdJournal")->click();
-  pq::journal::frm_journal* journal = nullptr;
+  pq::journal_window::frm_journal* journal = nullptr;
   if (!wait_until(
           [&] {
-            return (journal = qobject_cast<pq::journal::frm_journal*>(
+            return (journal = qobject_cast<pq::journal_window::frm_journal*>(
                         shown_window("frm_journal"))) != nullptr;
           },
           10000)) {

@@ -121,7 +121,7 @@ void read_run(journal::Journal& j, const journal::RunSummary& r, const QString& 
   const std::vector<journal::Capture> captures = j.captures(r.id);
   FUZZ_CHECK(static_cast<qint64>(captures.size()) == r.captures || !sound);
   for (const journal::Capture& c : captures) {
-    if (c.what != journal::kAcquisitionCapture) continue;
+    if (c.what != harmonics::kAcquisitionCapture) continue;
     if (const auto s = report::acquisition_snapshot(c, r.utc_offset_s))
       FUZZ_CHECK(!s->voltage.empty());
   }
@@ -136,7 +136,7 @@ void read_run(journal::Journal& j, const journal::RunSummary& r, const QString& 
   const QString csv = dir + QStringLiteral("/run.csv");
   QString error;
   const bool written = journal::export_run(j, r, csv, FileType::Csv, &error);
-  if (r.kind == journal::kParamsRun || r.kind == journal::kHarmonicsRun) {
+  if (r.kind == params::kParamsRun || r.kind == harmonics::kHarmonicsRun) {
     FUZZ_CHECK(written == (journal::run_export_rows(j, r) > 0));
     if (written) FUZZ_CHECK(csv_rows(read_all(csv)) == journal::run_export_rows(j, r));
   } else {
@@ -191,7 +191,7 @@ void journal_file(const QByteArray& input) {
     void download_aborted() override {}
   } none;
   journal::RunKeeper keeper(j.get(), {}, [] { return QDateTime::fromMSecsSinceEpoch(0); });
-  journal::DownloadJournal download(keeper, none);
+  records::DownloadJournal download(keeper, none);
   if (const auto kept = download.resumable()) FUZZ_CHECK(kept->first < kept->second);
 }
 
@@ -202,24 +202,24 @@ bool same_number(const std::optional<double>& a, const std::optional<double>& b)
 
 // A capture's payload read the way its readers do.
 void capture_payload(const QByteArray& payload) {
-  journal::Capture c{0, journal::kAcquisitionCapture, payload};
+  journal::Capture c{0, harmonics::kAcquisitionCapture, payload};
   if (const auto s = report::acquisition_snapshot(c, 3600)) {
     FUZZ_CHECK(!s->voltage.empty());
     FUZZ_CHECK(s->time.offsetFromUtc() == 3600);
   }
   // A whole acquisition as the export reads it: the shape it promises.
-  if (const auto doc = journal::parse_acquisition_capture(payload)) {
+  if (const auto doc = harmonics::parse_acquisition_capture(payload)) {
     FUZZ_CHECK(doc->voltage_samples.size() == doc->current_samples.size());
     FUZZ_CHECK(doc->voltage_harmonics.size() == doc->current_harmonics.size());
   }
   // A parameter read's document written again reads back the same.
-  if (const auto doc = journal::parse_params_capture(payload)) {
-    const auto again = journal::parse_params_capture(journal::params_capture_json(*doc));
+  if (const auto doc = params::parse_params_capture(payload)) {
+    const auto again = params::parse_params_capture(params::params_capture_json(*doc));
     FUZZ_CHECK(again.has_value());
     FUZZ_CHECK(again->identity == doc->identity && again->finished == doc->finished &&
                again->failed == doc->failed && again->values.size() == doc->values.size());
     for (std::size_t i = 0; i < doc->values.size(); ++i) {
-      const journal::ParamsCaptureValue &a = doc->values[i], &b = again->values[i];
+      const params::ParamsCaptureValue &a = doc->values[i], &b = again->values[i];
       FUZZ_CHECK(a.reg == b.reg && a.wire == b.wire && a.field == b.field &&
                  a.caption == b.caption && a.words == b.words && a.shown == b.shown);
       FUZZ_CHECK(same_number(a.value, b.value));

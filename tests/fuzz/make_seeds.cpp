@@ -254,10 +254,10 @@ void patrol(pq::journal::Journal& j, bool ended) {
 // A whole acquisition as the harmonics window keeps it (small whole numbers:
 // a short payload).
 void acquisition(pq::journal::Journal& j, const QDateTime& at) {
-  const qint64 run = j.begin_run(run_start(pq::journal::kHarmonicsRun));
+  const qint64 run = j.begin_run(run_start(pq::harmonics::kHarmonicsRun));
   NoView view;
-  pq::journal::AcquisitionCapture capture(view, [&](const QByteArray& payload) {
-    j.append_capture(run, at, pq::journal::kAcquisitionCapture, payload);
+  pq::harmonics::AcquisitionCapture capture(view, [&](const QByteArray& payload) {
+    j.append_capture(run, at, pq::harmonics::kAcquisitionCapture, payload);
   });
   capture.acquisition_started();
   capture.put_summary({{3, 220, 221, 12, 5, 6}});
@@ -296,7 +296,7 @@ void download(pq::journal::Journal& j) {
   pq::journal::RunKeeper keeper(
       &j, [](const QString& kind) { return run_start(kind); },
       [&] { return kStart.addSecs(step++); });
-  pq::journal::DownloadJournal kept(keeper, none);
+  pq::records::DownloadJournal kept(keeper, none);
   kept.download_sized(100, RecordLayout::Large);
   for (int k = 0; k < 2; ++k) {
     const QByteArray reply = ask(
@@ -312,7 +312,7 @@ void download(pq::journal::Journal& j) {
 
 // A parameter read stopped after three values, one of them not answered.
 QByteArray params_read() {
-  pq::journal::ParamsCaptureDoc doc;
+  pq::params::ParamsCaptureDoc doc;
   doc.identity = QStringLiteral("PQ-3000 V1.2");
   doc.finished = false;
   doc.failed = 1;
@@ -328,7 +328,7 @@ QByteArray params_read() {
        {},
        std::nullopt,
        QString()}};
-  return pq::journal::params_capture_json(doc);
+  return pq::params::params_capture_json(doc);
 }
 
 void journal_seeds() {
@@ -347,8 +347,8 @@ void journal_seeds() {
       QByteArray(1, '\0') + journal_file([](Journal& j) { download(j); }));
   put("journal", QStringLiteral("params-read"),
       QByteArray(1, '\0') + journal_file([](Journal& j) {
-        const qint64 run = j.begin_run(run_start(pq::journal::kParamsRun));
-        j.append_capture(run, kStart, pq::journal::kParamsCapture, params_read());
+        const qint64 run = j.begin_run(run_start(pq::params::kParamsRun));
+        j.append_capture(run, kStart, pq::params::kParamsCapture, params_read());
         j.end_run(run, true, kStart.addSecs(3));
       }));
   put("journal", QStringLiteral("truncated"),

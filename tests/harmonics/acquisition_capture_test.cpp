@@ -20,7 +20,7 @@ struct Captured {
   RecordingView view;
   std::vector<QByteArray> kept;
   harmonics::AcquisitionEnd acquire() {
-    journal::AcquisitionCapture capture(view, [this](const QByteArray& b) { kept.push_back(b); });
+    harmonics::AcquisitionCapture capture(view, [this](const QByteArray& b) { kept.push_back(b); });
     CycleOptions options;
     options.reply_timeout_ms = 200;
     harmonics::AcquisitionSequence sequence(ViewChannel<harmonics::AcquisitionView>(capture),

@@ -135,25 +135,25 @@ TEST(JournalHarmonicsExport,
     acquisition = runs[0].id;
     const auto kept = journal->captures(acquisition);
     ASSERT_EQ(kept.size(), 1u);
-    ASSERT_TRUE(journal::parse_acquisition_capture(kept[0].payload));
+    ASSERT_TRUE(harmonics::parse_acquisition_capture(kept[0].payload));
     QJsonObject whole = QJsonDocument::fromJson(kept[0].payload).object();
     QJsonArray samples = whole.value(QStringLiteral("current_samples")).toArray();
     samples.removeLast();
     whole[QStringLiteral("current_samples")] = samples;
     const QByteArray short_samples = QJsonDocument(whole).toJson(QJsonDocument::Compact);
-    ASSERT_FALSE(journal::parse_acquisition_capture(short_samples));
+    ASSERT_FALSE(harmonics::parse_acquisition_capture(short_samples));
     const QByteArray cut_short = kept[0].payload.left(kept[0].payload.size() / 2);
-    ASSERT_FALSE(journal::parse_acquisition_capture(cut_short));
+    ASSERT_FALSE(harmonics::parse_acquisition_capture(cut_short));
 
     journal::RunStart start;
-    start.kind = journal::kHarmonicsRun;
+    start.kind = harmonics::kHarmonicsRun;
     start.start = QDateTime::currentDateTime();
     mixed = journal->begin_run(start);
     ASSERT_GT(mixed, 0);
     QDateTime t = QDateTime::currentDateTime();
     for (const QByteArray& payload : {cut_short, kept[0].payload, short_samples}) {
       t = t.addMSecs(1234);
-      ASSERT_TRUE(journal->append_capture(mixed, t, journal::kAcquisitionCapture, payload));
+      ASSERT_TRUE(journal->append_capture(mixed, t, harmonics::kAcquisitionCapture, payload));
     }
     journal->end_run(mixed, true, t);
   }

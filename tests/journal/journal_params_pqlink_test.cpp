@@ -109,9 +109,9 @@ TEST(PqlinkParamsJournal, ReadsDiffsAndAcquisitionsAreKeptAndAParameterReadExpor
   ASSERT_TRUE(journal) << error.toStdString();
   const std::vector<journal::RunSummary> runs = journal->runs();
   ASSERT_EQ(runs.size(), 3u);
-  EXPECT_EQ(runs[0].kind, journal::kParamsRun);
-  EXPECT_EQ(runs[1].kind, journal::kParamsRun);
-  EXPECT_EQ(runs[2].kind, journal::kHarmonicsRun);
+  EXPECT_EQ(runs[0].kind, params::kParamsRun);
+  EXPECT_EQ(runs[1].kind, params::kParamsRun);
+  EXPECT_EQ(runs[2].kind, harmonics::kHarmonicsRun);
   for (const journal::RunSummary& run : runs) {
     EXPECT_TRUE(run.clean);
     EXPECT_EQ(run.line, QStringLiteral("127.0.0.1:%1").arg(sim.port()));
@@ -124,7 +124,7 @@ TEST(PqlinkParamsJournal, ReadsDiffsAndAcquisitionsAreKeptAndAParameterReadExpor
   for (int k : {0, 1}) {
     const auto captures = journal->captures(runs[static_cast<std::size_t>(k)].id);
     ASSERT_EQ(captures.size(), 1u);
-    const auto doc = journal::parse_params_capture(captures[0].payload);
+    const auto doc = params::parse_params_capture(captures[0].payload);
     ASSERT_TRUE(doc);
     EXPECT_TRUE(doc->finished);
     EXPECT_EQ(doc->failed, 0);
@@ -133,7 +133,7 @@ TEST(PqlinkParamsJournal, ReadsDiffsAndAcquisitionsAreKeptAndAParameterReadExpor
   }
   const auto acquisition = journal->captures(runs[2].id);
   ASSERT_EQ(acquisition.size(), 1u);
-  EXPECT_EQ(acquisition[0].what, journal::kAcquisitionCapture);
+  EXPECT_EQ(acquisition[0].what, harmonics::kAcquisitionCapture);
   const QJsonObject whole = QJsonDocument::fromJson(acquisition[0].payload).object();
   EXPECT_EQ(whole.value("voltage_samples").toArray().size(), 1000);
   EXPECT_EQ(whole.value("current_samples").toArray().size(), 1000);

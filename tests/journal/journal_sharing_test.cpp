@@ -295,7 +295,7 @@ TEST(SharedJournal, AJournalOfTheFirstFormatKeepsEveryRunPollAndCaptureWhenBroug
   QStringList kinds;
   for (const auto& r : before.runs) kinds << r.kind;
   for (const QString& kind :
-       {live::kPatrolRun, journal::kRecordsRun, journal::kHarmonicsRun, journal::kParamsRun})
+       {live::kPatrolRun, records::kRecordsRun, harmonics::kHarmonicsRun, params::kParamsRun})
     EXPECT_TRUE(kinds.contains(kind)) << kind.toStdString();
   EXPECT_GT(before.polls, 0);
   EXPECT_GT(before.blocks, 0);

@@ -142,13 +142,13 @@ TEST(Journal, ARunThatNeverEndedIsCountedAndFoundAsUnclean) {
     const qint64 crashed = begin_patrol(*j);
     for (int i = 0; i < 5; ++i) j->append_poll(crashed, kStart.addSecs(i), block(i));
     j->append_gap(crashed, kStart.addSecs(5));
-    const qint64 download = j->begin_run({journal::kRecordsRun, kStart, 1, {}, 0, {}, {}});
+    const qint64 download = j->begin_run({records::kRecordsRun, kStart, 1, {}, 0, {}, {}});
     j->append_block(download, 1, 30, QByteArray(30 * 64, 'x'));
     j->end_run(download, true, kStart);
     // No end_run: the process dies here.
   }
   auto j = open_journal(path);
-  const auto last = j->last_unclean_run({live::kPatrolRun, journal::kRecordsRun});
+  const auto last = j->last_unclean_run({live::kPatrolRun, records::kRecordsRun});
   EXPECT_FALSE(last) << "the newest run ended cleanly";
   const auto patrol = j->last_unclean_run({live::kPatrolRun});
   ASSERT_TRUE(patrol);
@@ -413,7 +413,7 @@ TEST(Journal, ReadsWhatItNeverWritesWithoutTrustingIt) {
     auto j = open_journal(path);
     for (int i = 0; i < 3; ++i)
       patrol(*j, kStart.toMSecsSinceEpoch() - 1, kStart.toMSecsSinceEpoch() + 1);
-    const qint64 download = j->begin_run({journal::kRecordsRun, kStart, 1, {}, 0, {}, {}});
+    const qint64 download = j->begin_run({records::kRecordsRun, kStart, 1, {}, 0, {}, {}});
     j->append_block(download, 1, 30, QByteArray(64, 'x'));
     j->append_block(download, 31, 30, QByteArray(64, 'y'));
     j->end_run(download, true, kStart);

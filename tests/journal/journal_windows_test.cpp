@@ -221,8 +221,8 @@ class JournalWindowTest : public JournalInTheProgram {
     for (int i = 0; i < 5; ++i)
       gone->append_poll(unfinished_, start.addDays(1).addSecs(i), std::vector<double>(27, 2.0));
   }
-  journal::frm_journal* open_journal_window() {
-    auto* w = new journal::frm_journal(*session_);
+  journal_window::frm_journal* open_journal_window() {
+    auto* w = new journal_window::frm_journal(*session_);
     w->resize(1000, 600);
     w->show();
     windows_.push_back(w);
@@ -241,7 +241,7 @@ TEST_F(JournalWindowTest, ListsTheRunsAndDrawsAChosenRunsWholeSpan) {
   o.peer = instrument().make();
   open_with(o);
   fill();
-  journal::frm_journal* w = open_journal_window();
+  journal_window::frm_journal* w = open_journal_window();
   QTableWidget* list = w->run_list();
   ASSERT_EQ(list->rowCount(), 2);
   // Newest first: id, kind, start, end, count, gaps, clean.
@@ -288,9 +288,9 @@ TEST_F(JournalWindowTest, ExportsARunThroughTheSaveDialogAndDeletesOneAfterAskin
   o.peer = instrument().make();
   open_with(o);
   fill();
-  journal::frm_journal* w = open_journal_window();
+  journal_window::frm_journal* w = open_journal_window();
   ASSERT_TRUE(w->show_run(patrol_));
-  QSignalSpy done(w, &journal::frm_journal::export_finished);
+  QSignalSpy done(w, &journal_window::frm_journal::export_finished);
   w->findChild<QPushButton*>("cmdExport")->click();
   ASSERT_TRUE(done.wait(60000) || done.count() == 1);
   EXPECT_TRUE(done.at(0).at(0).toBool());
@@ -342,10 +342,10 @@ TEST_F(JournalWindowTest, ClosingTheWindowMidExportStopsTheExportAndLeavesTheFil
   for (int i = 0; i < kPolls; ++i) j.append_poll(id, start.addSecs(i), values);
   j.end_run(id, true, start.addSecs(kPolls));
 
-  journal::frm_journal* w = open_journal_window();
+  journal_window::frm_journal* w = open_journal_window();
   ASSERT_TRUE(w->show_run(id));
-  QPointer<journal::frm_journal> window(w);
-  QSignalSpy done(w, &journal::frm_journal::export_finished);
+  QPointer<journal_window::frm_journal> window(w);
+  QSignalSpy done(w, &journal_window::frm_journal::export_finished);
   auto* bar = w->findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
   w->findChild<QPushButton*>("cmdExport")->click();
   ASSERT_TRUE(wait_for([&] { return bar->value() > 0; }));  // rows are being written
@@ -374,7 +374,7 @@ TEST_F(JournalWindowTest, ARunAnotherProgramRecordsIsShownLiveAndIsNotDeleted) {
   const qint64 live = other->begin_run(
       {live::kPatrolRun, QDateTime::currentDateTime(), 1, {}, 9600, {}, QStringLiteral("pqlink")});
   other->append_poll(live, QDateTime::currentDateTime(), std::vector<double>(27, 3.0));
-  journal::frm_journal* w = open_journal_window();
+  journal_window::frm_journal* w = open_journal_window();
   QTableWidget* list = w->run_list();
   ASSERT_EQ(list->rowCount(), 3);
   EXPECT_EQ(list->item(0, 0)->text(), QString::number(live));
@@ -390,7 +390,7 @@ TEST_F(JournalWindowTest, ARunAnotherProgramRecordsIsShownLiveAndIsNotDeleted) {
   // otherwise): nothing is deleted, and the user is told why.
   ASSERT_TRUE(w->show_run(live));
   emit remove->clicked();
-  EXPECT_TRUE(wait_for_message(journal::kLiveRunNotDeleted));
+  EXPECT_TRUE(wait_for_message(journal_window::kLiveRunNotDeleted));
   message_texts(true);
   ASSERT_TRUE(journal().run(live));
   EXPECT_FALSE(journal().delete_run(live));
@@ -411,7 +411,7 @@ TEST_F(JournalWindowTest, ExportsAParameterReadOneValueARow) {
   open_with(o);
   // A read as the parameter window keeps it: a float, a list entry and a
   // value the instrument did not answer.
-  journal::ParamsCaptureDoc doc;
+  params::ParamsCaptureDoc doc;
   doc.finished = true;
   doc.failed = 1;
   doc.values = {
@@ -422,16 +422,16 @@ TEST_F(JournalWindowTest, ExportsAParameterReadOneValueARow) {
       {130, "float32", "upper", QStringLiteral("电压报警 上限值"), {}, std::nullopt, QString()}};
   journal::Journal& j = journal();
   const QDateTime at(QDate(2026, 5, 6), QTime(10, 0));
-  const qint64 run = j.begin_run({journal::kParamsRun, at, 1, {}, 9600, {}, {}});
-  j.append_capture(run, at, journal::kParamsCapture, journal::params_capture_json(doc));
+  const qint64 run = j.begin_run({params::kParamsRun, at, 1, {}, 9600, {}, {}});
+  j.append_capture(run, at, params::kParamsCapture, params::params_capture_json(doc));
   j.end_run(run, true, at);
 
-  journal::frm_journal* w = open_journal_window();
+  journal_window::frm_journal* w = open_journal_window();
   ASSERT_EQ(w->run_list()->rowCount(), 1);
   EXPECT_EQ(w->run_list()->item(0, 1)->text(), QStringLiteral("参数"));
   EXPECT_EQ(w->run_list()->item(0, 4)->text(), QStringLiteral("1"));
   ASSERT_TRUE(w->show_run(run));
-  QSignalSpy done(w, &journal::frm_journal::export_finished);
+  QSignalSpy done(w, &journal_window::frm_journal::export_finished);
   w->findChild<QPushButton*>("cmdExport")->click();
   ASSERT_TRUE(done.wait(60000) || done.count() == 1);
   EXPECT_TRUE(done.at(0).at(0).toBool());
@@ -457,7 +457,7 @@ TEST_F(JournalWindowTest, QualityReportOfAPatrolRunInTheWindowAndAsAPdf) {
   o.peer = instrument().make();
   open_with(o);
   const qint64 run = fill_dozen(journal());
-  journal::frm_journal* w = open_journal_window();
+  journal_window::frm_journal* w = open_journal_window();
   QPushButton* report = w->findChild<QPushButton*>("cmdQualityReport");
   ASSERT_TRUE(report);
   EXPECT_EQ(report->accessibleName(), QStringLiteral("电能质量报告"));
@@ -508,7 +508,7 @@ TEST_F(JournalWindowTest, QualityReportOfAPatrolRunInTheWindowAndAsAPdf) {
   auto* save = w->findChild<QFileDialog*>("dlgSavePdf");
   ASSERT_TRUE(save);
   const QString pdf = dir_.filePath(QStringLiteral("quality.pdf"));
-  QSignalSpy written(w, &journal::frm_journal::report_written);
+  QSignalSpy written(w, &journal_window::frm_journal::report_written);
   // As the user types a name into the dialog's file name box.
   auto* name = save->findChild<QLineEdit*>("fileNameEdit");
   ASSERT_TRUE(name);

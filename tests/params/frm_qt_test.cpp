@@ -106,18 +106,18 @@ class ParamWindowTest : public ::testing::Test {
   }
 
   // The parameter reads kept in the journal, oldest first.
-  std::vector<std::pair<journal::RunSummary, journal::ParamsCaptureDoc>> kept_reads() {
-    std::vector<std::pair<journal::RunSummary, journal::ParamsCaptureDoc>> reads;
+  std::vector<std::pair<journal::RunSummary, params::ParamsCaptureDoc>> kept_reads() {
+    std::vector<std::pair<journal::RunSummary, params::ParamsCaptureDoc>> reads;
     journal::Journal* j = session_->journal().journal();
     EXPECT_TRUE(j);
     if (!j) return reads;
     for (const journal::RunSummary& run : j->runs()) {
-      EXPECT_EQ(run.kind, journal::kParamsRun);
+      EXPECT_EQ(run.kind, params::kParamsRun);
       const std::vector<journal::Capture> captures = j->captures(run.id);
       EXPECT_EQ(captures.size(), 1u);
       if (captures.size() != 1) continue;
-      EXPECT_EQ(captures[0].what, journal::kParamsCapture);
-      const auto doc = journal::parse_params_capture(captures[0].payload);
+      EXPECT_EQ(captures[0].what, params::kParamsCapture);
+      const auto doc = params::parse_params_capture(captures[0].payload);
       EXPECT_TRUE(doc);
       if (doc) reads.emplace_back(run, *doc);
     }
@@ -234,7 +234,7 @@ TEST_F(ParamWindowTest, AReadIsKeptWholeInTheJournalAsTheInstrumentSentItAndTheW
   bool saw_changed = false;
   for (std::size_t k = 0; k < read_slots.size(); ++k) {
     const ValueSlot& slot = *read_slots[k];
-    const journal::ParamsCaptureValue& v = doc.values[k];
+    const params::ParamsCaptureValue& v = doc.values[k];
     SCOPED_TRACE(slot.caption.toStdString());
     EXPECT_EQ(v.reg, slot.reg);
     EXPECT_EQ(v.caption, slot.caption);
@@ -302,7 +302,7 @@ TEST_F(ParamWindowTest, FailedReadLeavesControlsEmptyAndNothingOfThemIsWritten) 
   EXPECT_TRUE(reads[0].second.finished);
   EXPECT_EQ(reads[0].second.failed, 16);
   ASSERT_EQ(reads[0].second.values.size(), 16u);
-  for (const journal::ParamsCaptureValue& v : reads[0].second.values) {
+  for (const params::ParamsCaptureValue& v : reads[0].second.values) {
     EXPECT_TRUE(v.words.isEmpty()) << v.reg;
     EXPECT_FALSE(v.value) << v.reg;
     EXPECT_EQ(v.shown, QString()) << v.reg;

@@ -4,8 +4,8 @@
 // journal keeps it.
 #include <gtest/gtest.h>
 
-#include "params/params_capture.h"
 #include "link/codec.h"
+#include "params/params_capture.h"
 #include "params/read_sequence.h"
 #include "params/recording_view.h"
 #include "params/write_sequence.h"
@@ -116,7 +116,7 @@ TEST(ReadSequence, AReadStoppedHalfWayIsKeptWithWhatItReadMarkedUnfinished) {
   SequenceHarness h;
   RecordingView view;
   std::vector<QByteArray> kept;
-  journal::ParamsCapture capture(view, [&](const QByteArray& whole) { kept.push_back(whole); });
+  params::ParamsCapture capture(view, [&](const QByteArray& whole) { kept.push_back(whole); });
   view.on_progress = [&](const QString& text) {
     if (text.contains("已处理 2条")) h.stop = true;
   };
@@ -124,7 +124,7 @@ TEST(ReadSequence, AReadStoppedHalfWayIsKeptWithWhatItReadMarkedUnfinished) {
   h.run(read);
   EXPECT_FALSE(read.finished());
   ASSERT_EQ(kept.size(), 1u);
-  const auto doc = journal::parse_params_capture(kept[0]);
+  const auto doc = params::parse_params_capture(kept[0]);
   ASSERT_TRUE(doc);
   EXPECT_FALSE(doc->finished);
   EXPECT_EQ(doc->identity, view.identity);
@@ -137,7 +137,7 @@ TEST(ReadSequence, AReadStoppedHalfWayIsKeptWithWhatItReadMarkedUnfinished) {
     EXPECT_EQ(doc->values[k].reg, slot->reg);
     EXPECT_EQ(doc->values[k].words, wire_bytes(*slot, model_value(h, *slot)));
     EXPECT_EQ(doc->values[k].value, update.value);
-    EXPECT_EQ(doc->values[k].shown, journal::shown_text(*slot, update));
+    EXPECT_EQ(doc->values[k].shown, params::shown_text(*slot, update));
   }
 }
 

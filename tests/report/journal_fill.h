@@ -60,11 +60,11 @@ inline qint64 fill_dozen(journal::Journal& j) {
     }
   }
   j.end_run(run, true, kStart.addSecs(260));
-  s.kind = journal::kHarmonicsRun;
+  s.kind = harmonics::kHarmonicsRun;
   for (const auto& [at, third] : {std::pair{100, 4.5}, std::pair{900, 9.0}}) {
     s.start = kStart.addSecs(at);
     const qint64 h = j.begin_run(s);
-    EXPECT_TRUE(j.append_capture(h, kStart.addSecs(at + 5), journal::kAcquisitionCapture,
+    EXPECT_TRUE(j.append_capture(h, kStart.addSecs(at + 5), harmonics::kAcquisitionCapture,
                                  acquisition(third + 0.5, third)));
     j.end_run(h, true, kStart.addSecs(at + 6));
   }

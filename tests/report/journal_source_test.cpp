@@ -72,9 +72,9 @@ TEST(JournalReport, NoAcquisitionOutsideARunsSpanNorForARunWithoutPolls) {
   ASSERT_TRUE(j);
   journal::RunStart s{live::kPatrolRun, kStart, 1, QStringLiteral("h:502"), 0, {}, {}};
   const qint64 empty = j->begin_run(s);
-  s.kind = journal::kHarmonicsRun;
+  s.kind = harmonics::kHarmonicsRun;
   const qint64 h = j->begin_run(s);
-  ASSERT_TRUE(j->append_capture(h, kStart, journal::kAcquisitionCapture, acquisition(3, 2)));
+  ASSERT_TRUE(j->append_capture(h, kStart, harmonics::kAcquisitionCapture, acquisition(3, 2)));
   EXPECT_FALSE(report::harmonics_in_span(*j, *j->run(empty)));
   EXPECT_EQ(report::title_of(*j->run(empty)).connection, QStringLiteral("h:502"));
   report::JournalPollSource source(*j, empty);

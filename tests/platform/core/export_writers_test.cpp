@@ -137,11 +137,11 @@ TEST_F(ExportWriters, XlsxCutsOverlongTextsAndSaysSo) {
 // A table streamed row by row goes through the same .xlsx writer: the same
 // cut with the same note, and the mode every writer gives.
 TEST_F(ExportWriters, StreamedXlsxCutsAndTakesItsModeAsTheWholeWorkbookDoes) {
-  using pq::journal::TableCell;
+  using pq::TableCell;
   const mode_t old_mask = ::umask(027);
   QString error;
-  auto table = pq::journal::TableStream::create(path("stream.xlsx"), pq::FileType::Xlsx,
-                                                QStringLiteral("a/b"), &error);
+  auto table = pq::TableStream::create(path("stream.xlsx"), pq::FileType::Xlsx,
+                                       QStringLiteral("a/b"), &error);
   ASSERT_TRUE(table) << error.toStdString();
   ASSERT_TRUE(
       table->add_row({TableCell::text(QString(40000, u'长')), TableCell::number(2.5, "0.00")}));
