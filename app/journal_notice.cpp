@@ -9,11 +9,11 @@
 namespace pq::app {
 
 QString unfinished_run_question(const journal::RunSummary& run) {
-  const journal::RunKind* kind = journal::run_kind(run.kind);
+  const run_export::RunKind* kind = run_export::run_kind(run.kind);
   const QString what = kind ? kind->unfinished_caption : run.kind;
   return QStringLiteral("上次%1(%2开始)未正常结束，测量日志已保存%3个数据。是否在测量日志中查看？")
       .arg(what, run.start_local().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-      .arg(journal::run_kept(run));
+      .arg(run_export::run_kept(run));
 }
 
 void start_journal_notices(Session& session, QWidget* parent,
@@ -24,8 +24,8 @@ void start_journal_notices(Session& session, QWidget* parent,
   if (!keeper.open_note().isEmpty()) open_message(parent, keeper.open_note());
   journal::Journal* j = keeper.journal();
   if (!j) return;
-  const auto run = j->last_unclean_run(journal::noticed_run_kinds());
-  if (!run || run->noticed || journal::run_kept(*run) == 0) return;
+  const auto run = j->last_unclean_run(run_export::noticed_run_kinds());
+  if (!run || run->noticed || run_export::run_kept(*run) == 0) return;
   j->mark_noticed(run->id);  // told once, whatever the answer
   open_message_box(parent, {unfinished_run_question(*run), PromptButtons::OkCancel, {}},
                    [id = run->id, open_run = std::move(open_run)](PromptAnswer answer) {

@@ -30,6 +30,7 @@
 namespace pq::journal_window {
 
 using namespace pq::journal;
+using namespace pq::run_export;
 
 namespace {
 
@@ -235,7 +236,7 @@ void frm_journal::export_run() {
   export_job_->start([journal_path = j->path(), run = *run, target = *target](
                          ExportJob::Control& control, QString* error) {
     const std::unique_ptr<Journal> reader = Journal::open_read(journal_path, error);
-    return reader && journal::export_run(
+    return reader && run_export::export_run(
                          *reader, run, target.path, target.type, error,
                          [&control](qint64 done, qint64 total) { control.progress(done, total); },
                          control.stop());

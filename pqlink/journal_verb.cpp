@@ -95,7 +95,7 @@ int export_one(journal::Journal& j, const QStringList& args, QTextStream& out, Q
   }
   ProgressLine line(err, terminal);
   QString error;
-  const bool ok = journal::export_run(
+  const bool ok = run_export::export_run(
       j, *run, path, file_type_for_path(path), &error, [&](qint64 done, qint64 total) {
         line.show(QStringLiteral("export %1 of %2 rows").arg(done).arg(total), done >= total);
       });
@@ -104,7 +104,7 @@ int export_one(journal::Journal& j, const QStringList& args, QTextStream& out, Q
     err << "pqlink: " << error << Qt::endl;
     return 1;
   }
-  out << "run " << id << ", rows " << journal::run_export_rows(j, *run) << ", written " << path
+  out << "run " << id << ", rows " << run_export::run_export_rows(j, *run) << ", written " << path
       << Qt::endl;
   return 0;
 }

@@ -11,7 +11,9 @@
 #include "run_export/run_export.h"
 #include "run_export/run_kinds.h"
 
-namespace pq::journal {
+namespace pq::run_export {
+
+using namespace pq::journal;
 
 namespace {
 
@@ -133,4 +135,4 @@ RunKind harmonics_run_kind() {
   return kind;
 }
 
-}  // namespace pq::journal
+}  // namespace pq::run_export

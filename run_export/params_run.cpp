@@ -4,7 +4,9 @@
 #include "run_export/run_export.h"
 #include "run_export/run_kinds.h"
 
-namespace pq::journal {
+namespace pq::run_export {
+
+using namespace pq::journal;
 
 namespace {
 
@@ -82,4 +84,4 @@ RunKind params_run_kind() {
   return kind;
 }
 
-}  // namespace pq::journal
+}  // namespace pq::run_export

@@ -3,7 +3,9 @@
 #include "run_export/run_export.h"
 #include "run_export/run_kinds.h"
 
-namespace pq::journal {
+namespace pq::run_export {
+
+using namespace pq::journal;
 
 RunKind patrol_run_kind() {
   RunKind kind;
@@ -17,4 +19,4 @@ RunKind patrol_run_kind() {
   return kind;
 }
 
-}  // namespace pq::journal
+}  // namespace pq::run_export

@@ -9,7 +9,9 @@
 #include "platform/xls/xls_writer.h"
 #include "run_export/run_export.h"
 
-namespace pq::journal {
+namespace pq::run_export {
+
+using namespace pq::journal;
 
 qint64 run_export_rows(const RunSummary& run) { return run.polls + run.gaps + 1; }
 
@@ -51,4 +53,4 @@ bool export_polls(Journal& journal, const RunSummary& run, const QString& path, 
   return true;
 }
 
-}  // namespace pq::journal
+}  // namespace pq::run_export

@@ -7,7 +7,9 @@
 #include "live/live_block.h"
 #include "run_export/run_kinds.h"
 
-namespace pq::journal {
+namespace pq::run_export {
+
+using namespace pq::journal;
 
 QStringList run_export_headings() {
   QStringList headings;
@@ -58,4 +60,4 @@ bool export_run(Journal& journal, const RunSummary& run, const QString& path, Fi
               : export_polls(journal, run, path, type, error, progress, stop);
 }
 
-}  // namespace pq::journal
+}  // namespace pq::run_export

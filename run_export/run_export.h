@@ -11,7 +11,7 @@
 #include "platform/workbook_io.h"
 #include "platform/write_stop.h"
 
-namespace pq::journal {
+namespace pq::run_export {
 
 inline const QString kRunSheetName = QStringLiteral("数据");
 inline const QString kGapText = QStringLiteral("召测失败");
@@ -22,8 +22,8 @@ QStringList run_export_headings();
 
 // Rows the export of `run` writes, headings included. Without the journal the
 // rows of a parameter read or of acquisitions are not known: 1.
-qint64 run_export_rows(const RunSummary& run);
-qint64 run_export_rows(Journal& journal, const RunSummary& run);
+qint64 run_export_rows(const journal::RunSummary& run);
+qint64 run_export_rows(journal::Journal& journal, const journal::RunSummary& run);
 
 // A parameter read (a run of kind params) is written as one row per value:
 // its caption, register, the register words as sent, the value and the text
@@ -40,8 +40,9 @@ inline const QString kDamagedAcquisitionText = QStringLiteral("谐波数据已�
 QStringList waveform_export_headings();
 
 // The polls of `run` as a table (a patrol's export): a row a poll.
-bool export_polls(Journal& journal, const RunSummary& run, const QString& path, FileType type,
-                  QString* error, const std::function<void(qint64, qint64)>& progress = {},
+bool export_polls(journal::Journal& journal, const journal::RunSummary& run, const QString& path,
+                  FileType type, QString* error,
+                  const std::function<void(qint64, qint64)>& progress = {},
                   const WriteStop& stop = {});
 
 // Writes the polls of `run` (the values of a parameter read, the acquisitions of a harmonics run)
@@ -49,8 +50,9 @@ bool export_polls(Journal& journal, const RunSummary& run, const QString& path, 
 // for .XLS is refused before anything is written, with the export's shared message; a journal
 // that cannot be read to the run's end (damaged) leaves `path` as it was. False with *error.
 // `stop` is asked at every row: true ends the export there, leaving `path` as it was.
-bool export_run(Journal& journal, const RunSummary& run, const QString& path, FileType type,
-                QString* error, const std::function<void(qint64, qint64)>& progress = {},
+bool export_run(journal::Journal& journal, const journal::RunSummary& run, const QString& path,
+                FileType type, QString* error,
+                const std::function<void(qint64, qint64)>& progress = {},
                 const WriteStop& stop = {});
 
 // Why an export stopped: the journal could not be read to the run's end.
@@ -63,4 +65,4 @@ QString poll_time_text(qint64 t_ms, int utc_offset_s);
 // becomes 229.996, not 229.99600219726562).
 double shortest_double(float value);
 
-}  // namespace pq::journal
+}  // namespace pq::run_export

@@ -1,6 +1,8 @@
 #include "run_export/run_kinds.h"
 
-namespace pq::journal {
+namespace pq::run_export {
+
+using namespace pq::journal;
 
 // Each defined in the kind's own file.
 RunKind patrol_run_kind();
@@ -41,4 +43,4 @@ QStringList noticed_run_kinds() {
   return ids;
 }
 
-}  // namespace pq::journal
+}  // namespace pq::run_export

@@ -14,7 +14,7 @@
 #include "platform/workbook_io.h"
 #include "platform/write_stop.h"
 
-namespace pq::journal {
+namespace pq::run_export {
 
 using ExportProgress = std::function<void(qint64 done, qint64 total)>;
 
@@ -27,11 +27,11 @@ struct RunKind {
   // Its polls are drawn and judged (the journal window's report).
   bool reported = false;
   // What the run kept, counted as a user counts it.
-  std::function<qint64(const RunSummary&)> kept;
+  std::function<qint64(const journal::RunSummary&)> kept;
   // Rows its export writes, headings included; 0 when it has nothing to export.
-  std::function<qint64(Journal&, const RunSummary&)> rows;
-  std::function<bool(Journal&, const RunSummary&, const QString& path, FileType, QString* error,
-                     const ExportProgress&, const WriteStop&)>
+  std::function<qint64(journal::Journal&, const journal::RunSummary&)> rows;
+  std::function<bool(journal::Journal&, const journal::RunSummary&, const QString& path, FileType,
+                     QString* error, const ExportProgress&, const WriteStop&)>
       write;
 };
 
@@ -41,8 +41,8 @@ const RunKind* run_kind(const QString& id);
 // The caption of `id`, the id itself for a kind not known.
 QString run_kind_caption(const QString& id);
 // What `run` kept, as its kind counts it (its captures for a kind not known).
-qint64 run_kept(const RunSummary& run);
+qint64 run_kept(const journal::RunSummary& run);
 // The kinds whose runs left unfinished are told of.
 QStringList noticed_run_kinds();
 
-}  // namespace pq::journal
+}  // namespace pq::run_export

@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
       QString note, error;
       auto j = Journal::open(path, &note, &error);
       const auto summary = j->run(run);
-      return pq::journal::export_run(*j, *summary, out, pq::file_type_for_path(out), &error);
+      return pq::run_export::export_run(*j, *summary, out, pq::file_type_for_path(out), &error);
     });
     const QString label = QStringLiteral("export %1: time").arg(QString::fromLatin1(name));
     say(label.toUtf8().constData(), seconds, "s");

@@ -135,10 +135,10 @@ void read_run(journal::Journal& j, const journal::RunSummary& r, const QString& 
   // documents give.
   const QString csv = dir + QStringLiteral("/run.csv");
   QString error;
-  const bool written = journal::export_run(j, r, csv, FileType::Csv, &error);
+  const bool written = run_export::export_run(j, r, csv, FileType::Csv, &error);
   if (r.kind == params::kParamsRun || r.kind == harmonics::kHarmonicsRun) {
-    FUZZ_CHECK(written == (journal::run_export_rows(j, r) > 0));
-    if (written) FUZZ_CHECK(csv_rows(read_all(csv)) == journal::run_export_rows(j, r));
+    FUZZ_CHECK(written == (run_export::run_export_rows(j, r) > 0));
+    if (written) FUZZ_CHECK(csv_rows(read_all(csv)) == run_export::run_export_rows(j, r));
   } else {
     FUZZ_CHECK(written == whole);
     if (written) FUZZ_CHECK(csv_rows(read_all(csv)) == 1 + good + gaps);

@@ -155,7 +155,7 @@ TEST(Journal, ARunThatNeverEndedIsCountedAndFoundAsUnclean) {
   EXPECT_FALSE(patrol->end_ms);
   EXPECT_EQ(patrol->polls, 5);
   EXPECT_EQ(patrol->gaps, 1);
-  EXPECT_EQ(journal::run_kept(*patrol), 5) << "a user counts polls, not values";
+  EXPECT_EQ(run_export::run_kept(*patrol), 5) << "a user counts polls, not values";
 }
 
 TEST(Journal, DecimatesAValueToMinAndMaxPerColumn) {
@@ -433,10 +433,10 @@ TEST(Journal, ReadsWhatItNeverWritesWithoutTrustingIt) {
     SCOPED_TRACE(i);
     EXPECT_EQ(runs[i].polls, 2);
     EXPECT_EQ(runs[i].gaps, 1);
-    EXPECT_EQ(journal::run_export_rows(runs[i]), 4);
+    EXPECT_EQ(run_export::run_export_rows(runs[i]), 4);
   }
   EXPECT_EQ(runs[3].records, 30) << "a negative count adds no records";
-  EXPECT_EQ(journal::run_kept(runs[3]), 30);
+  EXPECT_EQ(run_export::run_kept(runs[3]), 30);
 
   // Polls beyond some 8900 years of 1970 are passed over by every reader.
   const journal::RunSummary& far = runs[2];
@@ -454,7 +454,7 @@ TEST(Journal, ReadsWhatItNeverWritesWithoutTrustingIt) {
   EXPECT_EQ(read, 1);
   const QString csv = dir.filePath(QStringLiteral("far.csv"));
   QString error;
-  ASSERT_TRUE(journal::export_run(*j, far, csv, FileType::Csv, &error)) << error.toStdString();
+  ASSERT_TRUE(run_export::export_run(*j, far, csv, FileType::Csv, &error)) << error.toStdString();
   QFile f(csv);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll().count("\r\n"), 2);
@@ -619,7 +619,7 @@ TEST(RunExport, WritesEveryPollWithAllValuesAndRefusesXlsPastItsRows) {
     SCOPED_TRACE(name);
     const QString path = dir.filePath(QString::fromLatin1(name));
     QString error;
-    ASSERT_TRUE(journal::export_run(*j, run, path, file_type_for_path(path), &error))
+    ASSERT_TRUE(run_export::export_run(*j, run, path, file_type_for_path(path), &error))
         << error.toStdString();
     const QJsonArray rows = read_back(path);
     ASSERT_EQ(rows.size(), 6);
@@ -635,13 +635,13 @@ TEST(RunExport, WritesEveryPollWithAllValuesAndRefusesXlsPastItsRows) {
     };
     EXPECT_EQ(number(first[1]), 229.996);
     EXPECT_EQ(number(first[27]), 13.0);
-    EXPECT_EQ(rows[3].toArray()[1].toString(), journal::kGapText);
+    EXPECT_EQ(rows[3].toArray()[1].toString(), run_export::kGapText);
     EXPECT_EQ(rows[5].toArray()[0].toString(), QStringLiteral("2026-03-01 08:00:04.000"));
   }
   {
     const QString path = dir.filePath(QStringLiteral("run.XLS"));
     QString error;
-    ASSERT_TRUE(journal::export_run(*j, run, path, FileType::Excel97, &error));
+    ASSERT_TRUE(run_export::export_run(*j, run, path, FileType::Excel97, &error));
     const QJsonArray sheets = read_back_with_xlrd(path);
     ASSERT_EQ(sheets.size(), 1);
     EXPECT_EQ(sheets[0].toObject()[QStringLiteral("rows")].toArray().size(), 6);
@@ -652,7 +652,7 @@ TEST(RunExport, WritesEveryPollWithAllValuesAndRefusesXlsPastItsRows) {
   longer.gaps = 1;
   const QString xls = dir.filePath(QStringLiteral("long.XLS"));
   QString error;
-  EXPECT_FALSE(journal::export_run(*j, longer, xls, FileType::Excel97, &error));
+  EXPECT_FALSE(run_export::export_run(*j, longer, xls, FileType::Excel97, &error));
   EXPECT_TRUE(error.contains(QStringLiteral("共65537行"))) << error.toStdString();
   EXPECT_FALSE(QFile::exists(xls));
 }
@@ -690,7 +690,7 @@ TEST(RunExport, AJournalThatCannotBeReadToTheEndLeavesTheFileAsItWas) {
       old.write("older");
     }
     QString error;
-    EXPECT_FALSE(journal::export_run(*j, runs[0], out, file_type_for_path(out), &error));
+    EXPECT_FALSE(run_export::export_run(*j, runs[0], out, file_type_for_path(out), &error));
     EXPECT_TRUE(error.contains(path) && error.contains(QStringLiteral("已损坏")))
         << error.toStdString();
     QFile old(out);
