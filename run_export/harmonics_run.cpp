@@ -126,12 +126,7 @@ RunKind harmonics_run_kind() {
   kind.kept = [](const RunSummary& run) { return run.captures; };
   kind.rows = harmonics_row_count;
   // A few thousand rows an acquisition.
-  kind.write = [](Journal& journal, const RunSummary& run, const QString& path, FileType type,
-                  QString* error, const ExportProgress& progress, const WriteStop& stop) {
-    if (!export_harmonics(journal, run, path, type, error, stop)) return false;
-    if (progress) progress(1, 1);
-    return true;
-  };
+  kind.write = written_whole(export_harmonics);
   return kind;
 }
 

@@ -75,12 +75,7 @@ RunKind params_run_kind() {
     return doc ? params_rows(*doc) : 0;
   };
   // A few dozen rows: no ceiling to check, no progress worth showing.
-  kind.write = [](Journal& journal, const RunSummary& run, const QString& path, FileType type,
-                  QString* error, const ExportProgress& progress, const WriteStop& stop) {
-    if (!export_params(journal, run, path, type, error, stop)) return false;
-    if (progress) progress(1, 1);
-    return true;
-  };
+  kind.write = written_whole(export_params);
   return kind;
 }
 

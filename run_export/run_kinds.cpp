@@ -20,6 +20,15 @@ const std::vector<RunKind>& run_kinds() {
   return kinds;
 }
 
+decltype(RunKind::write) written_whole(WholeWriter write) {
+  return [write](Journal& journal, const RunSummary& run, const QString& path, FileType type,
+                 QString* error, const ExportProgress& progress, const WriteStop& stop) {
+    if (!write(journal, run, path, type, error, stop)) return false;
+    if (progress) progress(1, 1);
+    return true;
+  };
+}
+
 const RunKind* run_kind(const QString& id) {
   for (const RunKind& kind : run_kinds())
     if (kind.id == id) return &kind;

@@ -35,6 +35,12 @@ struct RunKind {
       write;
 };
 
+// The writer of a kind whose export is short (a capture or a few): written
+// whole by `write`, its progress told once, at the end.
+using WholeWriter = bool (*)(journal::Journal&, const journal::RunSummary&, const QString& path,
+                             FileType, QString* error, const WriteStop&);
+decltype(RunKind::write) written_whole(WholeWriter write);
+
 const std::vector<RunKind>& run_kinds();
 // Null for a kind this program does not know (a newer program's).
 const RunKind* run_kind(const QString& id);
