@@ -33,6 +33,8 @@ struct TrafficEvent {
   int attempt = 0;            // of the request, from 1
   AttemptRecord verdict;      // Received: the attempt's verdict
   qint64 round_trip_us = -1;  // Received: from the frame's send to the verdict
+  // How `bytes` and `request` are framed.
+  Framing framing = Framing::Rtu;
 };
 
 class LinkCore : public QObject {
@@ -48,6 +50,14 @@ class LinkCore : public QObject {
   // Network mode chooses the TCP transport for every request.
   void set_network_mode(bool on) { network_mode_ = on; }
   bool network_mode() const { return network_mode_; }
+
+  // How requests are framed on the line (RTU unless a Modbus TCP gateway is
+  // named); every request cycle frames by it.
+  void set_framing(Framing framing) { framing_ = framing; }
+  Framing framing() const { return framing_; }
+  // The next Modbus TCP transaction id: one per attempt, so a late reply to
+  // an earlier attempt is told from this one's.
+  quint16 next_transaction() { return ++transaction_; }
 
   void set_port_resolver(SerialTransport::PortResolver resolver);
   // How long the serial port stays open once the link is idle.
@@ -99,6 +109,8 @@ class LinkCore : public QObject {
  private:
   LinkSettings settings_;
   bool network_mode_ = false;
+  Framing framing_ = Framing::Rtu;
+  quint16 transaction_ = 0;
   void rebuild_line();
 
   SerialTransport::PortResolver resolver_;

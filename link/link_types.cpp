@@ -22,6 +22,28 @@ const char* outcome_name(Outcome outcome) {
   return "?";
 }
 
+const char* framing_name(Framing framing) {
+  return framing == Framing::Mbap ? "Modbus TCP" : "RTU";
+}
+
+std::optional<Framing> framing_seen(AttemptVerdict verdict) {
+  if (verdict == AttemptVerdict::MbapFrame) return Framing::Mbap;
+  if (verdict == AttemptVerdict::RtuFrame) return Framing::Rtu;
+  return std::nullopt;
+}
+
+QString wrong_framing_text(AttemptVerdict verdict) {
+  const auto seen = framing_seen(verdict);
+  if (!seen) return {};
+  if (*seen == Framing::Mbap)
+    return QStringLiteral(
+        "the reply is a Modbus TCP (MBAP) frame: the gateway works in Modbus TCP mode; "
+        "choose --framing mbap (usually port 502)");
+  return QStringLiteral(
+      "the reply is an RTU frame with its CRC: the converter works in transparent mode; "
+      "choose --framing rtu");
+}
+
 const char* exception_name(int code) {
   switch (code) {
     case 1:
@@ -70,6 +92,18 @@ QString attempt_text(const AttemptRecord& attempt) {
       return QStringLiteral("exception %1").arg(attempt.exception_code);
     case AttemptVerdict::Stopped:
       return QStringLiteral("stopped");
+    case AttemptVerdict::WrongTransaction:
+      return QStringLiteral("wrong transaction id");
+    case AttemptVerdict::WrongProtocol:
+      return QStringLiteral("wrong protocol id");
+    case AttemptVerdict::WrongLength:
+      return QStringLiteral("wrong length");
+    case AttemptVerdict::MbapFrame:
+      return QStringLiteral("Modbus TCP frame");
+    case AttemptVerdict::RtuFrame:
+      return QStringLiteral("RTU frame");
+    case AttemptVerdict::NotSent:
+      return QStringLiteral("not sent");
   }
   return QStringLiteral("?");
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace pq {
@@ -15,6 +16,15 @@ struct LinkSettings {
   int port = 1;     // serial port number n of COMn
   int baud = 9600;
 };
+
+// How a request goes on the line. RTU: address, PDU, CRC, on a serial port or
+// unchanged through a transparent serial-to-network converter. MBAP (Modbus
+// TCP): a 7-byte header (transaction id, protocol 0, length, unit id = the
+// address) before the PDU and no CRC, to a Modbus TCP gateway.
+enum class Framing { Rtu, Mbap };
+
+// "RTU", "Modbus TCP".
+const char* framing_name(Framing framing);
 
 // State of the one outstanding request.
 enum ReplyState : int { ReplyWaiting = 0, ReplyGood = 1, ReplyBad = 2, ReplyNone = 3 };
@@ -46,7 +56,22 @@ enum class AttemptVerdict {
   WrongEcho,   // a write's acknowledgement of another register or count
   Exception,   // the instrument refused the request: exception_code says why
   Stopped,     // the wait was given up: the work was stopped
+  // Modbus TCP replies refused by their header.
+  WrongTransaction,  // a transaction id this line did not just send
+  WrongProtocol,     // a protocol id other than 0
+  WrongLength,       // a length field that does not fit the request
+  // Bytes that are plainly the other framing: the line is set to the wrong mode.
+  MbapFrame,  // a Modbus TCP frame where an RTU reply was expected
+  RtuFrame,   // an RTU frame with a valid CRC where a Modbus TCP reply was expected
+  NotSent,    // the frame could not be written (the line went away)
 };
+
+// The framing the bytes of this verdict say the line speaks (Mbap for MbapFrame,
+// Rtu for RtuFrame); nothing for any other verdict.
+std::optional<Framing> framing_seen(AttemptVerdict verdict);
+// "the converter answers in Modbus TCP frames: choose Modbus TCP framing" as
+// pqlink says it; empty for a verdict that is not about the framing.
+QString wrong_framing_text(AttemptVerdict verdict);
 
 struct AttemptRecord {
   AttemptVerdict verdict = AttemptVerdict::TimeOut;

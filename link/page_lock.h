@@ -23,7 +23,12 @@ struct PageCheck {
 // "召测页面信息失败！" followed by `failure_suffix`.
 QString page_position_message(const ReadResult& info, const QString& failure_suffix);
 
-// Lock with the page word, read the page information, check position 0.
+// What the user should change when the last request's reply was plainly the
+// other framing ("网关可能工作在Modbus TCP模式…"); empty otherwise.
+QString framing_hint(const std::vector<AttemptRecord>& attempts);
+
+// Lock with the page word, read the page information, check position 0. A
+// lock refused for its framing says which framing to choose.
 // The main window uses page word 0 and "\n\r" after the read failure text.
 PageCheck lock_and_check_page(RequestCycle& link, std::int32_t page_word = kPageWordLive,
                               const QString& failure_suffix = QStringLiteral("\n\r"));

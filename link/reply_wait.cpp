@@ -6,7 +6,12 @@ namespace pq {
 
 namespace {
 
-AttemptVerdict attempt_verdict(const ReplyJudgement& j) {
+// Bytes of the other framing name the framing they are in.
+AttemptVerdict other_framing(const ReplyExpectation& expected) {
+  return expected.framing == Framing::Rtu ? AttemptVerdict::MbapFrame : AttemptVerdict::RtuFrame;
+}
+
+AttemptVerdict attempt_verdict(const ReplyJudgement& j, const ReplyExpectation& expected) {
   switch (j.verdict) {
     case Verdict::Good:
       return AttemptVerdict::Good;
@@ -24,6 +29,14 @@ AttemptVerdict attempt_verdict(const ReplyJudgement& j) {
       return AttemptVerdict::WrongCount;
     case Mismatch::Echo:
       return AttemptVerdict::WrongEcho;
+    case Mismatch::Transaction:
+      return AttemptVerdict::WrongTransaction;
+    case Mismatch::Protocol:
+      return AttemptVerdict::WrongProtocol;
+    case Mismatch::Length:
+      return AttemptVerdict::WrongLength;
+    case Mismatch::OtherFraming:
+      return other_framing(expected);
     default:
       return AttemptVerdict::CrcError;
   }
@@ -39,6 +52,7 @@ AttemptResult run_attempt(Transport& line, const QByteArray& frame,
   if (hooks.before_write) hooks.before_write(stale);
   if (!line.write(frame, &result.error)) {
     result.line_error = true;
+    result.attempt = AttemptVerdict::NotSent;
     return result;
   }
   result.sent = true;
@@ -47,13 +61,19 @@ AttemptResult run_attempt(Transport& line, const QByteArray& frame,
   const QDeadlineTimer deadline(timeout_ms);
   for (;;) {
     const ReplyJudgement j = judge_reply(received, expected);
+    if (j.verdict == Verdict::Late) {
+      // A reply to an earlier transaction: not this request's, and not wrong.
+      if (hooks.dropped) hooks.dropped(received.left(j.length));
+      received.remove(0, j.length);
+      continue;
+    }
     if (j.verdict != Verdict::Incomplete) {
       // Bytes after the judged frame belong to nobody; the next attempt drops them.
       result.verdict = j.verdict;
       result.bytes = received.left(j.length);
       result.exception_code = j.exception_code;
       result.state = j.verdict == Verdict::Good ? ReplyGood : ReplyBad;
-      result.attempt = attempt_verdict(j);
+      result.attempt = attempt_verdict(j, expected);
       return result;
     }
     if (hooks.stop && hooks.stop()) {
@@ -76,10 +96,16 @@ AttemptResult run_attempt(Transport& line, const QByteArray& frame,
       break;
     }
   }
-  // Time-out (or a lost line). A serial port holding part of a reply makes
-  // it bad; on the network the bytes stay below the expected length and
-  // count as no reply.
-  if (!received.isEmpty() && !line.is_network()) {
+  // Time-out (or a lost line). Bytes plainly in the other framing say the
+  // line's mode is wrong. A serial port holding part of a reply makes it bad;
+  // on the network the bytes stay below the expected length and count as no
+  // reply.
+  if (plainly_other_framing(received, expected)) {
+    result.bytes = received;
+    result.state = ReplyBad;
+    result.verdict = Verdict::Bad;
+    result.attempt = other_framing(expected);
+  } else if (!received.isEmpty() && !line.is_network()) {
     result.bytes = received;
     result.state = ReplyBad;
     result.verdict = Verdict::Bad;

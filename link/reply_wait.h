@@ -17,7 +17,8 @@ struct AttemptResult {
   Verdict verdict = Verdict::Incomplete;  // Good, Exception or Bad when a frame was judged
   QByteArray bytes;                       // the reply as judged, or what waited at the time-out
   int exception_code = 0;
-  // The attempt's verdict for the exchange's record (when sent).
+  // The attempt's verdict for the exchange's record; NotSent when the frame
+  // could not be written.
   AttemptVerdict attempt = AttemptVerdict::TimeOut;
   bool sent = false;        // false: the frame could not be written
   bool stopped = false;     // the wait was given up because the work is being stopped
@@ -32,6 +33,9 @@ struct AttemptHooks {
   std::function<void(const QByteArray& stale)> before_write;
   // Polled while waiting for the reply; true gives up the wait.
   std::function<bool()> stop;
+  // A whole reply to an earlier transaction (Modbus TCP), dropped while the
+  // wait goes on.
+  std::function<void(const QByteArray& late)> dropped;
 };
 
 AttemptResult run_attempt(Transport& line, const QByteArray& frame,

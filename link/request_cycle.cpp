@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 
+#include "link/mbap.h"
 #include "link/reply_wait.h"
 
 namespace pq {
@@ -25,14 +26,16 @@ RequestCycle::Exchange RequestCycle::exchange(const QByteArray& frame, int attem
 
   Transport& line = link_.transport();
   if (!line.prepare(link_.settings(), &last_error_)) return done;
-  const ReplyExpectation expected = expect_reply_to(frame);
+  const Framing framing = link_.framing();
+  ReplyExpectation expected = expect_reply_to(frame);
+  expected.framing = framing;
   line.set_expected_reply_length(expected.length);
 
   // Each frame's event names its request, its kind and its attempt, so that
   // it reads without the link; the round trip runs from the write.
   TrafficEvent event;
-  event.request = frame;
   event.kind = kind;
+  event.framing = framing;
   QElapsedTimer on_line;
   AttemptHooks hooks;
   hooks.before_write = [this, &event, &on_line](const QByteArray& stale) {
@@ -43,6 +46,13 @@ RequestCycle::Exchange RequestCycle::exchange(const QByteArray& frame, int attem
     on_line.start();
   };
   hooks.stop = [this] { return link_.stop_requested(); };
+  hooks.dropped = [this, framing](const QByteArray& late) {
+    TrafficEvent dropped;
+    dropped.direction = TrafficDirection::Discarded;
+    dropped.bytes = late;
+    dropped.framing = framing;
+    link_.record(std::move(dropped));
+  };
 
   done.outcome = Outcome::NoReply;
   bool line_error = false;
@@ -54,31 +64,45 @@ RequestCycle::Exchange RequestCycle::exchange(const QByteArray& frame, int attem
     link_.begin_request();
     link_.mark_waiting();
     event.attempt = attempt + 1;
+    // Every attempt is a transaction of its own on a Modbus TCP line.
+    QByteArray wire = frame;
+    if (framing == Framing::Mbap) {
+      expected.transaction = link_.next_transaction();
+      wire = mbap_from_rtu(frame, static_cast<std::uint16_t>(expected.transaction));
+    }
+    event.request = wire;
     const AttemptResult result =
-        run_attempt(line, frame, expected, options_.reply_timeout_ms, hooks);
+        run_attempt(line, wire, expected, options_.reply_timeout_ms, hooks);
     line_error = line_error || result.line_error;
+    event.direction = TrafficDirection::Received;
+    event.bytes = result.bytes;
+    event.verdict = {result.attempt, result.exception_code};
+    event.round_trip_us = on_line.nsecsElapsed() / 1000;
     if (!result.sent) {
+      // The frame went to the line and was not taken: that attempt's verdict.
+      event.round_trip_us = -1;
+      link_.record(event);
       last_error_ = result.error;
       link_.settle(ReplyNone, {});
       done.outcome = Outcome::NotSent;
       break;
     }
     ++done.attempts;
-    done.attempt_log.push_back({result.attempt, result.exception_code});
-    event.direction = TrafficDirection::Received;
-    event.bytes = result.bytes;
-    event.verdict = done.attempt_log.back();
-    event.round_trip_us = on_line.nsecsElapsed() / 1000;
+    done.attempt_log.push_back(event.verdict);
     link_.record(event);
     if (result.stopped) {
       link_.settle(ReplyNone, {});
       done.outcome = Outcome::Stopped;
       break;
     }
-    link_.settle(result.state, result.bytes);
+    // Sequences read every reply in RTU form, whatever the line's framing.
+    const QByteArray reply = framing == Framing::Mbap && result.verdict != Verdict::Bad
+                                 ? rtu_from_mbap(result.bytes)
+                                 : result.bytes;
+    link_.settle(result.state, reply);
     if (result.verdict == Verdict::Good) {
       done.outcome = Outcome::Good;
-      done.reply = result.bytes;
+      done.reply = reply;
       break;
     }
     if (result.verdict == Verdict::Exception) {
@@ -87,6 +111,12 @@ RequestCycle::Exchange RequestCycle::exchange(const QByteArray& frame, int attem
       break;
     }
     done.outcome = result.state == ReplyBad ? Outcome::BadReply : Outcome::NoReply;
+    // The other framing's reply: the line is set to the wrong mode, and
+    // trying again would only be refused the same way.
+    if (framing_seen(result.attempt)) {
+      last_error_ = wrong_framing_text(result.attempt);
+      break;
+    }
     if (line_error) break;  // the device has gone: no use trying again
   }
   line.finish(line_error);

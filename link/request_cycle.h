@@ -62,7 +62,8 @@ class RequestCycle {
   const std::vector<AttemptRecord>& last_attempts() const { return last_attempts_; }
   // The exception code of the last request when it ended in Outcome::Exception.
   int last_exception_code() const { return last_exception_code_; }
-  // Why the last request was not sent (the platform's words), or empty.
+  // Why the last request was not sent (the platform's words), or why its reply
+  // says the line is set to the wrong framing; empty otherwise.
   const QString& last_error() const { return last_error_; }
   // The last reply of any request on the link (shared by every window); a
   // request's own reply is in its result.

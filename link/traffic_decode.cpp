@@ -1,6 +1,7 @@
 #include "link/traffic_decode.h"
 
 #include "link/codec.h"
+#include "link/mbap.h"
 
 namespace pq {
 
@@ -42,8 +43,9 @@ void decode_request(const QByteArray& frame, int kind, TrafficRow& row) {
   if (row.function == kWrite && kind > 0) row.values = write_value(frame, kind);
 }
 
-void decode_reply(const TrafficEvent& event, TrafficRow& row) {
-  const QByteArray& bytes = event.bytes;
+// `bytes` and `request` address first: a Modbus TCP frame without its header.
+void decode_reply(const TrafficEvent& event, const QByteArray& bytes, const QByteArray& request,
+                  TrafficRow& row) {
   if (row.function < 0) return;
   if (row.function & kExceptionBit) return;  // the verdict names the exception
   if (row.function == kWrite) {
@@ -56,8 +58,8 @@ void decode_reply(const TrafficEvent& event, TrafficRow& row) {
   if (bytes.size() >= 3) row.byte_count = u8(bytes, 2);
   // Values only from the answer itself: a refused frame's bytes are the hex.
   if (row.function != kRead || event.verdict.verdict != AttemptVerdict::Good) return;
-  if (event.kind < 1 || event.kind > 4 || event.request.size() < 6) return;
-  const int count = u16(event.request, 4);
+  if (event.kind < 1 || event.kind > 4 || request.size() < 6) return;
+  const int count = u16(request, 4);
   row.values = joined(decode_values(bytes, static_cast<ValueKind>(event.kind), count), event.kind);
 }
 
@@ -69,6 +71,7 @@ bool TrafficRow::refused() const {
     case AttemptVerdict::Good:
     case AttemptVerdict::TimeOut:
     case AttemptVerdict::Stopped:
+    case AttemptVerdict::NotSent:
       return false;
     default:
       return true;
@@ -82,7 +85,19 @@ TrafficRow decode_traffic(const TrafficEvent& event) {
   row.request_id = event.request_id;
   row.attempt = event.attempt;
   row.hex = QString::fromLatin1(to_hex(event.bytes));
-  const QByteArray& bytes = event.bytes;
+  row.framing = event.framing;
+  // A Modbus TCP frame reads as the RTU frame it carries, after its header.
+  QByteArray bytes = event.bytes;
+  QByteArray request = event.request;
+  if (event.framing == Framing::Mbap) {
+    if (const auto h = mbap_header(bytes)) {
+      row.transaction = h->transaction;
+      row.protocol = h->protocol;
+      row.mbap_length = h->length;
+    }
+    bytes = bytes.mid(6);
+    request = request.mid(6);
+  }
   if (bytes.size() >= 1) row.address = u8(bytes, 0);
   if (bytes.size() >= 2) row.function = u8(bytes, 1);
   switch (event.direction) {
@@ -93,12 +108,21 @@ TrafficRow decode_traffic(const TrafficEvent& event) {
       row.reply = true;
       row.verdict = event.verdict;
       if (event.round_trip_us >= 0) row.round_trip_ms = double(event.round_trip_us) / 1000.0;
-      decode_reply(event, row);
+      decode_reply(event, bytes, request, row);
       break;
     case TrafficDirection::Discarded:
       break;
   }
   return row;
+}
+
+QString mbap_header_text(const TrafficRow& row) {
+  if (row.framing != Framing::Mbap || row.transaction < 0) return {};
+  QString text = QStringLiteral("tid %1").arg(row.transaction);
+  if (row.protocol != 0) text += QStringLiteral(" proto %1").arg(row.protocol);
+  text += QStringLiteral(" len %1").arg(row.mbap_length);
+  if (row.address >= 0) text += QStringLiteral(" unit %1").arg(row.address);
+  return text;
 }
 
 QString verdict_text(const AttemptRecord& verdict) {

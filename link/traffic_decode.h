@@ -15,6 +15,12 @@ struct TrafficRow {
   TrafficDirection direction = TrafficDirection::Sent;
   quint64 request_id = 0;
   int attempt = 0;
+  Framing framing = Framing::Rtu;
+  // A Modbus TCP frame's header (-1: not one, or too short to say); the
+  // address below is its unit id.
+  int transaction = -1;
+  int protocol = -1;
+  int mbap_length = -1;
   int address = -1;   // -1: the frame is too short to say
   int function = -1;  // as on the line (bit 7 set for an exception)
   // A request: the first register and the register count (a write's too).
@@ -30,11 +36,14 @@ struct TrafficRow {
   AttemptRecord verdict;
   double round_trip_ms = -1;
   // A reply that was refused: not the answer to its request, or an
-  // exception. A time-out or a stop is no reply at all.
+  // exception. A time-out, a stop or a frame not sent is no reply at all.
   bool refused() const;
 };
 
 TrafficRow decode_traffic(const TrafficEvent& event);
+
+// "tid 7 unit 1" for a Modbus TCP row; empty for an RTU one.
+QString mbap_header_text(const TrafficRow& row);
 
 // "wrong address", "exception 4: server device failure", as pqlink names them.
 QString verdict_text(const AttemptRecord& verdict);

@@ -103,7 +103,8 @@ void PollSequence::poll(RequestCycle& link) {
   if (!block.good()) {
     result_ = Result::ReadFailed;
     if (recorder_) recorder_->poll_missed(now_());
-    view_([](PollView& v) { v.poll_failed(kOperationLabel + QStringLiteral("失败!")); });
+    const QString hint = framing_hint(block.attempt_log);
+    view_([hint](PollView& v) { v.poll_failed(kOperationLabel + QStringLiteral("失败!") + hint); });
     return;
   }
   result_ = Result::Polled;

@@ -40,7 +40,8 @@ const char* const kHeaders[] = {"时间",   "方向", "尝试",     "地址", "�
 bool is_refused(const TrafficEvent& e) {
   if (e.direction != TrafficDirection::Received) return false;
   const AttemptVerdict v = e.verdict.verdict;
-  return v != AttemptVerdict::Good && v != AttemptVerdict::TimeOut && v != AttemptVerdict::Stopped;
+  return v != AttemptVerdict::Good && v != AttemptVerdict::TimeOut &&
+         v != AttemptVerdict::Stopped && v != AttemptVerdict::NotSent;
 }
 
 }  // namespace
@@ -71,6 +72,18 @@ QString verdict_caption(const AttemptRecord& verdict) {
           .arg(exception_caption(verdict.exception_code));
     case AttemptVerdict::Stopped:
       return QStringLiteral("已停止");
+    case AttemptVerdict::WrongTransaction:
+      return QStringLiteral("事务号不符");
+    case AttemptVerdict::WrongProtocol:
+      return QStringLiteral("协议号不符");
+    case AttemptVerdict::WrongLength:
+      return QStringLiteral("长度不符");
+    case AttemptVerdict::MbapFrame:
+      return QStringLiteral("Modbus TCP帧（网关可能工作在Modbus TCP模式）");
+    case AttemptVerdict::RtuFrame:
+      return QStringLiteral("RTU帧（转换器可能工作在透传模式）");
+    case AttemptVerdict::NotSent:
+      return QStringLiteral("未发出");
   }
   return {};
 }
@@ -216,7 +229,8 @@ bool TrafficLog::passes(const TrafficEvent& e) const {
       return v == AttemptVerdict::Exception;
     case VerdictFilter::Refused:
       return v != AttemptVerdict::Good && v != AttemptVerdict::TimeOut &&
-             v != AttemptVerdict::Exception && v != AttemptVerdict::Stopped;
+             v != AttemptVerdict::Exception && v != AttemptVerdict::Stopped &&
+             v != AttemptVerdict::NotSent;
     case VerdictFilter::All:
       break;
   }
@@ -257,6 +271,9 @@ QString TrafficLog::cell_text(const TrafficEvent& e, const TrafficRow& row, int 
     case ColAttempt:
       return row.attempt > 0 ? QString::number(row.attempt) : QString();
     case ColAddress:
+      // A Modbus TCP frame: the unit id, with the transaction it belongs to.
+      if (row.framing == Framing::Mbap && row.transaction >= 0)
+        return QStringLiteral("%1 [事务号%2]").arg(number(row.address)).arg(row.transaction);
       return number(row.address);
     case ColFunction:
       return number(row.function);
@@ -265,8 +282,10 @@ QString TrafficLog::cell_text(const TrafficEvent& e, const TrafficRow& row, int 
         return QStringLiteral("%1/%2").arg(row.first_register).arg(row.register_count);
       // A time-out names the registers it waited for.
       if (row.reply && e.bytes.isEmpty() && e.request.size() >= 6) {
-        const TrafficRow asked = decode_traffic(TrafficEvent{
-            e.time, TrafficDirection::Sent, e.request, 0, e.request, e.kind, 0, {}, -1});
+        TrafficEvent sent{e.time, TrafficDirection::Sent, e.request, 0, e.request, e.kind, 0, {},
+                          -1};
+        sent.framing = e.framing;
+        const TrafficRow asked = decode_traffic(sent);
         return QStringLiteral("%1/%2").arg(asked.first_register).arg(asked.register_count);
       }
       return {};

@@ -18,7 +18,10 @@ namespace pq::test {
 
 class ScriptedTcpPeer {
  public:
-  ScriptedTcpPeer() {
+  // How the peer cuts the master's bytes into frames: RTU by function, or a
+  // Modbus TCP gateway by the header's length.
+  enum class Framing { Rtu, Mbap };
+  explicit ScriptedTcpPeer(Framing framing = Framing::Rtu) : framing_(framing) {
     listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -54,8 +57,11 @@ class ScriptedTcpPeer {
       if (n <= 0) return;
       pending.append(buf, int(n));
       for (;;) {
-        if (pending.size() < 2) break;
-        const int need = pending[1] == 0x10 ? 13 : 8;
+        if (pending.size() < (framing_ == Framing::Mbap ? 6 : 2)) break;
+        const int need = framing_ == Framing::Mbap
+                             ? 6 + ((std::uint8_t(pending[4]) << 8) | std::uint8_t(pending[5]))
+                         : pending[1] == 0x10 ? 13
+                                              : 8;
         if (pending.size() < need) break;
         const QByteArray frame = pending.left(need);
         pending.remove(0, need);
@@ -69,6 +75,7 @@ class ScriptedTcpPeer {
     }
   }
 
+  Framing framing_;
   FakePeer peer_;
   int listen_fd_ = -1;
   std::atomic<int> conn_fd_{-1};  // set by the serving thread, read by the destructor
