@@ -24,6 +24,8 @@ struct FaultSettings {
   int parity_every = 0;          // flip a bit in every n-th reply, as line noise would
   int wrong_address_every = 0;   // every n-th reply names another address (valid CRC)
   int wrong_function_every = 0;  // every n-th reply names another function (valid CRC)
+  // Modbus TCP: every n-th reply names another transaction.
+  int wrong_transaction_every = 0;
 
   bool operator==(const FaultSettings&) const = default;
 };

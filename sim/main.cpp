@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
   pq::sim::ServerConfig server_config;
   server_config.address = options->address;
   server_config.timing = {options->baud, options->turnaround_ms};
+  server_config.mbap = options->mbap;
   pq::sim::RtuServer server(model, faults, server_config, options->seed);
   const std::chrono::milliseconds gap(options->frame_gap_ms);
 
@@ -120,9 +121,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "injected requests %lld\ninjected dropped %lld\ninjected bad_crc %lld\n"
                  "injected wrong_address %lld\ninjected wrong_function %lld\n"
-                 "injected exceptions %lld\n",
+                 "injected exceptions %lld\ninjected wrong_transaction %lld\n",
                  server.request_count(), t.dropped, t.bad_crc, t.wrong_address, t.wrong_function,
-                 t.exceptions);
+                 t.exceptions, t.wrong_transaction);
   }
   return code;
 }

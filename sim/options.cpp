@@ -29,7 +29,7 @@ std::optional<std::set<int>> to_record_list(const QString& text) {
 
 QString usage_text() {
   return QStringLiteral(
-      "Usage: pqsim (--pty [--link PATH] | --tcp PORT) [options]\n"
+      "Usage: pqsim (--pty [--link PATH] | --tcp PORT [--mbap]) [options]\n"
       "A virtual power analyser that answers Modbus RTU like the real one.\n"
       "\n"
       "Serving:\n"
@@ -37,6 +37,9 @@ QString usage_text() {
       "  --link PATH           also make a symlink PATH to the device (removed on exit)\n"
       "  --tcp PORT            serve RTU frames over TCP on 127.0.0.1 (0: a free port);\n"
       "                        prints the port\n"
+      "  --mbap                with --tcp: speak Modbus TCP (MBAP header, no CRC) as a\n"
+      "                        gateway with the instrument behind it; a unit id other\n"
+      "                        than the address gets no reply\n"
       "  --address A           device address, 1-247 (default 1)\n"
       "  --records N           records in the log (default 3000)\n"
       "  --layout small|large  112- or 548-byte records (default small)\n"
@@ -57,7 +60,7 @@ QString usage_text() {
       "Faults (each alone or together):\n"
       "  --silent              answer nothing\n"
       "  --drop-every N        no reply to every N-th request\n"
-      "  --bad-crc-every N     corrupt the CRC of the reply to every N-th request\n"
+      "  --bad-crc-every N     corrupt the CRC of the reply to every N-th request (RTU)\n"
       "  --split BYTES         send replies in pieces of BYTES...\n"
       "  --split-pause MS      ...with MS between them (default 20)\n"
       "  --delay MS            start every reply MS later\n"
@@ -75,10 +78,13 @@ QString usage_text() {
       "                        address (CRC valid), as a late or stray reply would\n"
       "  --wrong-function-every N  the reply to every N-th request names another function\n"
       "                        (3 -> 4, 16 -> 15; CRC valid)\n"
+      "  --wrong-transaction-every N  with --mbap: the reply to every N-th request\n"
+      "                        carries another transaction id (not one just sent)\n"
       "\n"
       "  --tally               on exit, print on stderr what the fault switches did,\n"
       "                        one 'injected NAME COUNT' line each: requests, dropped,\n"
-      "                        bad_crc, wrong_address, wrong_function, exceptions\n"
+      "                        bad_crc, wrong_address, wrong_function, exceptions,\n"
+      "                        wrong_transaction\n"
       "  --help                this text\n"
       "  --version             the version\n"
       "Stops on SIGTERM or SIGINT.\n");
@@ -114,6 +120,7 @@ std::optional<SimOptions> parse_options(const QStringList& arguments, QString* e
       {"--parity-every", {1, 1000000, [&](int v) { f.parity_every = v; }}},
       {"--wrong-address-every", {1, 1000000, [&](int v) { f.wrong_address_every = v; }}},
       {"--wrong-function-every", {1, 1000000, [&](int v) { f.wrong_function_every = v; }}},
+      {"--wrong-transaction-every", {1, 1000000, [&](int v) { f.wrong_transaction_every = v; }}},
   };
 
   for (int i = 0; i < arguments.size(); ++i) {
@@ -129,6 +136,8 @@ std::optional<SimOptions> parse_options(const QStringList& arguments, QString* e
       o.help = true;
     } else if (arg == "--pty") {
       o.pty = true;
+    } else if (arg == "--mbap") {
+      o.mbap = true;
     } else if (arg == "--strict-baud") {
       o.strict_baud = true;
     } else if (arg == "--silent") {
@@ -184,6 +193,20 @@ std::optional<SimOptions> parse_options(const QStringList& arguments, QString* e
   if (o.help) return o;
   if (o.pty == (o.tcp_port >= 0)) {
     *error = QStringLiteral("give either --pty or --tcp PORT");
+    return std::nullopt;
+  }
+  if (o.mbap && o.pty) {
+    *error = QStringLiteral("--mbap goes with --tcp");
+    return std::nullopt;
+  }
+  if (o.mbap && (f.bad_crc_every > 0 || f.parity_every > 0)) {
+    *error = QStringLiteral(
+        "Modbus TCP has no CRC or parity: --bad-crc-every and --parity-every "
+        "go without --mbap");
+    return std::nullopt;
+  }
+  if (!o.mbap && f.wrong_transaction_every > 0) {
+    *error = QStringLiteral("--wrong-transaction-every goes with --mbap");
     return std::nullopt;
   }
   if (!o.link_path.isEmpty() && !o.pty) {

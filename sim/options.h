@@ -15,6 +15,7 @@ struct SimOptions {
   bool pty = false;
   QString link_path;  // --link: symlink to the pty device
   int tcp_port = -1;  // --tcp PORT (0: any free port)
+  bool mbap = false;  // --mbap: Modbus TCP framing on the TCP port
   int address = 1;
   int records = 3000;
   RecordLayout layout = RecordLayout::Small;

@@ -1,6 +1,7 @@
 #include "sim/rtu_server.h"
 
 #include "link/codec.h"
+#include "link/mbap.h"
 
 namespace pq::sim {
 
@@ -36,6 +37,16 @@ ServerReply RtuServer::on_bytes(RtuFramer& framer, const QByteArray& bytes,
   ServerReply all;
   for (const QByteArray& frame : framer.feed(bytes, now)) {
     ServerReply one = on_frame(frame);
+    all.requests += one.requests;
+    all.chunks.insert(all.chunks.end(), one.chunks.begin(), one.chunks.end());
+  }
+  return all;
+}
+
+ServerReply RtuServer::on_mbap_bytes(MbapFramer& framer, const QByteArray& bytes) {
+  ServerReply all;
+  for (const QByteArray& frame : framer.feed(bytes)) {
+    ServerReply one = on_frame(rtu_from_mbap(frame), mbap_header(frame)->transaction);
     all.requests += one.requests;
     all.chunks.insert(all.chunks.end(), one.chunks.begin(), one.chunks.end());
   }
@@ -80,7 +91,7 @@ QByteArray RtuServer::answer(const QByteArray& frame) {
   return exception_body(frame, ModbusError::IllegalFunction);
 }
 
-ServerReply RtuServer::on_frame(const QByteArray& frame) {
+ServerReply RtuServer::on_frame(const QByteArray& frame, int transaction) {
   ServerReply out;
   if (frame.size() < 4 || u8(frame, 0) != config_.address) return out;
   const long long n = ++requests_;
@@ -111,9 +122,19 @@ ServerReply RtuServer::on_frame(const QByteArray& frame) {
   if (hits(f.wrong_address_every, n)) reply[0] = static_cast<char>(config_.address % 247 + 1);
   if (hits(f.wrong_function_every, n)) reply[1] = static_cast<char>(other_function(u8(reply, 1)));
   append_crc(reply);
-  if (hits(f.bad_crc_every, n)) reply[reply.size() - 1] = static_cast<char>(reply.back() ^ 0xFF);
-  if (hits(f.bad_crc_every, n))
+  // Modbus TCP has no CRC to corrupt nor parity to break; its own fault is a
+  // reply under another transaction id (never one just sent: not a late reply).
+  const bool mbap = transaction >= 0;
+  const bool bad_crc = !mbap && hits(f.bad_crc_every, n);
+  const bool wrong_transaction = mbap && hits(f.wrong_transaction_every, n);
+  if (bad_crc) reply[reply.size() - 1] = static_cast<char>(reply.back() ^ 0xFF);
+  if (mbap)
+    reply = mbap_from_rtu(
+        reply, static_cast<std::uint16_t>(wrong_transaction ? transaction ^ 0x8000 : transaction));
+  if (bad_crc)
     ++tally_.bad_crc;
+  else if (wrong_transaction)
+    ++tally_.wrong_transaction;
   else if (hits(f.wrong_address_every, n))
     ++tally_.wrong_address;
   else if (hits(f.wrong_function_every, n))
@@ -125,7 +146,7 @@ ServerReply RtuServer::on_frame(const QByteArray& frame) {
   shape.extra_delay_ms = f.delay_ms;
   shape.split_bytes = f.split_bytes;
   shape.split_pause_ms = f.split_pause_ms;
-  if (hits(f.parity_every, n)) {
+  if (!mbap && hits(f.parity_every, n)) {
     const int at = static_cast<int>(reply.size() / 2);
     reply[at] = static_cast<char>(reply[at] ^ 0x10);
     shape.parity_byte = at + std::max(0, f.garbage_bytes);

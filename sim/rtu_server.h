@@ -12,6 +12,7 @@
 #include "link/frame_peer.h"
 #include "sim/faults.h"
 #include "sim/line_pacing.h"
+#include "sim/mbap_framer.h"
 #include "sim/register_model.h"
 #include "sim/rtu_framer.h"
 
@@ -20,6 +21,10 @@ namespace pq::sim {
 struct ServerConfig {
   int address = 1;
   LineTiming timing;
+  // Modbus TCP framing, as a gateway with the instrument behind it answers:
+  // the same register map, no CRC, each reply under its request's transaction
+  // id; a unit id other than the address gets no reply, as on the bus.
+  bool mbap = false;
 };
 
 struct ServerReply {
@@ -35,6 +40,7 @@ struct FaultTally {
   long long bad_crc = 0;
   long long wrong_address = 0;
   long long wrong_function = 0;
+  long long wrong_transaction = 0;
   long long exceptions = 0;  // the exception-every switch's replies (code 4)
   bool operator==(const FaultTally&) const = default;
 };
@@ -48,8 +54,13 @@ class RtuServer {
   ServerReply on_bytes(RtuFramer& framer, const QByteArray& bytes,
                        RtuFramer::Clock::time_point now);
 
+  // The same over Modbus TCP: bytes cut into frames by their headers.
+  ServerReply on_mbap_bytes(MbapFramer& framer, const QByteArray& bytes);
+
   // The reply to one whole frame, faults applied; empty chunks for silence.
-  ServerReply on_frame(const QByteArray& frame);
+  // With a transaction id the frame came in Modbus TCP (given here in RTU
+  // form) and the reply goes back so.
+  ServerReply on_frame(const QByteArray& frame, int transaction = -1);
 
   long long request_count() const { return requests_; }
   const FaultTally& fault_tally() const { return tally_; }

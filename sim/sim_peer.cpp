@@ -10,6 +10,7 @@ SimPeer::SimPeer(SimConfig config)
 
 std::vector<ReplyChunk> SimPeer::on_bytes(const QByteArray& written) {
   std::lock_guard lock(mutex_);
+  if (server_->config().mbap) return server_->on_mbap_bytes(mbap_framer_, written).chunks;
   return server_->on_bytes(framer_, written, RtuFramer::Clock::now()).chunks;
 }
 

@@ -58,6 +58,7 @@ class SimPeer : public FramePeer {
   std::unique_ptr<RegisterModel> model_;
   std::unique_ptr<RtuServer> server_;
   RtuFramer framer_;
+  MbapFramer mbap_framer_;  // ServerConfig::mbap
 };
 
 }  // namespace pq::sim

@@ -5,6 +5,7 @@
 #include <QTcpSocket>
 
 #include "sim/chunk_sender.h"
+#include "sim/mbap_framer.h"
 #include "sim/rtu_framer.h"
 
 namespace pq::sim {
@@ -32,7 +33,9 @@ class Connection : public QObject {
   void on_ready_read() {
     const QByteArray bytes = socket_->readAll();
     if (closing_) return;
-    const ServerReply reply = server_.on_bytes(framer_, bytes, RtuFramer::Clock::now());
+    const ServerReply reply = server_.config().mbap
+                                  ? server_.on_mbap_bytes(mbap_framer_, bytes)
+                                  : server_.on_bytes(framer_, bytes, RtuFramer::Clock::now());
     sender_.send(reply.chunks);
     requests_ += reply.requests;
     const int close_after = faults_.get().close_after;
@@ -47,6 +50,7 @@ class Connection : public QObject {
   RtuServer& server_;
   FaultSwitches& faults_;
   RtuFramer framer_;
+  MbapFramer mbap_framer_;
   ChunkSender sender_;
   long long requests_ = 0;
   bool closing_ = false;

@@ -1,5 +1,6 @@
 // Serves the instrument on 127.0.0.1 as a serial-to-network converter does:
-// RTU frames unchanged over TCP, any number of connections to one instrument.
+// RTU frames unchanged over TCP, any number of connections to one instrument;
+// or, when the server is set to Modbus TCP, as a Modbus TCP gateway does.
 #pragma once
 
 #include <QObject>
