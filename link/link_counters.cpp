@@ -15,9 +15,10 @@ QString ms_text(double ms) { return QString::number(ms, 'f', 2); }
 
 const std::vector<AttemptVerdict>& LinkCounters::refusal_reasons() {
   static const std::vector<AttemptVerdict> reasons = {
-      AttemptVerdict::CrcError,     AttemptVerdict::ShortReply,    AttemptVerdict::ParityError,
-      AttemptVerdict::WrongAddress, AttemptVerdict::WrongFunction, AttemptVerdict::WrongCount,
-      AttemptVerdict::WrongEcho,
+      AttemptVerdict::CrcError,     AttemptVerdict::ShortReply,       AttemptVerdict::ParityError,
+      AttemptVerdict::WrongAddress, AttemptVerdict::WrongFunction,    AttemptVerdict::WrongCount,
+      AttemptVerdict::WrongEcho,    AttemptVerdict::WrongTransaction, AttemptVerdict::WrongProtocol,
+      AttemptVerdict::WrongLength,  AttemptVerdict::MbapFrame,        AttemptVerdict::RtuFrame,
   };
   return reasons;
 }
@@ -51,6 +52,11 @@ void LinkCounters::add(const TrafficEvent& event) {
       whole = false;
       break;
     case AttemptVerdict::Stopped:
+      ++stopped_;
+      whole = false;
+      break;
+    case AttemptVerdict::NotSent:
+      ++not_sent_;
       whole = false;
       break;
     case AttemptVerdict::Exception:
@@ -96,6 +102,10 @@ quint64 LinkCounters::exceptions(int code) const {
   return it == exceptions_.end() ? 0 : it->second;
 }
 
+quint64 LinkCounters::verdicts() const {
+  return good_ + time_outs_ + refused_total() + exceptions() + stopped_ + not_sent_;
+}
+
 double LinkCounters::round_trip_min_ms() const { return double(round_trip_min_us_) / 1000.0; }
 double LinkCounters::round_trip_max_ms() const { return double(round_trip_max_us_) / 1000.0; }
 
@@ -132,6 +142,8 @@ std::vector<std::pair<QString, QString>> LinkCounters::lines() const {
     count(QStringLiteral("refused_") + reason_key(reason), refused(reason));
   count(QStringLiteral("exceptions"), exceptions());
   for (const auto& [code, n] : exceptions_) count(QStringLiteral("exception_%1").arg(code), n);
+  count(QStringLiteral("stopped"), stopped_);
+  count(QStringLiteral("not_sent"), not_sent_);
   out.emplace_back(QStringLiteral("round_trip_min_ms"), ms_text(round_trip_min_ms()));
   out.emplace_back(QStringLiteral("round_trip_mean_ms"), ms_text(round_trip_mean_ms()));
   out.emplace_back(QStringLiteral("round_trip_p95_ms"), ms_text(round_trip_p95_ms()));

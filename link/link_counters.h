@@ -22,9 +22,18 @@ class LinkCounters {
   quint64 attempts() const { return attempts_; }  // every frame sent
   quint64 good_replies() const { return good_; }
   quint64 time_outs() const { return time_outs_; }
+  // Attempts given up because the work was stopped, and frames the line did
+  // not take (it went away): with the good, timed-out, refused and exception
+  // replies they account for every attempt once.
+  quint64 stopped() const { return stopped_; }
+  quint64 not_sent() const { return not_sent_; }
+  // good + time-outs + refused + exceptions + stopped + not sent.
+  quint64 verdicts() const;
   quint64 crc_errors() const { return refused(AttemptVerdict::CrcError); }
   // Replies that came but were not the answer: CRC error, short reply,
-  // parity error, wrong address, function, byte count or echo.
+  // parity error, wrong address, function, byte count or echo; on a Modbus
+  // TCP line wrong transaction id, protocol id or length; and frames plainly
+  // of the other framing.
   quint64 refused(AttemptVerdict reason) const;
   quint64 refused_total() const;
   quint64 exceptions() const;
@@ -45,6 +54,7 @@ class LinkCounters {
   // Every counter as "name value", one per line, names stable for scripts:
   // requests, attempts, good_replies, time_outs, crc_errors, refused_<reason>
   // (each reason, also at 0), exceptions, exception_<code> (each code seen),
+  // stopped, not_sent,
   // round_trip_{min,mean,p95,max}_ms, bytes_sent, bytes_received.
   std::vector<std::pair<QString, QString>> lines() const;
 
@@ -58,6 +68,8 @@ class LinkCounters {
   quint64 attempts_ = 0;
   quint64 good_ = 0;
   quint64 time_outs_ = 0;
+  quint64 stopped_ = 0;
+  quint64 not_sent_ = 0;
   std::map<AttemptVerdict, quint64> refused_;
   std::map<int, quint64> exceptions_;
   quint64 bytes_sent_ = 0;
