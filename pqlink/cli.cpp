@@ -16,6 +16,7 @@ const std::vector<ProgramOption>& program_options() {
       {"--serial", "DEVICE"},
       {"--baud", "B", {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"}},
       {"--tcp", "HOST:PORT"},
+      {"--framing", "F", {"rtu", "mbap"}},
       {"--address", "A"},
       {"--timeout", "MS"},
       {"--trace"},
@@ -32,13 +33,16 @@ namespace {
 // The usage text: the program's options, then each verb's line from the table.
 QString usage_text() {
   QString text = QStringLiteral(
-      "usage: pqlink (--serial DEVICE [--baud B] | --tcp HOST:PORT) [--address A] [--timeout MS]\n"
+      "usage: pqlink (--serial DEVICE [--baud B] | --tcp HOST:PORT [--framing rtu|mbap])\n"
+      "              [--address A] [--timeout MS]\n"
       "              [--trace] [--stats] [--journal FILE | --no-journal] VERB\n"
       "       pqlink --version\n"
       "verbs:\n");
   for (const Verb& verb : verb_table())
     text += QStringLiteral("  ") + verb.usage + QLatin1Char('\n');
   text += QStringLiteral(
+      "--framing: over --tcp, rtu (default) for a transparent serial-to-network converter,\n"
+      "           mbap for a Modbus TCP gateway (usually port 502; --address is the unit id)\n"
       "--timeout: the reply timer, 1000 ms; 3000 ms for records, as in the records window\n"
       "--trace: every frame in hex on stderr; --stats: the link's counters on stderr when\n"
       "         the verb ends, one 'stats NAME VALUE' line each\n"
@@ -53,6 +57,7 @@ struct Options {
   int baud = 9600;
   QString tcp_host;
   quint16 tcp_port = 0;
+  Framing framing = Framing::Rtu;
   int address = 1;
   int timeout_ms = 0;  // the reply timer; 0: the verb's own (reply_timeout_for)
   bool trace = false;
@@ -84,6 +89,9 @@ JournalChoice journal_choice(const Options& options) {
     choice.baud = options.baud;
   } else {
     choice.line = QStringLiteral("%1:%2").arg(options.tcp_host).arg(options.tcp_port);
+    // The journal's line says how it was spoken to when that is not plain RTU.
+    if (options.framing == Framing::Mbap)
+      choice.line += QStringLiteral(" ") + QString::fromLatin1(framing_name(options.framing));
   }
   return choice;
 }
@@ -110,6 +118,14 @@ Options parse(const QStringList& args) {
       options.tcp_host = endpoint.left(colon);
       options.tcp_port =
           static_cast<quint16>(parse_in_range(endpoint.mid(colon + 1), "port", 1, 65535));
+    } else if (a == QLatin1String("--framing")) {
+      const QString framing = next("--framing");
+      if (framing == QLatin1String("mbap"))
+        options.framing = Framing::Mbap;
+      else if (framing == QLatin1String("rtu"))
+        options.framing = Framing::Rtu;
+      else
+        throw UsageError(QStringLiteral("--framing takes rtu or mbap, not %1").arg(framing));
     } else if (a == QLatin1String("--address")) {
       options.address = parse_in_range(next("--address"), "--address", 0, 255);
     } else if (a == QLatin1String("--timeout")) {
@@ -137,6 +153,8 @@ Options parse(const QStringList& args) {
   const Verb* verb = find_verb(options.verb[0]);
   if (options.serial_device.isEmpty() == options.tcp_host.isEmpty() && (!verb || verb->needs_link))
     throw UsageError(QStringLiteral("give exactly one of --serial DEVICE and --tcp HOST:PORT"));
+  if (options.framing == Framing::Mbap && options.tcp_host.isEmpty())
+    throw UsageError(QStringLiteral("--framing mbap goes with --tcp HOST:PORT"));
   return options;
 }
 
@@ -193,7 +211,11 @@ int run_pqlink(const QStringList& args, QTextStream& out, QTextStream& err) {
                         : event.direction == TrafficDirection::Received ? "<<"
                                                                         : "xx";
     err << event.time.toString(QStringLiteral("HH:mm:ss.zzz")) << ' ' << arrow << " #"
-        << event.request_id << ' ' << to_hex(event.bytes);
+        << event.request_id << ' ';
+    // A Modbus TCP frame's header fields lead its line.
+    const QString header = mbap_header_text(decode_traffic(event));
+    if (!header.isEmpty()) err << '[' << header << "] ";
+    err << to_hex(event.bytes);
     // A reply that is not the answer says why; a silence says so.
     if (event.direction == TrafficDirection::Received &&
         event.verdict.verdict != AttemptVerdict::Good)
@@ -214,6 +236,7 @@ int run_pqlink(const QStringList& args, QTextStream& out, QTextStream& err) {
   } stats_printer{options, counters, err};
   if (!options.tcp_host.isEmpty()) {
     core.set_network_mode(true);
+    core.set_framing(options.framing);
     QString error;
     if (!core.tcp().connect_and_wait(options.tcp_host, options.tcp_port, timeout_ms * 3, &error)) {
       err << "pqlink: cannot connect to " << options.tcp_host << ':' << options.tcp_port << ": "

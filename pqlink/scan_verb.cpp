@@ -33,25 +33,28 @@ search::SearchPlan parse(const QStringList& args) {
 // Prints each instrument as it is found and keeps the progress line.
 class ConsoleSearchView : public search::SearchView {
  public:
-  ConsoleSearchView(QTextStream& out, QTextStream& err, bool progress)
-      : out_(out), line_(err, progress) {}
+  // Behind a Modbus TCP gateway the addresses are unit ids and no baud rate applies.
+  ConsoleSearchView(QTextStream& out, QTextStream& err, bool progress, bool units)
+      : out_(out), line_(err, progress), units_(units) {}
   void search_progress(int done, int total, int address, int baud) override {
-    line_.show(QStringLiteral("scan %1 of %2: address %3, %4 baud ")
-                   .arg(done)
-                   .arg(total)
-                   .arg(address)
-                   .arg(baud),
+    line_.show(QStringLiteral("scan %1 of %2: %3 ").arg(done).arg(total).arg(where(address, baud)),
                done <= 0);
   }
   void instrument_found(const search::SearchHit& hit) override {
     line_.close();
-    out_ << "address " << hit.address << ", " << hit.baud << " baud: " << hit.identity << Qt::endl;
+    out_ << where(hit.address, hit.baud) << ": " << hit.identity << Qt::endl;
   }
   void search_ended(int, int, bool) override { line_.close(); }
 
  private:
+  QString where(int address, int baud) const {
+    if (units_) return QStringLiteral("unit %1").arg(address);
+    return QStringLiteral("address %1, %2 baud").arg(address).arg(baud);
+  }
+
   QTextStream& out_;
   ProgressLine line_;
+  bool units_;
 };
 
 }  // namespace
@@ -59,7 +62,7 @@ class ConsoleSearchView : public search::SearchView {
 int verb_scan(RequestCycle& link, const QStringList& args, QTextStream& out, QTextStream& err,
               bool show_progress) {
   const search::SearchPlan plan = parse(args);
-  ConsoleSearchView view(out, err, show_progress);
+  ConsoleSearchView view(out, err, show_progress, link.link().framing() == Framing::Mbap);
   ConsolePrompter prompter(err);  // "未找到仪表！", or why the line could not be used
   search::SearchSequence scan(ViewChannel<search::SearchView>(view), plan);
   run_headless(link, scan, prompter);

@@ -13,6 +13,13 @@ const std::vector<int>& standard_bauds() {
   return bauds;
 }
 
+namespace {
+
+// Modbus's gateway path unavailable (10) and gateway target failed to respond (11).
+bool is_gateway_exception(int code) { return code == 10 || code == 11; }
+
+}  // namespace
+
 SearchSequence::SearchSequence(ViewChannel<SearchView> view, SearchPlan plan)
     : view_(std::move(view)), plan_(std::move(plan)) {}
 
@@ -56,6 +63,8 @@ void SearchSequence::run(SequenceContext& context) {
       }
       ++probes_;
       if (!r.good() && r.outcome != Outcome::Exception) continue;
+      // A gateway answers for a unit id where nobody is: that is no instrument.
+      if (r.outcome == Outcome::Exception && is_gateway_exception(r.exception_code)) continue;
       SearchHit hit{address, baud,
                     r.good() ? probe_identity(r.reply.mid(3, 2 * kProbeRegisters))
                              : QStringLiteral("异常应答 %1").arg(r.exception_code)};

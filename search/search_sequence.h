@@ -8,7 +8,9 @@
 // The link's settings are put back at the end.
 //
 // Over the network the converter's serial side keeps its own baud rate: the
-// addresses are probed once, at the first baud rate of the list.
+// addresses are probed once, at the first baud rate of the list. Behind a
+// Modbus TCP gateway they are unit ids, and the gateway's own exceptions
+// (10, 11: nobody at that unit id) are no instrument.
 #pragma once
 
 #include <QString>

@@ -234,3 +234,51 @@ TEST(SearchOverPqsim, OnlyTheChosenAddressAndBaudAnswerAndNothingIsWritten) {
 
 }  // namespace
 }  // namespace pq::test
+
+namespace pq::test {
+namespace {
+
+// A Modbus TCP gateway with the instrument at unit id 6 behind it: for any
+// other unit id the gateway answers itself, with exception 11 (the target
+// failed to respond).
+class Gateway : public FramePeer {
+ public:
+  explicit Gateway(std::shared_ptr<sim::SimPeer> behind) : behind_(std::move(behind)) {}
+  std::vector<ReplyChunk> on_bytes(const QByteArray& w) override {
+    if (quint8(w[6]) == 6) return behind_->on_bytes(w);
+    QByteArray reply = w.left(4);
+    reply.append(QByteArray::fromHex("0003"));
+    reply.append(w[6]);
+    reply.append(char(quint8(w[7]) | 0x80));
+    reply.append(char(11));
+    return {ReplyChunk{0, reply}};
+  }
+
+ private:
+  std::shared_ptr<sim::SimPeer> behind_;
+};
+
+TEST(SearchSequence, BehindAGatewayItsOwnExceptionsAreNoInstrument) {
+  sim::SimConfig config = at_address(6);
+  config.server.mbap = true;
+  SequenceHarness h(config, LinkSettings{1, 1, 9600});
+  h.link.attach_peer(std::make_shared<Gateway>(h.instrument));
+  h.link.set_framing(Framing::Mbap);
+  Wire wire;
+  wire.watch(h.link);
+  Tally view;
+  SearchPlan plan;
+  plan.first_address = 1;
+  plan.last_address = 8;
+  plan.bauds = {9600};
+  plan.margin_ms = 5;
+  SearchSequence search{ViewChannel<search::SearchView>(view), plan};
+  h.run(search);
+  EXPECT_EQ(wire.answered, 8);  // every unit id answered, by the gateway or the instrument
+  ASSERT_EQ(view.hits.size(), 1u);
+  EXPECT_EQ(view.hits[0].address, 6);
+  EXPECT_TRUE(view.hits[0].identity.startsWith("仪表型号:")) << view.hits[0].identity.toStdString();
+}
+
+}  // namespace
+}  // namespace pq::test
