@@ -9,6 +9,8 @@
 #include "link/fake_peer.h"
 #include "link/request_cycle.h"
 #include "link/scripted_tcp_peer.h"
+#include "link/traffic_decode.h"
+#include "sim/sim_peer.h"
 
 using namespace pq;
 using pq::test::FakePeer;
@@ -261,6 +263,63 @@ TEST(RtuLine, ModbusTcpReplyIsNoticed) {
   EXPECT_EQ(r.attempt_log[0].verdict, AttemptVerdict::MbapFrame);
   EXPECT_TRUE(cycle.last_error().contains(QLatin1String("Modbus TCP mode")))
       << cycle.last_error().toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The traffic of a Modbus TCP line read back from its events alone: each row
+// with its transaction id and unit id, decoded as the request asked; a reply
+// under another transaction refused with that reason.
+TEST(MbapTraffic, RowsCarryTheHeaderAndTheRefusalsTheirReason) {
+  pq::sim::SimConfig config;
+  config.server.mbap = true;
+  config.faults.wrong_transaction_every = 2;
+  auto peer = std::make_shared<pq::sim::SimPeer>(config);
+  LinkCore core;
+  core.attach_peer(peer);
+  core.set_framing(Framing::Mbap);
+  core.set_settings(LinkSettings{1, 1, 9600});
+  std::vector<TrafficRow> rows;
+  core.on_traffic = [&rows](const TrafficEvent& e) { rows.push_back(decode_traffic(e)); };
+  RequestCycle cycle(core);
+  ASSERT_TRUE(cycle.TX(256, ValueKind::Float32, 54).good());  // request 1
+  ASSERT_TRUE(cycle.TX(256, ValueKind::Float32, 54).good());  // 2 refused, 3 good
+  ASSERT_EQ(rows.size(), 6u);
+  int transaction = -1;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    const TrafficRow& row = rows[i];
+    EXPECT_EQ(row.framing, Framing::Mbap);
+    EXPECT_EQ(row.protocol, 0);
+    EXPECT_EQ(row.address, 1);  // the unit id
+    EXPECT_EQ(row.function, 3);
+    if (row.direction == TrafficDirection::Sent) {
+      if (transaction >= 0) {
+        EXPECT_EQ(row.transaction, transaction + 1);
+      }
+      transaction = row.transaction;
+      EXPECT_EQ(row.mbap_length, 6);
+      EXPECT_EQ(row.first_register, 256);
+      EXPECT_EQ(row.register_count, 54);
+      EXPECT_EQ(mbap_header_text(row), QStringLiteral("tid %1 len 6 unit 1").arg(transaction));
+    } else {
+      EXPECT_EQ(row.mbap_length, 3 + 108);
+      EXPECT_EQ(row.byte_count, 108);
+    }
+  }
+  // The reply to request 2 came under another transaction id.
+  EXPECT_NE(rows[3].transaction, rows[2].transaction);
+  EXPECT_EQ(rows[3].verdict.verdict, AttemptVerdict::WrongTransaction);
+  EXPECT_TRUE(rows[3].refused());
+  EXPECT_TRUE(rows[3].values.isEmpty());
+  EXPECT_EQ(verdict_text(rows[3].verdict), QStringLiteral("wrong transaction id"));
+  for (std::size_t good : {1u, 5u}) {
+    EXPECT_EQ(rows[good].transaction, rows[good - 1].transaction);
+    EXPECT_EQ(rows[good].verdict.verdict, AttemptVerdict::Good);
+    EXPECT_EQ(rows[good].values.split(u' ').size(), 27);
+  }
 }
 
 }  // namespace
