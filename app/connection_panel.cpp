@@ -19,6 +19,8 @@ namespace pq::app {
 namespace {
 
 const QString kConnect = QStringLiteral("连接");
+// The port Modbus TCP gateways listen on.
+const QString kModbusTcpPort = QStringLiteral("502");
 const QString kDisconnect = QStringLiteral("断开");
 
 QLabel* make_label(const QString& name, const QString& caption, QWidget* parent) {
@@ -120,6 +122,17 @@ ConnectionPanel::ConnectionPanel(Session& session, QWidget* parent)
   tcp_port_box_ = named(new QLineEdit(defaults.port, network_panel_), indexed("Text2", 1),
                         QStringLiteral("Port："));
   network->addWidget(tcp_port_box_);
+  // The converter's mode: RTU passed through unchanged, or a Modbus TCP gateway.
+  network->addWidget(
+      make_label(QStringLiteral("lblFraming"), QStringLiteral("协议："), network_panel_));
+  framing_box_ =
+      named(new QComboBox(network_panel_), QStringLiteral("cmbFraming"), QStringLiteral("协议："));
+  framing_box_->addItems({QStringLiteral("RTU透传"), QStringLiteral("Modbus TCP")});
+  framing_box_->setToolTip(
+      QStringLiteral("RTU透传：转换器工作在透传模式，RTU帧原样经TCP转发；\n"
+                     "Modbus TCP：网关工作在Modbus TCP转RTU模式（通常端口502），地址即单元标识"));
+  connect(framing_box_, &QComboBox::activated, this, &ConnectionPanel::on_framing_chosen);
+  network->addWidget(framing_box_);
   for (int index : {8, 9}) {
     const QString caption = index == 9 ? QStringLiteral(" 设置..") : QStringLiteral("联机");
     auto* button =
@@ -191,6 +204,8 @@ void ConnectionPanel::load() {
   const NetworkChoice network = settings.network;  // a copy: the boxes write back as they change
   host_box_->setText(network.host);
   tcp_port_box_->setText(network.port);
+  framing_box_->setCurrentIndex(network.framing == Framing::Mbap ? 1 : 0);
+  session_.set_network_framing(network.framing);
   if (network.network_mode) {
     mode_options_[1]->setChecked(true);
     on_mode_selected();
@@ -244,6 +259,13 @@ void ConnectionPanel::on_mode_selected() {
   (network_mode_ ? network_panel_ : serial_panel_)->raise();
   if (connect_button_) connect_button_->setVisible(network_mode_);
   emit link_state_changed();
+}
+
+void ConnectionPanel::on_framing_chosen(int index) {
+  const Framing framing = index == 1 ? Framing::Mbap : Framing::Rtu;
+  if (framing == Framing::Mbap && tcp_port_box_->text().trimmed().isEmpty())
+    tcp_port_box_->setText(kModbusTcpPort);
+  session_.set_network_framing(framing);
 }
 
 void ConnectionPanel::on_connect_button() {

@@ -1,6 +1,7 @@
 // The main window's connection panel, the strip along its top: "仪表设置",
 // the address, port and baud-rate boxes, and the network choice ("串口" or
-// "网口") with the converter's address, port and connect button. What the
+// "网口") with the converter's address, port, framing ("RTU透传" or
+// "Modbus TCP") and connect button. What the
 // boxes say goes to the session at once (the link's settings, the position,
 // mode, host and port saved at exit).
 #pragma once
@@ -50,6 +51,7 @@ class ConnectionPanel : public QWidget {
   void set_connected();
   void set_disconnected();
   void update_mode_options();
+  void on_framing_chosen(int index);
   void take_port_from_box();
   // The settings entry box `box` of boxes_ stands for.
   int& box_entry(int box);
@@ -72,6 +74,7 @@ class ConnectionPanel : public QWidget {
   QWidget* network_panel_ = nullptr;
   QLineEdit* host_box_ = nullptr;
   QLineEdit* tcp_port_box_ = nullptr;
+  QComboBox* framing_box_ = nullptr;  // "cmbFraming": RTU透传 (0) or Modbus TCP (1)
   QPushButton* connect_button_ = nullptr;
 };
 

@@ -157,6 +157,17 @@ void Session::set_network_mode(bool on) {
   network_mode_ = on;
   settings_.network.network_mode = on;
   link_->set_network_mode(on);
+  apply_framing();
+}
+
+void Session::set_network_framing(Framing framing) {
+  settings_.network.framing = framing;
+  apply_framing();
+}
+
+void Session::apply_framing() {
+  const Framing framing = network_mode_ ? settings_.network.framing : Framing::Rtu;
+  link_->configure([framing](LinkCore& link) { link.set_framing(framing); });
 }
 
 void Session::set_network_address(const QString& host, const QString& port) {
@@ -171,6 +182,9 @@ journal::RunStart Session::journal_run_start(const QString& kind) const {
   start.address = link.address;
   if (network_mode_) {
     start.line = settings_.network.host + QLatin1Char(':') + settings_.network.port;
+    // "192.168.1.254:502 Modbus TCP"; a transparent converter's line stays as it was.
+    if (settings_.network.framing == Framing::Mbap)
+      start.line += QLatin1Char(' ') + QString::fromLatin1(framing_name(Framing::Mbap));
   } else {
     start.line = ports_->device_for(link.port);
     start.baud = link.baud;

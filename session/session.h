@@ -96,6 +96,9 @@ class Session : public QObject {
   // The converter's host and port as the connection panel has them (kept in
   // the settings file with the mode).
   void set_network_address(const QString& host, const QString& port);
+  // How the network mode speaks to the converter (kept with host and port);
+  // the serial mode always speaks RTU.
+  void set_network_framing(Framing framing);
   const std::vector<SerialPortEntry>& ports() const { return ports_found_; }
   // The network connection (network mode): its state follows tcp_connected,
   // tcp_closed and tcp_error.
@@ -162,6 +165,8 @@ class Session : public QObject {
     std::unique_ptr<GuiPrompter> prompter;
   };
   void on_sequence_finished(quint64 ticket);
+  // The link frames by the network choice in network mode, RTU on a serial port.
+  void apply_framing();
   void on_idle(bool busy);
   void on_poster_gone(QObject* poster);
   void on_port_denied(const QString& device);

@@ -42,6 +42,8 @@ NetworkChoice read_network_choice(const Workbook& book) {
   choice.network_mode = book.text(1, kRowNetworkMode, 1).trimmed() == QLatin1String("1");
   if (const QString host = book.text(1, kRowNetworkHost, 1); !host.isEmpty()) choice.host = host;
   if (const QString port = book.text(1, kRowNetworkPort, 1); !port.isEmpty()) choice.port = port;
+  if (book.text(1, kRowNetworkFraming, 1).trimmed() == QLatin1String("mbap"))
+    choice.framing = Framing::Mbap;
   return choice;
 }
 
@@ -55,6 +57,9 @@ void write_settings(Workbook& book, const SettingsToSave& settings) {
                 settings.network.network_mode ? QStringLiteral("1") : QStringLiteral("0"));
   book.set_text(1, kRowNetworkHost, 1, settings.network.host);
   book.set_text(1, kRowNetworkPort, 1, settings.network.port);
+  book.set_text(
+      1, kRowNetworkFraming, 1,
+      settings.network.framing == Framing::Mbap ? QStringLiteral("mbap") : QStringLiteral("rtu"));
 }
 
 QString damaged_copy_path(const QString& settings_path) {

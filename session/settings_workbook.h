@@ -3,15 +3,16 @@
 //   row 10 the device title (written only), rows 20-25 the six link-settings
 //   entries (address, port-list position, baud, three without meaning),
 //   row 30 the export folder.
-// Rows 40-42 hold the network choice (mode "1" for the network, host, port),
-// which only this program reads: the rows above keep their meaning, and a file
-// written here still opens as before elsewhere.
-// Every other cell is kept as loaded and written back unchanged.
+// Rows 40-43 hold the network choice (mode "1" for the network, host, port,
+// framing "mbap" for a Modbus TCP gateway), which only this program reads: the rows above keep
+// their meaning, and a file written here still opens as before elsewhere. Every other cell is kept
+// as loaded and written back unchanged.
 #pragma once
 
 #include <QString>
 #include <array>
 
+#include "link/link_types.h"
 #include "platform/workbook.h"
 
 namespace pq::app {
@@ -23,6 +24,7 @@ inline constexpr int kRowExportFolder = 30;
 inline constexpr int kRowNetworkMode = 40;
 inline constexpr int kRowNetworkHost = 41;
 inline constexpr int kRowNetworkPort = 42;
+inline constexpr int kRowNetworkFraming = 43;
 
 // Rows 20-25. In the file the port entry holds the port box's position; in
 // use, the port number n of COMn.
@@ -44,14 +46,17 @@ QString default_export_folder();
 SettingsEntries read_entries(const Workbook& book);
 QString read_export_folder(const Workbook& book);
 
-// The network mode's choice: the mode, the converter's host and port as typed.
+// The network mode's choice: the mode, the converter's host and port as typed,
+// and how it is spoken to (RTU through a transparent converter, or Modbus TCP).
 struct NetworkChoice {
   bool network_mode = false;
   QString host = QStringLiteral("192.168.1.254");  // the converter's factory address
   QString port = QStringLiteral("30000");
+  Framing framing = Framing::Rtu;
   bool operator==(const NetworkChoice&) const = default;
 };
-// Rows 40-42; an empty host or port row gives the default.
+// Rows 40-43; an empty host or port row gives the default, a file without the
+// framing row (written before it existed) RTU.
 NetworkChoice read_network_choice(const Workbook& book);
 
 struct SettingsToSave {
@@ -62,7 +67,7 @@ struct SettingsToSave {
   NetworkChoice network;
 };
 
-// Rows 10, 20-22, 30 and 40-42; row 21 takes the port position, not the port number.
+// Rows 10, 20-22, 30 and 40-43; row 21 takes the port position, not the port number.
 void write_settings(Workbook& book, const SettingsToSave& settings);
 
 // "para.vts.damaged" beside `settings_path`.
