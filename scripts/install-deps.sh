@@ -11,6 +11,7 @@ PACKAGES=(
   xvfb xauth fonts-noto-cjk socat mbpoll poppler-utils
   python3 python3-xlrd python3-openpyxl python3-pymodbus python3-serial python3-serial-asyncio
   dpkg-dev desktop-file-utils appstream lintian
+  libmodbus-dev
 )
 
 missing=()
