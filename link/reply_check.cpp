@@ -104,14 +104,17 @@ ReplyJudgement judge_mbap(const QByteArray& received, const ReplyExpectation& ex
   const auto h = mbap_header(received);
   if (!h) return {};
   const int all = static_cast<int>(received.size());
-  if (h->protocol != 0) {
-    if (const auto rtu = rtu_on_mbap_line(received, expected)) return *rtu;
-    return judged(all, Mismatch::Protocol, Verdict::Good);
-  }
   // The normal reply's length field; a block read may pass the standard's limit.
   const int normal = expected.length > 0 ? expected.length - 2 : 0;
-  if (h->length < 2 || h->length > qMax(kMbapStandardMaxLength, normal))
-    return judged(all, Mismatch::Length, Verdict::Good);
+  const bool length_fits = h->length >= 2 && h->length <= qMax(kMbapStandardMaxLength, normal);
+  // A header that is not this request's may be no header at all: an RTU
+  // write echo of register 0 reads as protocol 0 and length 2.
+  if (h->protocol != 0 || !length_fits || h->transaction != expected.transaction) {
+    const auto rtu = rtu_on_mbap_line(received, expected);
+    if (rtu && rtu->verdict != Verdict::Incomplete) return *rtu;
+    if (h->protocol != 0) return rtu ? *rtu : judged(all, Mismatch::Protocol, Verdict::Good);
+  }
+  if (!length_fits) return judged(all, Mismatch::Length, Verdict::Good);
   const int whole = h->frame_size();
   if (h->transaction != expected.transaction) {
     if (all < whole) return {};  // the frame is taken whole, then dropped or refused

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "link/fake_peer.h"
+#include "link/page_lock.h"
 #include "link/request_cycle.h"
 #include "link/scripted_tcp_peer.h"
 #include "link/traffic_decode.h"
@@ -319,6 +320,45 @@ TEST(MbapTraffic, RowsCarryTheHeaderAndTheRefusalsTheirReason) {
     EXPECT_EQ(rows[good].transaction, rows[good - 1].transaction);
     EXPECT_EQ(rows[good].verdict.verdict, AttemptVerdict::Good);
     EXPECT_EQ(rows[good].values.split(u' ').size(), 27);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The program's words when the page lock is answered in the other framing:
+// which mode the converter seems to be in, both ways.
+TEST(WrongMode, ThePageLockSaysWhichModeToChoose) {
+  struct Case {
+    Framing line;
+    Answer answer;
+    const char* says;
+  };
+  const Case cases[] = {
+      {Framing::Rtu,
+       [](const QByteArray& w) { return frame(mbap(u16(w, 0), 0, 6, kAddress, w.mid(1, 5))); },
+       "网关可能工作在Modbus TCP模式"},
+      {Framing::Mbap,
+       [](const QByteArray& w) { return frame(test::write_reply(kAddress, u16(w, 8))); },
+       "转换器可能工作在透传模式"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(framing_name(c.line));
+    auto peer = std::make_shared<FakePeer>();
+    peer->set_default(c.answer);
+    LinkCore core;
+    core.attach_peer(peer);
+    core.set_framing(c.line);
+    core.set_settings(LinkSettings{kAddress, 1, 9600});
+    CycleOptions options;
+    options.reply_timeout_ms = kTimeout;
+    RequestCycle cycle(core, options);
+    const PageCheck check = lock_and_check_page(cycle);
+    EXPECT_FALSE(check.confirmed);
+    EXPECT_TRUE(check.message.startsWith(QStringLiteral("锁定0页数据失败！")));
+    EXPECT_TRUE(check.message.contains(QString::fromUtf8(c.says))) << check.message.toStdString();
+    EXPECT_EQ(peer->written().size(), 1u);  // refused at once, not tried again
   }
 }
 
