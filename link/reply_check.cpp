@@ -64,20 +64,16 @@ bool mbap_header_for(const QByteArray& received, const ReplyExpectation& expecte
          h->unit == expected.address && (u8(received, 7) & ~kExceptionBit) == expected.function;
 }
 
+// The RTU verdict comes at the same byte as ever; a frame refused there for
+// its CRC whose bytes are a Modbus TCP header for this request is refused as
+// the other framing instead (its last bytes belong to nobody, as after any refusal).
 ReplyJudgement judge_on_rtu_line(const QByteArray& received, const ReplyExpectation& expected) {
   const ReplyJudgement j = judge_rtu(received, expected);
-  if (j.verdict == Verdict::Good || j.verdict == Verdict::Exception) return j;
-  if (mbap_header_for(received, expected)) {
-    const int whole = mbap_header(received)->frame_size();
-    if (received.size() < whole) return {};  // the rest of the MBAP frame decides
-    return judged(whole, Mismatch::OtherFraming, Verdict::Good);
-  }
-  // Too few bytes yet to tell a refused RTU frame from the start of an MBAP
-  // header (protocol id 0): wait for the header.
-  if (j.verdict == Verdict::Bad && received.size() < kMbapHeaderLength + 1 &&
-      (received.size() < 4 || (u8(received, 2) == 0 && u8(received, 3) == 0)))
-    return {};
-  return j;
+  // A frame whose CRC holds is RTU, whatever its bytes read as.
+  if (j.verdict != Verdict::Bad || j.mismatch != Mismatch::Crc ||
+      !mbap_header_for(received.left(j.length), expected))
+    return j;
+  return judged(j.length, Mismatch::OtherFraming, Verdict::Good);
 }
 
 ReplyExpectation as_rtu(ReplyExpectation expected) {
