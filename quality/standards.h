@@ -29,9 +29,9 @@ inline constexpr std::array<Judgement, 2> kJudgements = {Judgement::kHarmonicLim
 // A report's standard set: the limits of each quantity it judges.
 struct ReportSet {
   QString basis;  // the report's "依据" line
-  // The supply voltage's band for a system of this line voltage (V); none
-  // where the set has no figure for it.
-  std::optional<DeviationLimit> (*voltage)(double line_v) = nullptr;
+  // The supply voltage's band for a system of this nominal phase voltage (V)
+  // and supply; none where the set has no figure for it.
+  std::optional<DeviationLimit> (*voltage)(double phase_v, Supply supply) = nullptr;
   // The frequency's band; no function: the set holds no frequency figure.
   std::optional<DeviationLimit> (*frequency)(bool small_capacity) = nullptr;
   // The harmonic-limit standard THDu is held to, at the level of the line voltage.

@@ -15,6 +15,21 @@ bool DeviationLimit::within(double deviation) const {
   return true;
 }
 
+namespace {
+
+bool at_most(double v, double edge) {
+  return v <= edge + kEdge * std::abs(edge) || static_cast<float>(v) <= static_cast<float>(edge);
+}
+
+}  // namespace
+
+bool DeviationLimit::admits(double measured, double reference, double per_unit) const {
+  if (!std::isfinite(measured)) return false;
+  if (low && !at_most(reference + *low * per_unit, measured)) return false;
+  if (high && !at_most(measured, reference + *high * per_unit)) return false;
+  return true;
+}
+
 double voltage_deviation_percent(double measured, double nominal) {
   return (measured - nominal) / nominal * 100.0;
 }

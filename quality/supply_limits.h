@@ -20,6 +20,12 @@ struct DeviationLimit {
   double share = 1.0;
 
   bool within(double deviation) const;
+  // Whether a measured value (V, Hz, %) lies within the band whose edges are
+  // reference + edge x per_unit (per_unit = nominal / 100 for a % of the
+  // nominal, 1 for Hz or a THD). The instrument sends single precision: a
+  // value equal to an edge in single precision lies on it (50.2 Hz arrives
+  // as 50.20000076, 246.1 V as 246.1000061).
+  bool admits(double measured, double reference, double per_unit) const;
 };
 
 // Voltage deviation in % = (measured - nominal) / nominal x 100.

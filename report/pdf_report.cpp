@@ -21,7 +21,7 @@ bool write_pdf_report(const QString& path, const ReportInput& input, const quali
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     writer.setResolution(pdf::kDpi);
     writer.setTitle(QStringLiteral("电能质量统计报告 %1").arg(input.title.instrument));
-    writer.setCreator(QStringLiteral("pqdesk %1").arg(input.title.program_version));
+    writer.setCreator(pdf::program_text(input.title.program_version));
     QPainter painter;
     if (!painter.begin(&writer)) {
       if (error) *error = QStringLiteral("cannot start the PDF");

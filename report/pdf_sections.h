@@ -10,6 +10,11 @@
 
 namespace pq::report::pdf {
 
+// "pqdesk 0.1" for a bare version, the run's own words when they name the program.
+QString program_text(const QString& version);
+// The instrument's identity, "未读取" when the run holds none.
+QString instrument_text(const QString& identity);
+
 double title_block(Sheet& s, const ReportInput& in, const quality::PollReport& r, double y);
 double verdict_table(Sheet& s, const quality::PollReport& r, double y);
 void voltage_trend(Sheet& s, const ReportInput& in, const quality::PollReport& r, double y,
