@@ -100,6 +100,20 @@ std::vector<Standard> registry() {
   en_set.report.harmonics = QStringLiteral("en50160");
   // EN 50160 holds THD to 8 % for 95 % of the values, as the supply voltage.
   en_set.report.thd_share = 0.95;
+  // Over each week: every 10-minute value within +10 %/-15 %, the 10-second
+  // frequency means within +-1 % for 99.5 % and +4 %/-6 % always, each
+  // harmonic order up to 25 within its limit for 95 % of the values.
+  en_set.report.voltage_always = []() -> std::optional<DeviationLimit> {
+    return en50160_voltage_always();
+  };
+  en_set.report.frequency_10s = []() -> std::optional<DeviationLimit> {
+    return en50160_frequency();
+  };
+  en_set.report.frequency_10s_always = []() -> std::optional<DeviationLimit> {
+    return en50160_frequency_always();
+  };
+  en_set.report.last_assessed_order = 25;
+  en_set.report.harmonic_share = 0.95;
   all.push_back(en_set);
 
   return all;

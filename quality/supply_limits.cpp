@@ -68,6 +68,37 @@ DeviationLimit en50160_voltage() {
   return l;
 }
 
+DeviationLimit en50160_voltage_always() {
+  DeviationLimit l;
+  l.title = QStringLiteral("EN 50160 supply voltage, all values");
+  l.source = QStringLiteral("EN 50160, supply voltage variations");
+  l.unit = QStringLiteral("%");
+  l.low = -15.0;
+  l.high = 10.0;
+  return l;
+}
+
+DeviationLimit en50160_frequency() {
+  DeviationLimit l;
+  l.title = QStringLiteral("EN 50160 power frequency");
+  l.source = QStringLiteral("EN 50160, power frequency (10-second means)");
+  l.unit = QStringLiteral("Hz");
+  l.low = -0.5;
+  l.high = 0.5;
+  l.share = 0.995;
+  return l;
+}
+
+DeviationLimit en50160_frequency_always() {
+  DeviationLimit l;
+  l.title = QStringLiteral("EN 50160 power frequency, all values");
+  l.source = QStringLiteral("EN 50160, power frequency (10-second means)");
+  l.unit = QStringLiteral("Hz");
+  l.low = -3.0;
+  l.high = 2.0;
+  return l;
+}
+
 DeviationLimit gb15945(bool small_capacity) {
   DeviationLimit l;
   const double band = small_capacity ? 0.5 : 0.2;

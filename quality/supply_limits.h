@@ -39,6 +39,12 @@ enum class Supply { kThreePhase, kSinglePhase };
 std::optional<DeviationLimit> gb12325(double nominal_v, Supply supply);
 // EN 50160: within +-10 % of the nominal for 95 % of the values.
 DeviationLimit en50160_voltage();
+// EN 50160: every 10-minute value within +10 % / -15 % of the nominal.
+DeviationLimit en50160_voltage_always();
+// EN 50160, 10-second means of the frequency (interconnected systems):
+// 50 Hz +-1 % for 99.5 % of them, +4 % / -6 % for all, in Hz.
+DeviationLimit en50160_frequency();
+DeviationLimit en50160_frequency_always();
 // GB/T 15945-2008: +-0.2 Hz, or +-0.5 Hz in systems of small capacity.
 DeviationLimit gb15945(bool small_capacity);
 
