@@ -24,5 +24,9 @@ void deviation_histogram(Sheet& s, const quality::PollReport& r, double y, doubl
 void harmonic_chart(Sheet& s, const ReportInput& in, const quality::PollReport& r, double y,
                     double h);
 void footer(Sheet& s, const ReportInput& in, int page, int pages);
+// Needs in.assessment: the weekly verdict with the 10-minute trend; the
+// harmonic orders, the slow events and what is not assessed.
+void assessment_page(Sheet& s, const ReportInput& in, const quality::RunAssessment& a);
+void events_page(Sheet& s, const ReportInput& in, const quality::RunAssessment& a);
 
 }  // namespace pq::report::pdf
