@@ -117,10 +117,10 @@ QStringList verdict_headings() {
 }
 
 QString period_text(const quality::PeriodVerdict& p, int utc_offset_s) {
-  const QString span = QStringLiteral("%1 至 %2")
-                           .arg(local_time_text(p.start_ms, utc_offset_s).left(16),
-                                local_time_text(p.end_ms, utc_offset_s).left(16));
-  return p.whole_run ? QStringLiteral("全程 ") + span : span;
+  if (p.whole_run) return QStringLiteral("全程");
+  // A week: its first and last day.
+  return QStringLiteral("%1～%2").arg(local_time_text(p.start_ms, utc_offset_s).mid(5, 5),
+                                      local_time_text(p.end_ms - 1, utc_offset_s).mid(5, 5));
 }
 
 std::vector<QStringList> verdict_rows(const quality::SetVerdict& s, int utc_offset_s) {

@@ -28,6 +28,7 @@ Workbook events_workbook(const quality::RunAssessment& a, int utc_offset_s);
 // 时段, 指标, 限值, N, N1, N2, 95%值, 结论 for each period of a set.
 QStringList verdict_headings();
 std::vector<QStringList> verdict_rows(const quality::SetVerdict& s, int utc_offset_s);
+// "03-01～03-07" for a week, "全程" for the whole run.
 QString period_text(const quality::PeriodVerdict& p, int utc_offset_s);
 
 }  // namespace pq::report

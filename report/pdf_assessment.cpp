@@ -151,10 +151,10 @@ void assessment_page(Sheet& s, const ReportInput& in, const RunAssessment& a) {
     y += 5;
   }
   y += 5;
-  const std::vector<Column> columns = {{QStringLiteral("时段"), 46},  {QStringLiteral("指标"), 26},
-                                       {QStringLiteral("限值"), 38},  {QStringLiteral("N"), 12},
-                                       {QStringLiteral("N1"), 11},    {QStringLiteral("N2"), 10},
-                                       {QStringLiteral("95%值"), 16}, {QStringLiteral("结论"), 15}};
+  const std::vector<Column> columns = {{QStringLiteral("时段"), 22},  {QStringLiteral("指标"), 29},
+                                       {QStringLiteral("限值"), 61},  {QStringLiteral("N"), 12},
+                                       {QStringLiteral("N1"), 10},    {QStringLiteral("N2"), 10},
+                                       {QStringLiteral("95%值"), 17}, {QStringLiteral("结论"), 13}};
   for (std::size_t k = 0; k < a.sets.size(); ++k) {
     const quality::SetVerdict& set = a.sets[k];
     s.text(kLeft, y, kRight - kLeft, 6,
@@ -212,7 +212,7 @@ void events_page(Sheet& s, const ReportInput& in, const RunAssessment& a) {
   } else {
     // Two halves side by side: order, limit, N, N1, 95 %, verdict.
     const double half = (kRight - kLeft) / 2;
-    const double widths[] = {12, 22, 12, 10, 14, 17};
+    const double widths[] = {10, 28, 11, 9, 13, 14};
     const char* titles[] = {"次数", "限值", "N", "N1", "95%值", "结论"};
     const std::size_t per_column = (orders.size() + 1) / 2;
     for (int side = 0; side < 2; ++side) {
