@@ -528,5 +528,56 @@ TEST_F(JournalWindowTest, QualityReportOfAPatrolRunInTheWindowAndAsAPdf) {
       << pages.toStdString();
 }
 
+TEST_F(JournalWindowTest, EventsAndTheWeeklyVerdictInADialogOfTheirOwn) {
+  app::MainOptions o = journal_options();
+  o.peer = instrument().make();
+  open_with(o);
+  // 20 minutes polled every second from a whole 10 minutes of UTC: five
+  // polls at 190 V, one at 150 V, a lost line of three failed polls.
+  journal::Journal& j = journal();
+  const QDateTime start(QDate(2026, 3, 1), QTime(0, 0), Qt::UTC);
+  const qint64 run = j.begin_run({live::kPatrolRun, start, 1, {}, 9600, {}, {}});
+  for (int i = 0; i < 1200; ++i) {
+    if (i >= 900 && i < 903) {
+      j.append_gap(run, start.addSecs(i));
+      continue;
+    }
+    const double u = i >= 300 && i < 305 ? 190 : i == 400 ? 150 : 220;
+    j.append_poll(run, start.addSecs(i), block(u, 50.0, 2.0));
+  }
+  j.end_run(run, true, start.addSecs(1200));
+  journal_window::frm_journal* w = open_journal_window();
+  QPushButton* events = w->events_button();
+  ASSERT_TRUE(events);
+  EXPECT_EQ(events->objectName(), QStringLiteral("cmdEvents"));
+  EXPECT_EQ(events->accessibleName(), QStringLiteral("事件与周评估"));
+  ASSERT_TRUE(w->show_run(run));
+  ASSERT_TRUE(events->isEnabled());
+  events->click();
+  auto* dialog = w->findChild<QDialog*>("dlgEvents");
+  ASSERT_TRUE(dialog);
+  auto* table = dialog->findChild<QTableWidget*>("tblEvents");
+  ASSERT_TRUE(table);
+  // The under-voltage alone: the one-poll dip and the lost line are none.
+  ASSERT_EQ(table->rowCount(), 1);
+  EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("欠电压"));
+  EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("2026-03-01 00:05:00"));
+  EXPECT_EQ(table->item(0, 2)->text(), QStringLiteral("2026-03-01 00:05:05"));
+  EXPECT_EQ(table->item(0, 5)->text(), QStringLiteral("5"));
+  const QString summary = dialog->findChild<QLabel*>("lblAssessment")->text();
+  // The second interval holds the failed polls: flagged.
+  EXPECT_TRUE(summary.contains(QStringLiteral("10分钟值 2 个，标记 1 个")))
+      << summary.toStdString();
+  QTableWidget* verdict = dialog->findChild<QTableWidget*>("tblVerdict");
+  ASSERT_GT(verdict->rowCount(), 0);
+  EXPECT_EQ(verdict->item(0, 1)->text(), QStringLiteral("电压偏差"));
+  EXPECT_EQ(verdict->item(0, 3)->text(), QStringLiteral("1"));  // N: the unflagged interval
+  // The EN set: the same run, its own limits.
+  dialog->findChild<QComboBox*>("cboStandard")->setCurrentIndex(1);
+  dialog->findChild<QPushButton*>("cmdAssess")->click();
+  EXPECT_TRUE(verdict->item(0, 2)->text().contains(QStringLiteral("±10%")))
+      << verdict->item(0, 2)->text().toStdString();
+}
+
 }  // namespace
 }  // namespace pq::test
