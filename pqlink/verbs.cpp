@@ -40,8 +40,9 @@ const std::vector<Verb>& verb_table() {
        .run = verb_poll},
       {.name = "patrol",
        .usage =
-           "patrol --count N [--delay S] --export FILE   N polls logged to .XLS, .xlsx or .csv",
-       .options = {{"--count"}, {"--delay"}, {"--export"}},
+           "patrol --count N [--delay S] [--harmonics-every MIN] --export FILE   N polls logged to "
+           ".XLS, .xlsx or .csv; the harmonic tables every MIN minutes kept in the journal",
+       .options = {{"--count"}, {"--delay"}, {"--harmonics-every"}, {"--export"}},
        .run =
            [](VerbCall& c) {
              PatrolClock clock = system_patrol_clock();
