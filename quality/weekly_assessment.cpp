@@ -145,6 +145,7 @@ void WeeklyAssessment::add(const TenMinuteValue& v) {
     week_->tallies.resize(result_.quantities.size());
   }
   last_end_ms_ = v.start_ms + kTenMinutesMs;
+  week_->end_ms = last_end_ms_;
   for (Period* p : {&*week_, &run_}) {
     ++p->intervals;
     if (v.flagged()) ++p->flagged;
@@ -187,7 +188,8 @@ PeriodVerdict WeeklyAssessment::verdict_of(Period& p, std::int64_t end_ms, bool 
 }
 
 void WeeklyAssessment::close_week() {
-  result_.periods.push_back(verdict_of(*week_, week_->start_ms + kWeekMs, false));
+  // A week ends with its last interval (the run's last week may be short).
+  result_.periods.push_back(verdict_of(*week_, week_->end_ms, false));
   week_.reset();
 }
 

@@ -56,7 +56,9 @@ struct QuantityVerdict {
 };
 
 struct PeriodVerdict {
-  std::int64_t start_ms = 0, end_ms = 0;  // [start, end): 7 days, or the whole run
+  // [start, end): a week from the first interval (to the end of its last
+  // interval), or the whole run.
+  std::int64_t start_ms = 0, end_ms = 0;
   bool whole_run = false;
   std::int64_t intervals = 0, flagged = 0;  // 10-minute values, and those left out
   std::vector<QuantityVerdict> rows;        // in the order of the quantities
@@ -86,7 +88,7 @@ class WeeklyAssessment {
     QuantityVerdict verdict(const AssessedQuantity& q, std::size_t index);
   };
   struct Period {
-    std::int64_t start_ms = 0, intervals = 0, flagged = 0;
+    std::int64_t start_ms = 0, end_ms = 0, intervals = 0, flagged = 0;
     std::vector<Tally> tallies;
   };
   void close_week();

@@ -72,8 +72,9 @@ QString harmonics_summary(const quality::SetVerdict& set, const quality::PeriodV
 void flagged_trend(Sheet& s, const ReportInput& in, const RunAssessment& a, double y, double h) {
   double lo = in.options.nominal_v * 0.9, hi = in.options.nominal_v * 1.1;
   for (const auto& v : a.intervals) {
-    if (std::isfinite(v.voltage_min)) lo = std::min(lo, v.voltage_min);
-    if (std::isfinite(v.voltage_max)) hi = std::max(hi, v.voltage_max);
+    if (!std::isfinite(v.voltage[0])) continue;
+    lo = std::min(lo, v.voltage[0]);
+    hi = std::max(hi, v.voltage[0]);
   }
   const double pad = (hi - lo) * 0.05;
   const Plot plot =

@@ -102,6 +102,8 @@ TEST(WeeklyAssessment, WeeksCutAtSevenDaysFromTheFirstInterval) {
   EXPECT_EQ(s.periods[0].intervals, per_week);
   EXPECT_TRUE(s.periods[0].complies());
   EXPECT_EQ(s.periods[1].intervals, 10);
+  EXPECT_EQ(s.periods[1].end_ms, kT0 + kWeekMs + 10 * kTenMinutesMs)
+      << "ends with its last interval";
   EXPECT_FALSE(s.periods[1].complies());
   EXPECT_TRUE(s.periods[2].whole_run);
   EXPECT_EQ(s.periods[2].intervals, per_week + 10);
