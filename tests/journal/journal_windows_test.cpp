@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -25,6 +26,7 @@
 
 #include "app/journal_notice.h"
 #include "app/main_window_fixture.h"
+#include "harmonics/acquisition_capture.h"
 #include "journal/write_budget_vfs.h"
 #include "journal_window/frm_journal.h"
 #include "live/patrol_journal.h"
@@ -94,6 +96,49 @@ TEST_F(JournalInTheProgram, APatrolKeepsEveryPollWithAllValuesAndAFailedPollAsAG
   // A single poll is no patrol: nothing more is kept.
   single_poll();
   EXPECT_EQ(runs().size(), 1u);
+}
+
+// "巡检读谐波" at every minute: the patrol's first good poll is followed by the
+// harmonic tables, kept with the patrol's run; the box waits while it runs.
+TEST_F(JournalInTheProgram, APatrolReadsTheHarmonicTablesAndKeepsThemWithItsRun) {
+  app::MainOptions o = journal_options();
+  auto peer = std::make_shared<FakePeer>();
+  const LiveInstrument live = instrument();
+  peer->set_default([values = live.values](const QByteArray& f) -> FakePeer::Reply {
+    const int address = quint8(f[0]);
+    if (quint8(f[1]) == 0x10) return FakePeer::whole(write_reply(address, 0));
+    const int reg = (quint8(f[2]) << 8) | quint8(f[3]);
+    const int count = (quint8(f[4]) << 8) | quint8(f[5]);
+    QByteArray data;
+    if (reg == 0) return FakePeer::whole(read_reply(address, QByteArray("\x00\x00\x00\x00", 4)));
+    if (reg == 256)
+      for (float v : values) data.append(float_to_bytes(v));
+    else  // the harmonic summary and tables: order k at k %
+      for (int k = 0; k < count / 2; ++k) data.append(float_to_bytes(k == 0 ? 100.0f : 0.5f * k));
+    return FakePeer::whole(read_reply(address, data));
+  });
+  o.peer = peer;
+  open_with(o);
+  auto* every = window_->findChild<QComboBox*>("cboHarmonicsEvery");
+  ASSERT_TRUE(every);
+  EXPECT_EQ(every->accessibleName(), QStringLiteral("巡检读谐波"));
+  EXPECT_EQ(every->currentData().toInt(), 0) << "not read unless asked";
+  every->setCurrentIndex(every->findData(1));
+  button("Command1(0)")->click();
+  ASSERT_TRUE(wait_for([&] { return !runs().empty() && runs().back().captures >= 1; }));
+  EXPECT_FALSE(every->isEnabled());
+  button("Command1(0)")->click();  // 停止
+  ASSERT_TRUE(wait_for([&] { return idle(); }));
+  EXPECT_TRUE(every->isEnabled());
+  const auto captures = journal().captures(runs().back().id);
+  ASSERT_EQ(captures.size(), 1u) << "a minute has not passed";
+  EXPECT_EQ(captures[0].what, harmonics::kTablesCapture);
+  const QJsonArray orders = QJsonDocument::fromJson(captures[0].payload)
+                                .object()
+                                .value(QStringLiteral("voltage_harmonics"))
+                                .toArray();
+  ASSERT_EQ(orders.size(), 50);
+  EXPECT_DOUBLE_EQ(orders[4].toDouble(), 2.0);  // order 5, entry 4
 }
 
 // Polls back to back: the window is told of a poll after the journal has it,
