@@ -134,5 +134,36 @@ TEST(AssessmentReader, PythonRecomputesTheFiguresFromTheJournalAndAgrees) {
   std::cout << reader.out.toStdString();
 }
 
+TEST(AssessmentReader, BadArgumentsAreRefusedWithExit2AndWriteNothing) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("j.sqlite"));
+  qint64 id = 0;
+  {
+    QString note, error;
+    auto j = journal::Journal::open(path, &note, &error);
+    ASSERT_TRUE(j) << error.toStdString();
+    id = fill(*j);
+  }
+  const QString out = dir.filePath(QStringLiteral("out.csv"));
+  const QString run_id = QString::number(id);
+  const QStringList cases[] = {
+      {"events", run_id},                                           // no --nominal
+      {"events", run_id, "--nominal", "0"},                         // not positive
+      {"events", run_id, "--nominal", "220", "--supply", "two"},    // no such supply
+      {"events", run_id, "--nominal", "220", "--standard", "iec"},  // no such set
+      {"events", run_id, "--nominal", "220", "--nominal", "230"},   // twice
+      {"events", run_id, "--nominal", "220", "--pdf", "x.pdf"},     // report's option
+      {"events", QString::number(id + 100), "--nominal", "220"},    // no such run
+      {"report", run_id, "--nominal", "220", "--standard", "en", "--weekly", "--weekly"},
+      {"report", run_id, "--nominal", "220", "--standard", "en", "--intervals", "x.txt"},
+  };
+  for (const QStringList& c : cases) {
+    const Result r =
+        run(pqlink(), QStringList{"--journal", path, "journal"} + c + QStringList{"--export", out});
+    EXPECT_EQ(r.code, 2) << c.join(' ').toStdString() << ": " << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(out)) << c.join(' ').toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace pq
