@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -167,6 +168,17 @@ QWidget* frm_main::build_control_column() {
   tool_buttons_at_ = column->count();
   line_status_ = new LineStatusLabel(session_, frame);
   column->addWidget(line_status_);
+  // The patrol's harmonic tables, below the designed controls where the
+  // column has room: read every so many minutes between two polls.
+  auto* harmonics_label = named(new QLabel(QStringLiteral("巡检读谐波："), frame),
+                                QStringLiteral("lblHarmonicsEvery"), QStringLiteral("巡检读谐波"));
+  column->addWidget(harmonics_label);
+  harmonics_every_box_ = named(new QComboBox(frame), QStringLiteral("cboHarmonicsEvery"),
+                               QStringLiteral("巡检读谐波"));
+  harmonics_every_box_->addItem(QStringLiteral("不读"), 0);
+  for (int minutes : {1, 5, 10, 15, 30, 60})
+    harmonics_every_box_->addItem(QStringLiteral("每%1分钟").arg(minutes), minutes);
+  column->addWidget(harmonics_every_box_);
   column->addStretch(1);
   column->addWidget(new traffic::LinkStateLine(session_, frame));
 
@@ -206,7 +218,7 @@ void frm_main::start_patrol() {
     show_message(QStringLiteral("延时时间最大1分钟！"));
     return;
   }
-  patrol_->start(delay);
+  patrol_->start(delay, harmonics_every_box_->currentData().toInt());
 }
 
 void frm_main::update_controls() {
@@ -222,6 +234,7 @@ void frm_main::update_controls() {
   waveform_button_->setEnabled(idle);
   quit_button_->setEnabled(idle);
   patrol_box_->setEnabled(idle);
+  harmonics_every_box_->setEnabled(idle);
   connection_->set_patrolling(!idle);
 }
 

@@ -16,6 +16,7 @@
 #include "live/poll_sequence.h"
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTimer;
@@ -124,6 +125,7 @@ class frm_main : public QWidget, private live::PollView {
   QPushButton* connect_button_ = nullptr;        // "连接" / "断开", network mode only
   QCheckBox* patrol_box_ = nullptr;              // "巡检数据"
   QLineEdit* delay_box_ = nullptr;               // the delay in seconds
+  QComboBox* harmonics_every_box_ = nullptr;     // the patrol's harmonic reads, minutes
   QVBoxLayout* tool_column_ = nullptr;           // the control column
   int tool_buttons_at_ = 0;                      // where the tool windows' buttons start in it
   std::vector<QPushButton*> tool_buttons_;       // below "退出", one per tool window

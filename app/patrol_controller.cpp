@@ -58,6 +58,7 @@ std::shared_ptr<live::PollSequence> PatrolController::make_poll(live::PollSequen
                                                    mode, session_.cycle_options());
   if (session_.clock()) poll->set_clock(session_.clock());
   poll->set_recorder(journal_);
+  if (mode == live::PollSequence::Mode::PatrolTick) poll->set_harmonics(harmonics_);
   return poll;
 }
 
@@ -65,9 +66,12 @@ bool PatrolController::poll_once() {
   return runs_.start(make_poll(live::PollSequence::Mode::SinglePoll));
 }
 
-bool PatrolController::start(double delay_seconds) {
+bool PatrolController::start(double delay_seconds, int harmonics_every_min) {
   // A negative delay counts as none, like a non-numeric one.
   interval_ms_ = live::patrol_interval_ms(delay_seconds);
+  harmonics_ = harmonics_every_min > 0
+                   ? std::make_shared<live::PatrolHarmonics>(harmonics_every_min * 60000LL)
+                   : nullptr;
   state_ = State::Arming;
   emit state_changed();
   if (!runs_.start(make_poll(live::PollSequence::Mode::PatrolStart))) {

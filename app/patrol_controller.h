@@ -36,8 +36,10 @@ class PatrolController : public QObject {
   // One poll (lock, check, read). False when the link is busy.
   bool poll_once();
   // Starts the patrol with the delay in seconds (already checked against the
-  // maximum). False, and nothing starts, when the link is busy.
-  bool start(double delay_seconds);
+  // maximum), reading the harmonic tables every `harmonics_every_min`
+  // minutes between polls (0: never). False, and nothing starts, when the
+  // link is busy.
+  bool start(double delay_seconds, int harmonics_every_min = 0);
   void stop();
 
   // Called by the view when the page check of the start has answered.
@@ -75,6 +77,9 @@ class PatrolController : public QObject {
   std::shared_ptr<live::PollSequence> tick_;
   // The patrol's run in the measurement journal, written on the link thread.
   std::shared_ptr<live::PatrolJournal> journal_;
+  // The patrol's harmonic reads (live/patrol_harmonics.h), touched only by
+  // its ticks on the link thread; none when not asked for.
+  std::shared_ptr<live::PatrolHarmonics> harmonics_;
   // "停止" came while a poll was under way: the run ends when it returns.
   bool end_run_when_returned_ = false;
 };

@@ -18,6 +18,9 @@ namespace pq::harmonics {
 // An acquisition's run kind, and its capture, as the journal stores them.
 inline const QString kHarmonicsRun = QStringLiteral("harmonics");
 inline const QString kAcquisitionCapture = QStringLiteral("acquisition");
+// The harmonic tables a patrol reads between its polls (no waveform), kept
+// with the patrol's run: the summary and both tables, as an acquisition's.
+inline const QString kTablesCapture = QStringLiteral("harmonic_tables");
 
 class AcquisitionCapture : public harmonics::AcquisitionView {
  public:

@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "journal_window/events_dialog.h"
 #include "journal_window/quality_report_dialog.h"
 #include "live/live_block.h"
 #include "platform/dialogs/export_progress.h"
@@ -111,6 +112,9 @@ void frm_journal::build_ui() {
   report_ = button(QStringLiteral("电能质量报告"), QStringLiteral("cmdQualityReport"), this);
   connect(report_, &QPushButton::clicked, this, &frm_journal::ask_report);
   row->addWidget(report_);
+  events_ = button(QStringLiteral("事件与周评估"), QStringLiteral("cmdEvents"), this);
+  connect(events_, &QPushButton::clicked, this, &frm_journal::open_events);
+  row->addWidget(events_);
   right->addLayout(row);
   trend_ = new TrendView(this);
   right->addWidget(trend_, 1);
@@ -214,6 +218,7 @@ void frm_journal::update_controls() {
         live = r.live;
       }
   report_->setEnabled(patrol);
+  events_->setEnabled(patrol);
   // A run being recorded (here or by another program) keeps its rows.
   delete_->setEnabled(chosen && !exporting && !live);
   refresh_->setEnabled(!exporting);
@@ -264,6 +269,15 @@ void frm_journal::ask_report() {
   ask_quality_report(this, [this, id = *id](double nominal_v, const quality::Standard& set) {
     make_report(id, nominal_v, set);
   });
+}
+
+void frm_journal::open_events() {
+  const std::optional<qint64> id = chosen_run();
+  Journal* j = session_.journal().journal();
+  if (!id || !j) return;
+  auto* dialog = new EventsDialog(this, j->path(), *id);
+  dialog->show();
+  dialog->assess();
 }
 
 void frm_journal::make_report(qint64 id, double nominal_v, const quality::Standard& set) {

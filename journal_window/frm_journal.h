@@ -60,6 +60,9 @@ class frm_journal : public QWidget {
   // statistics in tblQuality, then offers the PDF through a save dialog
   // (dlgSavePdf).
   QPushButton* report_button() const { return report_; }
+  // "事件与周评估": the chosen patrol run's weekly verdict and slow events in
+  // a dialog of its own (dlgEvents, journal_window/events_dialog.h).
+  QPushButton* events_button() const { return events_; }
   QTableWidget* quality_table() const { return quality_; }
 
  signals:
@@ -81,6 +84,7 @@ class frm_journal : public QWidget {
   void export_ended(bool written, const QString& error);
   void ask_report();
   void make_report(qint64 run, double nominal_v, const quality::Standard& set);
+  void open_events();
 
   app::Session& session_;
   std::vector<journal::RunSummary> runs_;
@@ -93,6 +97,7 @@ class frm_journal : public QWidget {
   QPushButton* delete_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QPushButton* report_ = nullptr;
+  QPushButton* events_ = nullptr;
   QTableWidget* quality_ = nullptr;
   QLabel* quality_label_ = nullptr;
   ExportJob* export_job_ = nullptr;

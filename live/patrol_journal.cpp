@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "harmonics/acquisition_capture.h"
 #include "live/poll_result.h"
 
 namespace pq::live {
@@ -26,6 +27,11 @@ qint64 PatrolJournal::run() const {
 void PatrolJournal::poll_missed(const QDateTime& time) {
   std::lock_guard lock(mutex_);
   if (run_ != 0) keeper_.gap(run_, time);
+}
+
+void PatrolJournal::tables_read(const QByteArray& tables) {
+  std::lock_guard lock(mutex_);
+  if (run_ != 0) keeper_.capture(run_, harmonics::kTablesCapture, tables);
 }
 
 void PatrolJournal::poll_kept(const PollResult& result) {

@@ -32,6 +32,8 @@ class PatrolJournal : public PollRecorder {
   // Link thread.
   void poll_kept(const PollResult& result) override;
   void poll_missed(const QDateTime& time) override;
+  // Kept as a capture of the run (harmonics::kTablesCapture).
+  void tables_read(const QByteArray& tables) override;
 
  private:
   journal::RunKeeper& keeper_;

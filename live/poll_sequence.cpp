@@ -110,7 +110,12 @@ void PollSequence::poll(RequestCycle& link) {
   result_ = Result::Polled;
   PollResult result = make_poll_result(block.values, now_());
   if (recorder_) recorder_->poll_kept(result);
+  const qint64 t_ms = result.time.toMSecsSinceEpoch();
   view_([result = std::move(result)](PollView& v) { v.poll_succeeded(result); });
+  // Between this poll and the next: the harmonic tables, when due.
+  if (mode_ == Mode::PatrolTick && harmonics_ && harmonics_->due(t_ms))
+    if (const std::optional<QByteArray> tables = harmonics_->read(link, t_ms); tables && recorder_)
+      recorder_->tables_read(*tables);
 }
 
 }  // namespace pq::live

@@ -10,6 +10,7 @@
 #include "link/request_cycle.h"
 #include "link/sequence.h"
 #include "link/view_channel.h"
+#include "live/patrol_harmonics.h"
 #include "live/patrol_rhythm.h"
 #include "live/poll_result.h"
 
@@ -42,6 +43,8 @@ class PollRecorder {
   virtual void poll_kept(const PollResult& result) = 0;
   // A failed poll, at `time`.
   virtual void poll_missed(const QDateTime& time) = 0;
+  // The harmonic tables a patrol read after a poll (live/patrol_harmonics.h).
+  virtual void tables_read(const QByteArray& tables) { (void)tables; }
 };
 
 class PollSequence final : public Sequence {
@@ -55,6 +58,10 @@ class PollSequence final : public Sequence {
 
   void set_clock(std::function<QDateTime()> now) { now_ = std::move(now); }
   void set_recorder(std::shared_ptr<PollRecorder> recorder) { recorder_ = std::move(recorder); }
+  // A patrol's ticks also read the harmonic tables when they are due.
+  void set_harmonics(std::shared_ptr<PatrolHarmonics> harmonics) {
+    harmonics_ = std::move(harmonics);
+  }
   void run(SequenceContext& context) override;
 
   // A patrol's tick whose poll is followed, on the link thread, by the polls
@@ -97,6 +104,7 @@ class PollSequence final : public Sequence {
   CycleOptions options_;
   std::function<QDateTime()> now_;
   std::shared_ptr<PollRecorder> recorder_;
+  std::shared_ptr<PatrolHarmonics> harmonics_;
   std::optional<PatrolRhythm> rhythm_;
   std::function<qint64()> elapsed_ms_;
   std::function<void(qint64)> wait_until_ms_;

@@ -7,6 +7,8 @@
 #include "platform/workbook_io.h"
 #include "pqlink/verb.h"
 #include "quality/standards.h"
+#include "report/assessment_tables.h"
+#include "report/journal_assessment.h"
 #include "report/journal_source.h"
 #include "report/pdf_report.h"
 #include "report/statistics_table.h"
@@ -16,23 +18,29 @@ namespace pq {
 namespace {
 
 const QString kUsage = QStringLiteral(
-                           "journal report RUN --nominal V --standard %1 [--pdf FILE] "
-                           "[--export FILE]")
+                           "journal report RUN --nominal V --standard %1 [--supply single|three] "
+                           "[--weekly] [--pdf FILE] [--export FILE] [--intervals FILE]")
                            .arg(quality::standard_ids(quality::Judgement::kReportSet).join('|'));
 
 struct ReportArgs {
   qint64 run = 0;
   quality::PollStatisticsOptions options;
-  QString pdf, workbook;
+  QString pdf, workbook, intervals;
+  bool weekly = false;  // the PDF's pages of the weekly assessment
 };
 
 ReportArgs parse(const QStringList& args) {
   ReportArgs a;
   if (args.isEmpty()) throw UsageError{kUsage};
   a.run = parse_integer(args[0], "RUN");
-  bool nominal = false, standard = false;
+  bool nominal = false, standard = false, supply = false;
   for (int i = 1; i < args.size(); ++i) {
     const QString& opt = args[i];
+    if (opt == QLatin1String("--weekly")) {
+      if (a.weekly) throw UsageError{QStringLiteral("--weekly given twice")};
+      a.weekly = true;
+      continue;
+    }
     if (i + 1 >= args.size()) throw UsageError{QStringLiteral("%1 wants a value").arg(opt)};
     const QString value = args[++i];
     auto once = [&](bool& seen) {
@@ -41,22 +49,13 @@ ReportArgs parse(const QStringList& args) {
     };
     if (opt == QLatin1String("--nominal")) {
       once(nominal);
-      bool ok = false;
-      const double v = value.toDouble(&ok);
-      if (!ok || !std::isfinite(v) || v <= 0)
-        throw UsageError{
-            QStringLiteral("--nominal wants the nominal phase voltage in V (a positive number): %1")
-                .arg(value)};
-      a.options.nominal_v = v;
+      parse_judgement_option(opt, value, a.options);
     } else if (opt == QLatin1String("--standard")) {
       once(standard);
-      const quality::Standard* set = quality::find_standard(quality::Judgement::kReportSet, value);
-      if (!set)
-        throw UsageError{
-            QStringLiteral("--standard wants %1: %2")
-                .arg(quality::ids_or_text(quality::standard_ids(quality::Judgement::kReportSet)),
-                     value)};
-      a.options.standards = set;
+      parse_judgement_option(opt, value, a.options);
+    } else if (opt == QLatin1String("--supply")) {
+      once(supply);
+      parse_judgement_option(opt, value, a.options);
     } else if (opt == QLatin1String("--pdf")) {
       if (!a.pdf.isEmpty()) throw UsageError{QStringLiteral("--pdf given twice")};
       if (!value.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
@@ -65,6 +64,9 @@ ReportArgs parse(const QStringList& args) {
     } else if (opt == QLatin1String("--export")) {
       if (!a.workbook.isEmpty()) throw UsageError{QStringLiteral("--export given twice")};
       a.workbook = checked_export_path("journal report", value);
+    } else if (opt == QLatin1String("--intervals")) {
+      if (!a.intervals.isEmpty()) throw UsageError{QStringLiteral("--intervals given twice")};
+      a.intervals = checked_export_path("journal report", value);
     } else {
       throw UsageError{QStringLiteral("journal report: unknown option %1 (%2)").arg(opt, kUsage)};
     }
@@ -87,6 +89,36 @@ QString row_text(const QStringList& cells) {
 }
 
 }  // namespace
+
+void parse_judgement_option(const QString& opt, const QString& value,
+                            quality::PollStatisticsOptions& options) {
+  if (opt == QLatin1String("--nominal")) {
+    bool ok = false;
+    const double v = value.toDouble(&ok);
+    if (!ok || !std::isfinite(v) || v <= 0)
+      throw UsageError{
+          QStringLiteral("--nominal wants the nominal phase voltage in V (a positive number): %1")
+              .arg(value)};
+    options.nominal_v = v;
+  } else if (opt == QLatin1String("--standard")) {
+    const quality::Standard* set = quality::find_standard(quality::Judgement::kReportSet, value);
+    if (!set)
+      throw UsageError{
+          QStringLiteral("--standard wants %1: %2")
+              .arg(quality::ids_or_text(quality::standard_ids(quality::Judgement::kReportSet)),
+                   value)};
+    options.standards = set;
+  } else if (opt == QLatin1String("--supply")) {
+    if (value == QLatin1String("single"))
+      options.supply = quality::Supply::kSinglePhase;
+    else if (value == QLatin1String("three"))
+      options.supply = quality::Supply::kThreePhase;
+    else
+      throw UsageError{QStringLiteral("--supply wants single or three: %1").arg(value)};
+  }
+}
+
+QStringList supply_choices() { return {QStringLiteral("single"), QStringLiteral("three")}; }
 
 bool wants_pdf_report(const QStringList& arguments) {
   const qsizetype at = arguments.indexOf(QStringLiteral("journal"));
@@ -114,6 +146,8 @@ int verb_journal_report(const QStringList& args, const JournalChoice& choice, QT
   input.title.generated = QDateTime::currentDateTime();
   input.options = a.options;
   input.harmonics = report::harmonics_in_span(*j, *run);
+  const quality::RunAssessment assessment = report::assess_journal_run(*j, a.run, a.options);
+  if (a.weekly) input.assessment = assessment;
 
   out << "run " << run->id << ", "
       << (run->identity.isEmpty() ? QStringLiteral("-") : run->identity) << ", address "
@@ -124,6 +158,16 @@ int verb_journal_report(const QStringList& args, const JournalChoice& choice, QT
   out << row_text(report::statistics_headings()) << '\n';
   for (const QStringList& row : report::statistics_rows(r)) out << row_text(row) << '\n';
   out << (r.complies ? "结论：合格" : "结论：不合格") << Qt::endl;
+  std::int64_t flagged = 0;
+  for (const auto& v : assessment.intervals) flagged += v.flagged() ? 1 : 0;
+  out << "10分钟值 " << assessment.intervals.size() << " 个，标记 " << flagged << " 个；"
+      << quality::frequency_basis_zh(assessment.dense_frequency) << '\n';
+  for (const quality::SetVerdict& set : assessment.sets) {
+    const quality::PeriodVerdict& whole = set.periods.back();
+    out << set.set->report.basis << "（按周评估，全程）：" << (whole.complies() ? "合格" : "不合格")
+        << '\n';
+  }
+  out << "事件 " << assessment.events.size() << " 个" << Qt::endl;
 
   int status = 0;
   if (!a.pdf.isEmpty()) {
@@ -141,6 +185,17 @@ int verb_journal_report(const QStringList& args, const JournalChoice& choice, QT
     if (write_workbook(book, a.workbook, file_type_for_path(a.workbook), &error)) {
       if (!error.isEmpty()) err << "pqlink: " << error << Qt::endl;
       out << "written " << a.workbook << Qt::endl;
+    } else {
+      err << "pqlink: " << error << Qt::endl;
+      status = 1;
+    }
+  }
+  if (!a.intervals.isEmpty()) {
+    QString error;
+    const Workbook book = report::intervals_workbook(assessment, run->utc_offset_s);
+    if (write_workbook(book, a.intervals, file_type_for_path(a.intervals), &error)) {
+      if (!error.isEmpty()) err << "pqlink: " << error << Qt::endl;
+      out << "written " << a.intervals << Qt::endl;
     } else {
       err << "pqlink: " << error << Qt::endl;
       status = 1;

@@ -7,6 +7,7 @@
 #include <QTextStream>
 
 #include "pqlink/journal_verb.h"
+#include "quality/poll_statistics_options.h"
 
 namespace pq {
 
@@ -14,6 +15,12 @@ namespace pq {
 // a UsageError (exit 2) for anything wrong with them.
 int verb_journal_report(const QStringList& args, const JournalChoice& choice, QTextStream& out,
                         QTextStream& err);
+
+// --nominal V, --standard SET or --supply single|three into `options`; a
+// UsageError for a value it does not take. Other options are left alone.
+void parse_judgement_option(const QString& opt, const QString& value,
+                            quality::PollStatisticsOptions& options);
+QStringList supply_choices();
 
 // Whether these program arguments ask for a PDF (pqlink then starts a GUI
 // application for the PDF's fonts, offscreen when there is no display).

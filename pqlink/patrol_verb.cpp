@@ -25,6 +25,7 @@ struct PatrolArguments {
   int count = -1;
   double delay = 0;
   QString path;
+  double harmonics_every_min = 0;  // 0: no harmonic tables
 };
 
 PatrolArguments parse(const QStringList& args) {
@@ -38,6 +39,9 @@ PatrolArguments parse(const QStringList& args) {
     } else if (args[i] == QLatin1String("--delay") && has_value) {
       a.delay = args[++i].toDouble(&ok);
       ok = ok && a.delay >= 0 && a.delay <= live::kMaxPatrolDelay;
+    } else if (args[i] == QLatin1String("--harmonics-every") && has_value) {
+      a.harmonics_every_min = args[++i].toDouble(&ok);
+      ok = ok && a.harmonics_every_min > 0 && a.harmonics_every_min <= 24 * 60;
     } else if (args[i] == QLatin1String("--export") && has_value) {
       a.path = checked_export_path("patrol", args[++i]);
     } else {
@@ -46,7 +50,8 @@ PatrolArguments parse(const QStringList& args) {
     if (!ok) throw UsageError{QStringLiteral("patrol: bad value for %1").arg(args[i - 1])};
   }
   if (a.count < 1 || a.path.isEmpty())
-    throw UsageError{QStringLiteral("patrol --count N [--delay S] --export FILE")};
+    throw UsageError{
+        QStringLiteral("patrol --count N [--delay S] [--harmonics-every MIN] --export FILE")};
   return a;
 }
 
@@ -165,6 +170,12 @@ int verb_patrol(RequestCycle& link, const QStringList& args, QTextStream& out, Q
   live::PollSequence tick(channel, live::PollSequence::Mode::PatrolTick, link.options());
   tick.set_clock(clock.now);
   tick.set_recorder(journal);
+  std::shared_ptr<live::PatrolHarmonics> harmonics;
+  if (a.harmonics_every_min > 0) {
+    harmonics = std::make_shared<live::PatrolHarmonics>(
+        static_cast<qint64>(a.harmonics_every_min * 60000.0 + 0.5));
+    tick.set_harmonics(harmonics);
+  }
   // Like the window's timer, started once the page is confirmed.
   live::PatrolRhythm rhythm(clock.elapsed_ms(), live::patrol_interval_ms(a.delay));
   ProgressLine progress(err, terminal);
@@ -195,6 +206,9 @@ int verb_patrol(RequestCycle& link, const QStringList& args, QTextStream& out, Q
   }
   out << "polls " << polls << ", good " << view.good << ", failed " << view.failed << ", written "
       << a.path << Qt::endl;
+  if (harmonics)
+    out << "harmonic tables read " << harmonics->reads() << ", failed " << harmonics->failures()
+        << Qt::endl;
   if (view.failed > 0) {
     err << "pqlink: " << view.failed << " of " << polls << " polls failed" << Qt::endl;
     return 1;

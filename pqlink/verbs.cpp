@@ -5,6 +5,7 @@
 // runs it.
 #include "pqlink/harmonics_verb.h"
 #include "pqlink/interrupts.h"
+#include "pqlink/journal_report_verb.h"
 #include "pqlink/journal_verb.h"
 #include "pqlink/params_verb.h"
 #include "pqlink/patrol_verb.h"
@@ -39,8 +40,9 @@ const std::vector<Verb>& verb_table() {
        .run = verb_poll},
       {.name = "patrol",
        .usage =
-           "patrol --count N [--delay S] --export FILE   N polls logged to .XLS, .xlsx or .csv",
-       .options = {{"--count"}, {"--delay"}, {"--export"}},
+           "patrol --count N [--delay S] [--harmonics-every MIN] --export FILE   N polls logged to "
+           ".XLS, .xlsx or .csv; the harmonic tables every MIN minutes kept in the journal",
+       .options = {{"--count"}, {"--delay"}, {"--harmonics-every"}, {"--export"}},
        .run =
            [](VerbCall& c) {
              PatrolClock clock = system_patrol_clock();
@@ -74,13 +76,21 @@ const std::vector<Verb>& verb_table() {
        // As in the records window.
        .reply_timeout_ms = records::DownloadOptions().cycle.reply_timeout_ms},
       {.name = "journal",
-       .usage = "journal list | export RUN FILE | check | report RUN   the measurement journal",
+       .usage = "journal list | export RUN FILE | check | report RUN | events RUN   the "
+                "measurement journal",
        .needs_link = false,
-       .actions = {"list", "export", "check", "report"},
+       .actions = {"list", "export", "check", "report", "events"},
        .options = {{"--nominal", {}, "report"},
                    {"--standard", quality::standard_ids(quality::Judgement::kReportSet), "report"},
+                   {"--supply", supply_choices(), "report"},
+                   {"--weekly", {}, "report"},
                    {"--pdf", {}, "report"},
-                   {"--export", {}, "report"}},
+                   {"--export", {}, "report"},
+                   {"--intervals", {}, "report"},
+                   {"--nominal", {}, "events"},
+                   {"--standard", quality::standard_ids(quality::Judgement::kReportSet), "events"},
+                   {"--supply", supply_choices(), "events"},
+                   {"--export", {}, "events"}},
        .run =
            [](VerbCall& c) { return verb_journal(c.args, c.journal, c.out, c.err, c.terminal); }},
       {.name = "scan",

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace pq::quality {
 
-// Counts from `low` in steps of `step`; values beyond either end count in the
-// end bins.
+// Counts from `low` in steps of `step`. Values beyond either end (a voltage
+// at 0 or twice its nominal) keep bins of the same step of their own, held
+// sparsely, so the quantiles stay exact to the step at any value.
 class Histogram {
  public:
   Histogram(double low, double high, double step);
@@ -23,8 +25,13 @@ class Histogram {
   std::vector<std::int64_t> rebinned(double low, double high, int bins) const;
 
  private:
+  // Each bin counted, in order: those below the range, the range, those above.
+  template <typename F>
+  void each_bin(F f) const;
+
   double low_, step_;
   std::vector<std::int64_t> bins_;
+  std::map<std::int64_t, std::int64_t> beyond_;  // bin index (may be < 0) -> count
   std::int64_t count_ = 0;
 };
 

@@ -22,7 +22,7 @@ PollStatistics::PollStatistics(const PollStatisticsOptions& options) : options_(
   thd_limit_ = limits.thd;
 }
 
-void PollStatistics::Accumulator::add(double v, const std::optional<DeviationLimit>& limit) {
+void PollStatistics::Accumulator::add(double v, bool inside) {
   if (!std::isfinite(v)) {
     ++missing;
     return;
@@ -32,7 +32,7 @@ void PollStatistics::Accumulator::add(double v, const std::optional<DeviationLim
   sum += v;
   ++count;
   histogram.add(v);
-  if (limit && limit->within(v)) ++within;
+  if (inside) ++within;
 }
 
 void PollStatistics::add(const PolledValues& poll) {
@@ -53,11 +53,15 @@ void PollStatistics::add(const PolledValues& poll) {
   const int phases = std::clamp(poll.phases, 0, static_cast<int>(poll.voltage.size()));
   for (int k = 0; k < phases; ++k) {
     const double u = poll.voltage[static_cast<std::size_t>(k)];
-    voltage_.add(voltage_deviation_percent(u, options_.nominal_v), voltage_limit_);
+    voltage_.add(
+        voltage_deviation_percent(u, options_.nominal_v),
+        voltage_limit_ && voltage_limit_->admits(u, options_.nominal_v, options_.nominal_v / 100));
     trend_.add(poll.time_ms, u);
   }
-  frequency_.add(poll.frequency - options_.nominal_hz, frequency_limit_);
-  thd_.add(poll.thd_u, thd_limit_);
+  frequency_.add(
+      poll.frequency - options_.nominal_hz,
+      frequency_limit_ && frequency_limit_->admits(poll.frequency, options_.nominal_hz, 1));
+  thd_.add(poll.thd_u, thd_limit_ && thd_limit_->admits(poll.thd_u, 0, 1));
 }
 
 QuantityStatistics PollStatistics::finish(const Accumulator& a,

@@ -80,7 +80,8 @@ class PollStatistics {
  private:
   struct Accumulator {
     explicit Accumulator(double low, double high, double step) : histogram(low, high, step) {}
-    void add(double v, const std::optional<DeviationLimit>& limit);
+    // `inside`: the value as measured lies within the limit.
+    void add(double v, bool inside);
     std::int64_t count = 0, missing = 0, within = 0;
     double min = 0, max = 0, sum = 0;
     Histogram histogram;

@@ -14,6 +14,9 @@ struct PollStatisticsOptions {
   double nominal_v = 220;
   // An entry of the registry serving Judgement::kReportSet; never null.
   const Standard* standards = &default_standard(Judgement::kReportSet);
+  // GB/T 12325 holds a 220 V single-phase supply to +7 %/-10 %, a
+  // three-phase one to +-7 %.
+  Supply supply = Supply::kThreePhase;
   double nominal_hz = 50;
   bool small_capacity = false;  // GB/T 15945: +-0.5 Hz instead of +-0.2 Hz
   // A pause between two polls longer than this is a gap.

@@ -20,7 +20,7 @@ HarmonicLimits harmonic_limits_for(const PollStatisticsOptions& options) {
 SetLimits set_limits(const PollStatisticsOptions& options) {
   const ReportSet& set = options.standards->report;
   SetLimits l;
-  if (set.voltage) l.voltage = set.voltage(line_v(options));
+  if (set.voltage) l.voltage = set.voltage(options.nominal_v, options.supply);
   if (set.frequency) l.frequency = set.frequency(options.small_capacity);
   const HarmonicLimits h = harmonic_limits_for(options);
   l.thd = DeviationLimit{h.title + QStringLiteral(" THDu"),

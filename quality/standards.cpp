@@ -76,7 +76,11 @@ std::vector<Standard> registry() {
   gb_set.serves = {J::kReportSet};
   gb_set.default_for = {J::kReportSet};
   gb_set.report.basis = QStringLiteral("国家标准（GB/T 12325、GB/T 15945、GB/T 14549）");
-  gb_set.report.voltage = [](double line_v) { return gb12325(line_v, Supply::kThreePhase); };
+  // A single-phase supply is judged by its phase voltage, a three-phase one
+  // by its line voltage (its class).
+  gb_set.report.voltage = [](double phase_v, Supply supply) {
+    return gb12325(supply == Supply::kSinglePhase ? phase_v : phase_v * std::sqrt(3.0), supply);
+  };
   gb_set.report.frequency = [](bool small_capacity) -> std::optional<DeviationLimit> {
     return gb15945(small_capacity);
   };
@@ -89,11 +93,27 @@ std::vector<Standard> registry() {
   en_set.source = QStringLiteral("EN 50160");
   en_set.serves = {J::kReportSet};
   en_set.report.basis = QStringLiteral("EN 50160");
-  en_set.report.voltage = [](double) -> std::optional<DeviationLimit> { return en50160_voltage(); };
+  en_set.report.voltage = [](double, Supply) -> std::optional<DeviationLimit> {
+    return en50160_voltage();
+  };
   // The EN set holds no frequency figure here: frequency is shown, not judged.
   en_set.report.harmonics = QStringLiteral("en50160");
   // EN 50160 holds THD to 8 % for 95 % of the values, as the supply voltage.
   en_set.report.thd_share = 0.95;
+  // Over each week: every 10-minute value within +10 %/-15 %, the 10-second
+  // frequency means within +-1 % for 99.5 % and +4 %/-6 % always, each
+  // harmonic order up to 25 within its limit for 95 % of the values.
+  en_set.report.voltage_always = []() -> std::optional<DeviationLimit> {
+    return en50160_voltage_always();
+  };
+  en_set.report.frequency_10s = []() -> std::optional<DeviationLimit> {
+    return en50160_frequency();
+  };
+  en_set.report.frequency_10s_always = []() -> std::optional<DeviationLimit> {
+    return en50160_frequency_always();
+  };
+  en_set.report.last_assessed_order = 25;
+  en_set.report.harmonic_share = 0.95;
   all.push_back(en_set);
 
   return all;

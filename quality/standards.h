@@ -29,14 +29,27 @@ inline constexpr std::array<Judgement, 2> kJudgements = {Judgement::kHarmonicLim
 // A report's standard set: the limits of each quantity it judges.
 struct ReportSet {
   QString basis;  // the report's "依据" line
-  // The supply voltage's band for a system of this line voltage (V); none
-  // where the set has no figure for it.
-  std::optional<DeviationLimit> (*voltage)(double line_v) = nullptr;
+  // The supply voltage's band for a system of this nominal phase voltage (V)
+  // and supply; none where the set has no figure for it.
+  std::optional<DeviationLimit> (*voltage)(double phase_v, Supply supply) = nullptr;
   // The frequency's band; no function: the set holds no frequency figure.
   std::optional<DeviationLimit> (*frequency)(bool small_capacity) = nullptr;
   // The harmonic-limit standard THDu is held to, at the level of the line voltage.
   QString harmonics;
   double thd_share = 1.0;  // share of the THDu values that must lie within
+
+  // The weekly assessment of 10-minute values (quality/weekly_assessment.h).
+  // The band every 10-minute voltage must lie in (EN 50160: +10 %/-15 %, N2);
+  // none: the voltage's own band is the only one.
+  std::optional<DeviationLimit> (*voltage_always)() = nullptr;
+  // The 10-second frequency means' band for a share of them and the band for
+  // all of them; none: the set's frequency band above, for all of them.
+  std::optional<DeviationLimit> (*frequency_10s)() = nullptr;
+  std::optional<DeviationLimit> (*frequency_10s_always)() = nullptr;
+  // The harmonic orders judged (up to this one) and the share of each
+  // order's 10-minute values that must lie within its limit.
+  int last_assessed_order = kHighestOrder;
+  double harmonic_share = 1.0;
 };
 
 struct Standard {

@@ -36,7 +36,9 @@ QString limit_text(const DeviationLimit& l, int decimals) {
                .arg(number(*l.low, decimals), number(*l.high, decimals), l.unit);
   else if (l.high)
     text = QStringLiteral("≤%1%2").arg(number(*l.high, decimals), l.unit);
-  if (l.share < 1.0) text += QStringLiteral("（%1%的值）").arg(number(l.share * 100, 0));
+  // 95 %, 99.5 %: as many decimals as the share has.
+  if (l.share < 1.0)
+    text += QStringLiteral("（%1%的值）").arg(QString::number(l.share * 100, 'g', 4));
   return text;
 }
 

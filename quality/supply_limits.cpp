@@ -15,6 +15,21 @@ bool DeviationLimit::within(double deviation) const {
   return true;
 }
 
+namespace {
+
+bool at_most(double v, double edge) {
+  return v <= edge + kEdge * std::abs(edge) || static_cast<float>(v) <= static_cast<float>(edge);
+}
+
+}  // namespace
+
+bool DeviationLimit::admits(double measured, double reference, double per_unit) const {
+  if (!std::isfinite(measured)) return false;
+  if (low && !at_most(reference + *low * per_unit, measured)) return false;
+  if (high && !at_most(measured, reference + *high * per_unit)) return false;
+  return true;
+}
+
 double voltage_deviation_percent(double measured, double nominal) {
   return (measured - nominal) / nominal * 100.0;
 }
@@ -50,6 +65,37 @@ DeviationLimit en50160_voltage() {
   l.low = -10.0;
   l.high = 10.0;
   l.share = 0.95;
+  return l;
+}
+
+DeviationLimit en50160_voltage_always() {
+  DeviationLimit l;
+  l.title = QStringLiteral("EN 50160 supply voltage, all values");
+  l.source = QStringLiteral("EN 50160, supply voltage variations");
+  l.unit = QStringLiteral("%");
+  l.low = -15.0;
+  l.high = 10.0;
+  return l;
+}
+
+DeviationLimit en50160_frequency() {
+  DeviationLimit l;
+  l.title = QStringLiteral("EN 50160 power frequency");
+  l.source = QStringLiteral("EN 50160, power frequency (10-second means)");
+  l.unit = QStringLiteral("Hz");
+  l.low = -0.5;
+  l.high = 0.5;
+  l.share = 0.995;
+  return l;
+}
+
+DeviationLimit en50160_frequency_always() {
+  DeviationLimit l;
+  l.title = QStringLiteral("EN 50160 power frequency, all values");
+  l.source = QStringLiteral("EN 50160, power frequency (10-second means)");
+  l.unit = QStringLiteral("Hz");
+  l.low = -3.0;
+  l.high = 2.0;
   return l;
 }
 

@@ -21,7 +21,7 @@ bool write_pdf_report(const QString& path, const ReportInput& input, const quali
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     writer.setResolution(pdf::kDpi);
     writer.setTitle(QStringLiteral("电能质量统计报告 %1").arg(input.title.instrument));
-    writer.setCreator(QStringLiteral("pqdesk %1").arg(input.title.program_version));
+    writer.setCreator(pdf::program_text(input.title.program_version));
     QPainter painter;
     if (!painter.begin(&writer)) {
       if (error) *error = QStringLiteral("cannot start the PDF");
@@ -30,7 +30,7 @@ bool write_pdf_report(const QString& path, const ReportInput& input, const quali
     }
     painter.setRenderHint(QPainter::Antialiasing);
     pdf::Sheet s(painter);
-    const int pages = 2;
+    const int pages = input.assessment ? 4 : 2;
     double y = pdf::title_block(s, input, r, pdf::kTop);
     y = pdf::verdict_table(s, r, y);
     pdf::voltage_trend(s, input, r, y + 2, pdf::kBottom - y - 6);
@@ -48,6 +48,14 @@ bool write_pdf_report(const QString& path, const ReportInput& input, const quali
              Qt::AlignLeft | Qt::AlignVCenter, false, pdf::kMuted);
     }
     pdf::footer(s, input, 2, pages);
+    if (input.assessment) {
+      writer.newPage();
+      pdf::assessment_page(s, input, *input.assessment);
+      pdf::footer(s, input, 3, pages);
+      writer.newPage();
+      pdf::events_page(s, input, *input.assessment);
+      pdf::footer(s, input, 4, pages);
+    }
     painter.end();
   }
   if (!file.commit()) {

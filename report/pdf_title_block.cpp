@@ -20,6 +20,17 @@ QString standards_text(const quality::PollStatisticsOptions& o) {
 
 }  // namespace
 
+QString program_text(const QString& version) {
+  // Runs keep the program with its version ("pqdesk 0.1", "pqlink 0.1").
+  if (!version.isEmpty() && version.front().isLetter()) return version;
+  return QStringLiteral("pqdesk %1").arg(version).trimmed();
+}
+
+QString instrument_text(const QString& identity) {
+  const QString t = identity.trimmed();
+  return t.isEmpty() || t == QLatin1String("-") ? QStringLiteral("未读取") : t;
+}
+
 double title_block(Sheet& s, const ReportInput& in, const PollReport& r, double y) {
   s.text(kLeft, y, kRight - kLeft, 11, QStringLiteral("电能质量统计报告"), 20,
          Qt::AlignLeft | Qt::AlignVCenter, true, kAccent);
@@ -42,13 +53,13 @@ double title_block(Sheet& s, const ReportInput& in, const PollReport& r, double 
                                  .arg(r.gaps)
                                  .arg(span_text(r.gap_total_ms), span_text(r.longest_gap_ms));
   const std::pair<QString, QString> rows[] = {
-      {QStringLiteral("仪表"), in.title.instrument},
+      {QStringLiteral("仪表"), instrument_text(in.title.instrument)},
       {QStringLiteral("通讯"),
        QStringLiteral("%1，地址 %2").arg(in.title.connection).arg(in.title.address)},
       {QStringLiteral("统计时段"), span},
       {QStringLiteral("数据"), gaps},
       {QStringLiteral("依据"), standards_text(r.options)},
-      {QStringLiteral("程序"), QStringLiteral("pqdesk %1").arg(in.title.program_version)},
+      {QStringLiteral("程序"), program_text(in.title.program_version)},
   };
   for (const auto& [label, value] : rows) {
     s.text(kLeft, y, 22, 5.5, label, 9, Qt::AlignLeft | Qt::AlignVCenter, true, kMuted);
@@ -70,7 +81,7 @@ double title_block(Sheet& s, const ReportInput& in, const PollReport& r, double 
 void footer(Sheet& s, const ReportInput& in, int page, int pages) {
   s.line(kLeft, kBottom, kRight, kBottom, kRule, 0.2);
   s.text(kLeft, kBottom + 1, 120, 5,
-         QStringLiteral("%1 · 电能质量统计报告").arg(in.title.instrument), 7,
+         QStringLiteral("%1 · 电能质量统计报告").arg(instrument_text(in.title.instrument)), 7,
          Qt::AlignLeft | Qt::AlignVCenter, false, kMuted);
   s.text(kRight - 40, kBottom + 1, 40, 5, QStringLiteral("第 %1 页 共 %2 页").arg(page).arg(pages),
          7, Qt::AlignRight | Qt::AlignVCenter, false, kMuted);

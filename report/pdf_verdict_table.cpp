@@ -14,8 +14,9 @@ double verdict_table(Sheet& s, const PollReport& r, double y) {
     const char* title;
     double width;
   };
-  const Column columns[] = {{"指标", 41}, {"限值", 21},  {"值个数", 15}, {"最小", 15}, {"最大", 15},
-                            {"平均", 15}, {"95%值", 15}, {"限值内", 17}, {"结论", 20}};
+  // The limit's column holds "±10%（95%的值）" whole.
+  const Column columns[] = {{"指标", 36}, {"限值", 37},  {"值个数", 13}, {"最小", 14}, {"最大", 14},
+                            {"平均", 14}, {"95%值", 14}, {"限值内", 16}, {"结论", 16}};
   const double row_h = 7;
   s.fill(kLeft, y, kRight - kLeft, row_h, kAccent);
   double x = kLeft;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "quality/poll_statistics.h"
+#include "quality/run_assessment.h"
 
 namespace pq::report {
 
@@ -58,6 +59,9 @@ struct ReportInput {
   quality::PollStatisticsOptions options;
   // The acquisition in the run's span, if any: its bar chart with the limits.
   std::optional<HarmonicSnapshot> harmonics;
+  // The run assessed as the standards assess (10-minute values, the weekly
+  // verdict, events): two more pages when given.
+  std::optional<quality::RunAssessment> assessment;
 };
 
 // Every poll of the source through the statistics.

@@ -9,7 +9,7 @@ PACKAGES=(
   libqcustomplot-dev libxlsxwriter-dev libsqlite3-dev
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth fonts-noto-cjk socat mbpoll poppler-utils
-  python3 python3-xlrd python3-openpyxl python3-pymodbus python3-serial python3-serial-asyncio
+  python3 python3-numpy python3-xlrd python3-openpyxl python3-pymodbus python3-serial python3-serial-asyncio
   dpkg-dev desktop-file-utils appstream lintian
   libmodbus-dev
 )

@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -25,6 +26,7 @@
 
 #include "app/journal_notice.h"
 #include "app/main_window_fixture.h"
+#include "harmonics/acquisition_capture.h"
 #include "journal/write_budget_vfs.h"
 #include "journal_window/frm_journal.h"
 #include "live/patrol_journal.h"
@@ -94,6 +96,49 @@ TEST_F(JournalInTheProgram, APatrolKeepsEveryPollWithAllValuesAndAFailedPollAsAG
   // A single poll is no patrol: nothing more is kept.
   single_poll();
   EXPECT_EQ(runs().size(), 1u);
+}
+
+// "巡检读谐波" at every minute: the patrol's first good poll is followed by the
+// harmonic tables, kept with the patrol's run; the box waits while it runs.
+TEST_F(JournalInTheProgram, APatrolReadsTheHarmonicTablesAndKeepsThemWithItsRun) {
+  app::MainOptions o = journal_options();
+  auto peer = std::make_shared<FakePeer>();
+  const LiveInstrument live = instrument();
+  peer->set_default([values = live.values](const QByteArray& f) -> FakePeer::Reply {
+    const int address = quint8(f[0]);
+    if (quint8(f[1]) == 0x10) return FakePeer::whole(write_reply(address, 0));
+    const int reg = (quint8(f[2]) << 8) | quint8(f[3]);
+    const int count = (quint8(f[4]) << 8) | quint8(f[5]);
+    QByteArray data;
+    if (reg == 0) return FakePeer::whole(read_reply(address, QByteArray("\x00\x00\x00\x00", 4)));
+    if (reg == 256)
+      for (float v : values) data.append(float_to_bytes(v));
+    else  // the harmonic summary and tables: order k at k %
+      for (int k = 0; k < count / 2; ++k) data.append(float_to_bytes(k == 0 ? 100.0f : 0.5f * k));
+    return FakePeer::whole(read_reply(address, data));
+  });
+  o.peer = peer;
+  open_with(o);
+  auto* every = window_->findChild<QComboBox*>("cboHarmonicsEvery");
+  ASSERT_TRUE(every);
+  EXPECT_EQ(every->accessibleName(), QStringLiteral("巡检读谐波"));
+  EXPECT_EQ(every->currentData().toInt(), 0) << "not read unless asked";
+  every->setCurrentIndex(every->findData(1));
+  button("Command1(0)")->click();
+  ASSERT_TRUE(wait_for([&] { return !runs().empty() && runs().back().captures >= 1; }));
+  EXPECT_FALSE(every->isEnabled());
+  button("Command1(0)")->click();  // 停止
+  ASSERT_TRUE(wait_for([&] { return idle(); }));
+  EXPECT_TRUE(every->isEnabled());
+  const auto captures = journal().captures(runs().back().id);
+  ASSERT_EQ(captures.size(), 1u) << "a minute has not passed";
+  EXPECT_EQ(captures[0].what, harmonics::kTablesCapture);
+  const QJsonArray orders = QJsonDocument::fromJson(captures[0].payload)
+                                .object()
+                                .value(QStringLiteral("voltage_harmonics"))
+                                .toArray();
+  ASSERT_EQ(orders.size(), 50);
+  EXPECT_DOUBLE_EQ(orders[4].toDouble(), 2.0);  // order 5, entry 4
 }
 
 // Polls back to back: the window is told of a poll after the journal has it,
@@ -526,6 +571,57 @@ TEST_F(JournalWindowTest, QualityReportOfAPatrolRunInTheWindowAndAsAPdf) {
   const QString pages = QString::fromUtf8(info.readAll());
   EXPECT_TRUE(pages.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))))
       << pages.toStdString();
+}
+
+TEST_F(JournalWindowTest, EventsAndTheWeeklyVerdictInADialogOfTheirOwn) {
+  app::MainOptions o = journal_options();
+  o.peer = instrument().make();
+  open_with(o);
+  // 20 minutes polled every second from a whole 10 minutes of UTC: five
+  // polls at 190 V, one at 150 V, a lost line of three failed polls.
+  journal::Journal& j = journal();
+  const QDateTime start(QDate(2026, 3, 1), QTime(0, 0), Qt::UTC);
+  const qint64 run = j.begin_run({live::kPatrolRun, start, 1, {}, 9600, {}, {}});
+  for (int i = 0; i < 1200; ++i) {
+    if (i >= 900 && i < 903) {
+      j.append_gap(run, start.addSecs(i));
+      continue;
+    }
+    const double u = i >= 300 && i < 305 ? 190 : i == 400 ? 150 : 220;
+    j.append_poll(run, start.addSecs(i), block(u, 50.0, 2.0));
+  }
+  j.end_run(run, true, start.addSecs(1200));
+  journal_window::frm_journal* w = open_journal_window();
+  QPushButton* events = w->events_button();
+  ASSERT_TRUE(events);
+  EXPECT_EQ(events->objectName(), QStringLiteral("cmdEvents"));
+  EXPECT_EQ(events->accessibleName(), QStringLiteral("事件与周评估"));
+  ASSERT_TRUE(w->show_run(run));
+  ASSERT_TRUE(events->isEnabled());
+  events->click();
+  auto* dialog = w->findChild<QDialog*>("dlgEvents");
+  ASSERT_TRUE(dialog);
+  auto* table = dialog->findChild<QTableWidget*>("tblEvents");
+  ASSERT_TRUE(table);
+  // The under-voltage alone: the one-poll dip and the lost line are none.
+  ASSERT_EQ(table->rowCount(), 1);
+  EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("欠电压"));
+  EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("2026-03-01 00:05:00"));
+  EXPECT_EQ(table->item(0, 2)->text(), QStringLiteral("2026-03-01 00:05:05"));
+  EXPECT_EQ(table->item(0, 5)->text(), QStringLiteral("5"));
+  const QString summary = dialog->findChild<QLabel*>("lblAssessment")->text();
+  // The second interval holds the failed polls: flagged.
+  EXPECT_TRUE(summary.contains(QStringLiteral("10分钟值 2 个，标记 1 个")))
+      << summary.toStdString();
+  QTableWidget* verdict = dialog->findChild<QTableWidget*>("tblVerdict");
+  ASSERT_GT(verdict->rowCount(), 0);
+  EXPECT_EQ(verdict->item(0, 1)->text(), QStringLiteral("电压偏差"));
+  EXPECT_EQ(verdict->item(0, 3)->text(), QStringLiteral("1"));  // N: the unflagged interval
+  // The EN set: the same run, its own limits.
+  dialog->findChild<QComboBox*>("cboStandard")->setCurrentIndex(1);
+  dialog->findChild<QPushButton*>("cmdAssess")->click();
+  EXPECT_TRUE(verdict->item(0, 2)->text().contains(QStringLiteral("±10%")))
+      << verdict->item(0, 2)->text().toStdString();
 }
 
 }  // namespace

@@ -185,6 +185,74 @@ TEST(Histogram, NearestRankQuantileToItsStep) {
   EXPECT_EQ(h.rebinned(0, 10, 2), (std::vector<std::int64_t>{4, 2}));
 }
 
+// Values beyond the histogram's range keep their own bins: the percentile of
+// an interruption (-100 %) or a doubled voltage is exact, not the end bin.
+struct BeyondCase {
+  std::vector<double> values;
+  double q, expected;
+};
+
+class HistogramBeyond : public ::testing::TestWithParam<BeyondCase> {};
+
+TEST_P(HistogramBeyond, QuantileExactBeyondTheRange) {
+  const auto& c = GetParam();
+  Histogram h(-50, 50, 0.001);
+  double lo = c.values.front(), hi = c.values.front();
+  for (double v : c.values) {
+    h.add(v);
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  EXPECT_NEAR(h.quantile(c.q, lo, hi), c.expected, 0.0011);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, HistogramBeyond,
+    ::testing::Values(BeyondCase{{-100, -90, -80, -70, 0}, 0.4, -90},  // 2nd of 5
+                      BeyondCase{{-100, -90, -80, -70, 0}, 0.6, -80},  // 3rd of 5
+                      BeyondCase{{60, 70, 80, 90, 100}, 0.8, 90},      // 4th of 5
+                      BeyondCase{{10, 20, 30, 75, 120}, 0.95, 120},    // the last
+                      BeyondCase{{-60, -55, 10, 55, 60}, 0.2, -60}));  // the first
+
+// The report set's voltage limit by supply: 220 V single-phase +7 %/-10 %,
+// three-phase +-7 %; a single-phase supply of another voltage has none.
+struct SupplyCase {
+  double nominal;
+  Supply supply;
+  double voltage;
+  Verdict verdict;
+};
+
+class ReportSetSupply : public ::testing::TestWithParam<SupplyCase> {};
+
+TEST_P(ReportSetSupply, TheSinglePhaseRuleWhereItApplies) {
+  const auto& c = GetParam();
+  PollStatisticsOptions o;
+  o.nominal_v = c.nominal;
+  o.supply = c.supply;
+  o.standards = find_standard(Judgement::kReportSet, "gb");
+  PollStatistics s(o);
+  PolledValues p;
+  p.phases = 1;
+  p.voltage = {static_cast<double>(static_cast<float>(c.voltage)), 0, 0};
+  p.frequency = 50;
+  p.thd_u = 1;
+  s.add(p);
+  EXPECT_EQ(s.report().voltage.verdict, c.verdict) << c.voltage << " V";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gb12325, ReportSetSupply,
+    ::testing::Values(SupplyCase{220, Supply::kSinglePhase, 198.0, Verdict::kComplies},
+                      SupplyCase{220, Supply::kSinglePhase, 197.9, Verdict::kExceeds},
+                      SupplyCase{220, Supply::kSinglePhase, 235.4, Verdict::kComplies},
+                      SupplyCase{220, Supply::kSinglePhase, 235.5, Verdict::kExceeds},
+                      SupplyCase{220, Supply::kThreePhase, 198.0, Verdict::kExceeds},
+                      SupplyCase{220, Supply::kThreePhase, 204.6, Verdict::kComplies},
+                      SupplyCase{230, Supply::kSinglePhase, 230.0, Verdict::kNoLimit},
+                      SupplyCase{230, Supply::kThreePhase, 246.1, Verdict::kComplies},
+                      SupplyCase{230, Supply::kThreePhase, 246.2, Verdict::kExceeds}));
+
 TEST(TrendBuckets, MergesToItsColumnsKeepingEveryValue) {
   TrendBuckets t(4);
   for (int s : {0, 1, 2, 3, 4, 5, 6, 7, 14, 15}) t.add(s * 1000, s);
