@@ -8,7 +8,8 @@ namespace pq::journal {
 namespace {
 
 // Every table that names a run: a run is deleted from each.
-const char* const kRunTables[] = {"polls", "record_blocks", "captures", "poll_minutes"};
+const char* const kRunTables[] = {"polls", "record_blocks", "captures", "poll_minutes",
+                                  "run_marks"};
 
 }  // namespace
 
