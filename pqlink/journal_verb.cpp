@@ -2,6 +2,7 @@
 
 #include "platform/workbook_io.h"
 #include "pq_build_info.h"
+#include "pqlink/journal_push_verb.h"
 #include "pqlink/journal_report_verb.h"
 #include "pqlink/progress_line.h"
 #include "pqlink/verb.h"
@@ -115,10 +116,14 @@ int verb_journal(const QStringList& args, const JournalChoice& choice, QTextStre
                  QTextStream& err, bool terminal) {
   const QString what = args.value(0);
   if (what != QLatin1String("list") && what != QLatin1String("export") &&
-      what != QLatin1String("check") && what != QLatin1String("report"))
-    throw UsageError{QStringLiteral("journal list | export RUN FILE | check | report RUN ...")};
+      what != QLatin1String("check") && what != QLatin1String("report") &&
+      what != QLatin1String("push"))
+    throw UsageError{
+        QStringLiteral("journal list | export RUN FILE | check | report RUN ... | push ...")};
   if (choice.path.isEmpty()) throw UsageError{QStringLiteral("journal: --no-journal given")};
   if (what == QLatin1String("report")) return verb_journal_report(args.mid(1), choice, out, err);
+  if (what == QLatin1String("push"))
+    return verb_journal_push(args.mid(1), choice, out, err, terminal);
   if (what == QLatin1String("check")) {
     if (args.size() != 1) throw UsageError{QStringLiteral("journal check")};
     QString found;
