@@ -50,8 +50,8 @@ HttpHeaders RunFeed::headers() const {
   return h;
 }
 
-bool RunFeed::send(const QByteArray& lines, FeedEnd* end) {
-  const QUrl url = target_.write_url();
+bool RunFeed::send(const QByteArray& lines, bool micro, FeedEnd* end) {
+  const QUrl url = target_.write_url(micro ? QStringLiteral("u") : QStringLiteral("ms"));
   const QString where = url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
   qint64 backoff = backoff_first_ms;
   for (;;) {
@@ -106,31 +106,45 @@ FeedEnd RunFeed::push_run(const journal::RunSummary& run) {
   const QByteArray poll_series = series_key(kPollMeasurement, tags);
   const QByteArray gap_series = series_key(kGapMeasurement, tags);
   QByteArray lines;
+  std::vector<journal::PollRow> rows;
+  rows.reserve(static_cast<std::size_t>(batch_points) + 16);
   qint64 pushed = 0;
   for (;;) {
-    lines.clear();
-    int n = 0;
-    qint64 last = 0;
-    bool more = false;
+    rows.clear();
+    bool more = false, shared_ms = false;
     journal_.read_polls(run.id, from, kAfterAll, [&](const journal::PollRow& r) {
+      const bool same_ms = !rows.empty() && r.t_ms == rows.back().t_ms;
       // A batch ends between two times: a mark covers every poll of its time.
-      if (n >= batch_points && r.t_ms != last) {
+      if (static_cast<int>(rows.size()) >= batch_points && !same_ms) {
         more = true;
         return false;
       }
-      if (r.gap) {
-        lines += gap_series + " missed=1i " + QByteArray::number(r.t_ms) + '\n';
-      } else {
-        append_point(lines, poll_series, kFieldNames.data(), r.values, journal::kPollValues,
-                     r.t_ms);
-      }
-      last = r.t_ms;
-      ++n;
+      shared_ms = shared_ms || same_ms;
+      rows.push_back(r);
       return true;
     });
+    // A live run's newest millisecond waits for the next look: a poll of the
+    // same millisecond may still come, and a mark past it would leave it out.
+    if (run.live && !more && !rows.empty()) {
+      const qint64 newest = rows.back().t_ms;
+      while (!rows.empty() && rows.back().t_ms == newest) rows.pop_back();
+    }
+    const int n = static_cast<int>(rows.size());
+    const qint64 last = n ? rows.back().t_ms : 0;
+    lines.clear();
+    qint64 k = 0;
+    for (int i = 0; i < n; ++i) {
+      const journal::PollRow& r = rows[static_cast<std::size_t>(i)];
+      k = i > 0 && r.t_ms == rows[static_cast<std::size_t>(i - 1)].t_ms ? k + 1 : 0;
+      const qint64 t = shared_ms ? r.t_ms * 1000 + k : r.t_ms;
+      if (r.gap)
+        lines += gap_series + " missed=1i " + QByteArray::number(t) + '\n';
+      else
+        append_point(lines, poll_series, kFieldNames.data(), r.values, journal::kPollValues, t);
+    }
     if (n == 0) return FeedEnd::CaughtUp;
     FeedEnd end = FeedEnd::CaughtUp;
-    if (!lines.isEmpty() && !send(lines, &end)) return end;
+    if (!lines.isEmpty() && !send(lines, shared_ms, &end)) return end;
     if (!journal_.set_mark(run.id, key, last) && !mark_failing_told_) {
       // The server has them: a later push sends them again, which overwrites.
       mark_failing_told_ = true;

@@ -10,6 +10,12 @@
 // and nothing is counted twice; the mark never passes a poll not taken, so
 // nothing is left out.
 //
+// Timestamps are the polls' milliseconds. Polls that share a millisecond
+// (a simulator answers that fast; an instrument's reply takes tens of ms)
+// would be one point: a batch holding such polls is sent in microseconds,
+// the k-th poll of a millisecond k us after it. A batch never ends inside a
+// millisecond, so a batch sent again gives every poll the same time.
+//
 // Runs on whatever thread calls it (pqlink's, pqdesk's feed thread), with a
 // journal of its own: the link that appends polls never waits for it.
 #pragma once
@@ -72,7 +78,7 @@ class RunFeed {
 
  private:
   // Posts `lines` until the server takes them (true) or it cannot be (false, *end).
-  bool send(const QByteArray& lines, FeedEnd* end);
+  bool send(const QByteArray& lines, bool micro, FeedEnd* end);
   HttpHeaders headers() const;
 
   journal::Journal& journal_;

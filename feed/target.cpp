@@ -4,7 +4,7 @@
 
 namespace pq::feed {
 
-QUrl Target::write_url() const {
+QUrl Target::write_url(const QString& precision) const {
   QUrl u = url;
   QString path = u.path();
   while (path.endsWith(QLatin1Char('/'))) path.chop(1);
@@ -12,7 +12,7 @@ QUrl Target::write_url() const {
   u.setPath(path);
   QUrlQuery q;
   q.addQueryItem(QStringLiteral("db"), db);
-  q.addQueryItem(QStringLiteral("precision"), QStringLiteral("ms"));
+  q.addQueryItem(QStringLiteral("precision"), precision);
   u.setQuery(q);
   u.setUserInfo(QString());
   return u;

@@ -17,8 +17,9 @@ struct Target {
   QByteArray token;      // "Authorization: Token ..." (InfluxDB 2.x), never printed
   QString ca_file;       // PEM certificates trusted besides the system's
 
-  // The URL the points are posted to, with db and precision=ms.
-  QUrl write_url() const;
+  // The URL the points are posted to, with db and precision (ms, or u for
+  // a batch with polls that share a millisecond).
+  QUrl write_url(const QString& precision = QStringLiteral("ms")) const;
   // The target as the journal's marks name it: scheme, host, port, path and
   // database; no user, no secret.
   QString identity() const;

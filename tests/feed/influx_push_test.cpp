@@ -275,11 +275,12 @@ TEST_F(InfluxPush, FollowSendsALiveRunAsItGrowsAndEndsWithIt) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     return server.count(QStringLiteral("voltage"), QStringLiteral("pq"), kDb);
   };
-  EXPECT_EQ(wait_for_count(300), 300);
+  // All but the newest: a poll of its millisecond may still come while live.
+  EXPECT_EQ(wait_for_count(299), 299);
   EXPECT_EQ(p->state(), QProcess::Running);
   for (qint64 i = 300; i < 500; ++i)
     journal_->append_poll(run.id, QDateTime::fromMSecsSinceEpoch(t0 + i * 100, Qt::UTC), poll_values(i));
-  EXPECT_EQ(wait_for_count(500), 500);
+  EXPECT_EQ(wait_for_count(499), 499);
   EXPECT_EQ(p->state(), QProcess::Running);
   journal_->append_gap(run.id, QDateTime::fromMSecsSinceEpoch(t0 + 500 * 100, Qt::UTC));
   journal_->end_run(run.id, true, QDateTime::fromMSecsSinceEpoch(t0 + 501 * 100, Qt::UTC));

@@ -85,6 +85,7 @@ class InfluxServer {
         .arg(http_port_);
   }
   quint16 port() const { return http_port_; }
+  qint64 pid() const { return process_ ? process_->processId() : 0; }
 
   // POST /query?q=...; the first statement's result (empty on failure).
   QJsonObject query(const QString& q, const QString& db = {}, const QString& ca = {}) {
