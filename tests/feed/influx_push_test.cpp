@@ -136,6 +136,30 @@ TEST_F(InfluxPush, EveryPollAndGapArrivesOnceWithItsValuesAndTags) {
   expect_all_there(server, run);
 }
 
+TEST_F(InfluxPush, PollsSharingAMillisecondAreEachAPointOnce) {
+  InfluxServer server;
+  ASSERT_TRUE(start_server(server));
+  // Three polls a millisecond, as a simulator answers at delay 0.
+  journal::RunStart s;
+  s.kind = QStringLiteral("patrol");
+  s.start = QDateTime::fromMSecsSinceEpoch(1765000000000, Qt::UTC);
+  s.address = 7;
+  FedRun run;
+  run.id = journal_->begin_run(s);
+  for (qint64 i = 0; i < 3000; ++i)
+    journal_->append_poll(run.id, s.start.addMSecs(i / 3), poll_values(i));
+  journal_->end_run(run.id, true, s.start.addSecs(10));
+  // Batches of 100 points would end inside a millisecond: they end after it.
+  for (int push = 0; push < 2; ++push) {
+    const ProgramRun r = run_program(QStringLiteral("pqlink"), push_args(server.url(), {QStringLiteral("--all"), QStringLiteral("--batch"), QStringLiteral("100")}));
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(push == 0 ? QStringLiteral("pushed 3000 points") : QStringLiteral("pushed 0 points")))
+        << r.out.toStdString();
+  }
+  EXPECT_EQ(server.count(QStringLiteral("voltage"), QStringLiteral("pq"), kDb), 3000);
+  EXPECT_EQ(mark_of(run.id, server.url()), 1765000000000 + 999);
+}
+
 TEST_F(InfluxPush, KilledAtRandomMomentsAndStartedAgainLeavesEveryPollOnce) {
   InfluxServer server;
   ASSERT_TRUE(start_server(server));
