@@ -7,7 +7,9 @@ namespace pq::feed {
 
 BackgroundFeed::BackgroundFeed(QString journal_path, Target target, Tags tags,
                                std::function<void()> changed)
-    : journal_path_(std::move(journal_path)), target_(std::move(target)), tags_(std::move(tags)),
+    : journal_path_(std::move(journal_path)),
+      target_(std::move(target)),
+      tags_(std::move(tags)),
       changed_(std::move(changed)) {
   thread_ = std::thread([this] { run(); });
 }

@@ -19,7 +19,7 @@ namespace pq::feed {
 
 struct FeedStatus {
   enum State { Starting, Sending, UpToDate, Failing } state = Starting;
-  qint64 points = 0;       // sent since the feed started
+  qint64 points = 0;        // sent since the feed started
   qint64 last_poll_ms = 0;  // time of the newest poll sent
   QString last_error;       // never a secret
 };

@@ -141,10 +141,10 @@ HttpReply HttpPost::post(const QUrl& url, const HttpHeaders& headers, const QByt
   HttpReply reply;
   const bool https = url.scheme() == QLatin1String("https");
   const int port = url.port(https ? 443 : 80);
-  QByteArray request = "POST " + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) +
-                       " HTTP/1.1\r\nHost: " + url.host().toUtf8() + ':' +
-                       QByteArray::number(port) + "\r\nUser-Agent: pqdesk-feed\r\nContent-Length: " +
-                       QByteArray::number(body.size()) + "\r\n";
+  QByteArray request =
+      "POST " + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) +
+      " HTTP/1.1\r\nHost: " + url.host().toUtf8() + ':' + QByteArray::number(port) +
+      "\r\nUser-Agent: pqdesk-feed\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
   for (const auto& [name, value] : headers) request += name + ": " + value + "\r\n";
   request += "\r\n";
   request += body;

@@ -18,8 +18,9 @@ QByteArray escape_key(const QString& text) {
 }
 
 QByteArray series_key(const char* measurement, Tags tags) {
-  std::stable_sort(tags.begin(), tags.end(),
-                   [](const auto& a, const auto& b) { return a.first.toUtf8() < b.first.toUtf8(); });
+  std::stable_sort(tags.begin(), tags.end(), [](const auto& a, const auto& b) {
+    return a.first.toUtf8() < b.first.toUtf8();
+  });
   QByteArray out = escape_key(QString::fromLatin1(measurement));
   for (const auto& [key, value] : tags) {
     if (key.isEmpty() || value.isEmpty()) continue;

@@ -30,7 +30,9 @@ bool has_tag(const Tags& tags, const QString& key) {
 }  // namespace
 
 RunFeed::RunFeed(journal::Journal& journal, Target target, Tags tags, FeedHooks hooks)
-    : journal_(journal), target_(std::move(target)), tags_(std::move(tags)),
+    : journal_(journal),
+      target_(std::move(target)),
+      tags_(std::move(tags)),
       hooks_(std::move(hooks)) {
   if (!hooks_.say) hooks_.say = [](const QString&) {};
   if (!hooks_.wait) hooks_.wait = [](qint64) { return false; };
@@ -46,7 +48,8 @@ HttpHeaders RunFeed::headers() const {
   if (!target_.token.isEmpty())
     h.emplaceBack("Authorization", "Token " + target_.token);
   else if (!target_.user.isEmpty())
-    h.emplaceBack("Authorization", "Basic " + (target_.user.toUtf8() + ':' + target_.password).toBase64());
+    h.emplaceBack("Authorization",
+                  "Basic " + (target_.user.toUtf8() + ':' + target_.password).toBase64());
   return h;
 }
 
@@ -66,21 +69,22 @@ bool RunFeed::send(const QByteArray& lines, bool micro, FeedEnd* end) {
       continue;
     }
     if (reply.refused || (reply.status >= 400 && reply.status < 500)) {
-      refusal_ = reply.refused
-                     ? QStringLiteral("%1: %2 (a plant's own CA: --ca FILE)").arg(where, reply.error)
-                     : QStringLiteral("%1 refused the points (HTTP %2): %3")
-                           .arg(where)
-                           .arg(reply.status)
-                           .arg(server_words(reply.body));
+      refusal_ =
+          reply.refused
+              ? QStringLiteral("%1: %2 (a plant's own CA: --ca FILE)").arg(where, reply.error)
+              : QStringLiteral("%1 refused the points (HTTP %2): %3")
+                    .arg(where)
+                    .arg(reply.status)
+                    .arg(server_words(reply.body));
       if (reply.status == 401 || reply.status == 403)
         refusal_ += QStringLiteral(" (check the user and password, or the token)");
       hooks_.say(refusal_);
       *end = FeedEnd::Refused;
       return false;
     }
-    const QString why = reply.status
-                            ? QStringLiteral("HTTP %1 %2").arg(reply.status).arg(server_words(reply.body))
-                            : reply.error;
+    const QString why =
+        reply.status ? QStringLiteral("HTTP %1 %2").arg(reply.status).arg(server_words(reply.body))
+                     : reply.error;
     hooks_.say(QStringLiteral("%1: %2; trying again in %3 s")
                    .arg(where, why.trimmed())
                    .arg(static_cast<double>(backoff) / 1000.0));

@@ -10,12 +10,12 @@
 namespace pq::feed {
 
 struct Target {
-  QUrl url;     // http(s)://host[:port][/path]; /write is added unless there
+  QUrl url;  // http(s)://host[:port][/path]; /write is added unless there
   QString db;
-  QString user;          // with a password: HTTP basic authentication
-  QByteArray password;   // never printed, never stored
-  QByteArray token;      // "Authorization: Token ..." (InfluxDB 2.x), never printed
-  QString ca_file;       // PEM certificates trusted besides the system's
+  QString user;         // with a password: HTTP basic authentication
+  QByteArray password;  // never printed, never stored
+  QByteArray token;     // "Authorization: Token ..." (InfluxDB 2.x), never printed
+  QString ca_file;      // PEM certificates trusted besides the system's
 
   // The URL the points are posted to, with db and precision (ms, or u for
   // a batch with polls that share a millisecond).

@@ -18,8 +18,9 @@ std::optional<qint64> Journal::mark(qint64 run, const QString& key) {
 bool Journal::set_mark(qint64 run, const QString& key, qint64 value) {
   std::lock_guard guard(mutex_);
   if (read_only_) return false;
-  Query q(db_, "INSERT INTO run_marks(run, key, value) VALUES(?, ?, ?)"
-               " ON CONFLICT(run, key) DO UPDATE SET value=excluded.value");
+  Query q(db_,
+          "INSERT INTO run_marks(run, key, value) VALUES(?, ?, ?)"
+          " ON CONFLICT(run, key) DO UPDATE SET value=excluded.value");
   if (!q.ok()) return false;
   q.bind(1, run);
   q.bind(2, key);

@@ -214,7 +214,8 @@ Settled settle(sqlite3* db) {
   for (int v = s.version; v >= 1 && v < kSchemaVersion; ++v)
     if (!exec(db, kMigrations[v - 1].c_str())) return refuse(sqlite3_errcode(db), true);
   const QByteArray set = "PRAGMA user_version=" + QByteArray::number(kSchemaVersion);
-  if (!exec(db, kAdditions) || !exec(db, set.constData()) || !exec(db, "COMMIT")) return refuse(sqlite3_errcode(db), true);
+  if (!exec(db, kAdditions) || !exec(db, set.constData()) || !exec(db, "COMMIT"))
+    return refuse(sqlite3_errcode(db), true);
   return s;
 }
 

@@ -61,10 +61,10 @@ FeedDialog::FeedDialog(FeedController& feed, QWidget* parent) : QDialog(parent),
   form->addRow(QStringLiteral("站点："), station_);
   form->addRow(QStringLiteral("用户名："), user_);
   form->addRow(QStringLiteral("密钥文件："), secret_file_);
-  auto* hint = new QLabel(
-      QStringLiteral("密码或令牌不保存在设置中：写在仅本人可读（chmod 600）的文件里，"
-                     "或设置环境变量 PQLINK_INFLUX_PASSWORD / PQLINK_INFLUX_TOKEN。"),
-      this);
+  auto* hint =
+      new QLabel(QStringLiteral("密码或令牌不保存在设置中：写在仅本人可读（chmod 600）的文件里，"
+                                "或设置环境变量 PQLINK_INFLUX_PASSWORD / PQLINK_INFLUX_TOKEN。"),
+                 this);
   hint->setWordWrap(true);
   status_ = status_label(feed, this);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

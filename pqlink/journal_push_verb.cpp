@@ -91,8 +91,9 @@ PushArgs parse(const QStringList& args) {
     throw UsageError{QStringLiteral("--user wants a password: --password-file FILE or %1")
                          .arg(QLatin1String(feed::kPasswordVariable))};
   // The station is this machine unless a --tag names it.
-  const bool station = std::any_of(a.tags.begin(), a.tags.end(),
-                                   [](const auto& t) { return t.first == QLatin1String("station"); });
+  const bool station = std::any_of(a.tags.begin(), a.tags.end(), [](const auto& t) {
+    return t.first == QLatin1String("station");
+  });
   if (!station) a.tags.emplace_back(QStringLiteral("station"), QSysInfo::machineHostName());
   return a;
 }
@@ -136,15 +137,18 @@ int verb_journal_push(const QStringList& args, const JournalChoice& choice, QTex
     if (run != current) run_done();
     current = run;
     current_points = pushed;
-    line.show(QStringLiteral("push run %1: %2 points, up to %3").arg(run).arg(pushed).arg(time_text(last_ms)));
+    line.show(QStringLiteral("push run %1: %2 points, up to %3")
+                  .arg(run)
+                  .arg(pushed)
+                  .arg(time_text(last_ms)));
   };
   feed::RunFeed feed(*j, a.target, a.tags, hooks);
   feed.batch_points = a.batch;
   QString why;
   if (!feed.ready(&why)) throw UsageError{why};
-  const feed::FeedEnd end = a.run ? (a.follow ? feed.follow_run(a.run, kFollowLookMs)
-                                             : feed.push_run(*j->run(a.run)))
-                                  : feed.push_all(a.follow, kFollowLookMs);
+  const feed::FeedEnd end =
+      a.run ? (a.follow ? feed.follow_run(a.run, kFollowLookMs) : feed.push_run(*j->run(a.run)))
+            : feed.push_all(a.follow, kFollowLookMs);
   run_done();
   line.close();
   if (end == feed::FeedEnd::Refused) return 1;

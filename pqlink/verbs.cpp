@@ -74,8 +74,9 @@ const std::vector<Verb>& verb_table() {
        // As in the records window.
        .reply_timeout_ms = records::DownloadOptions().cycle.reply_timeout_ms},
       {.name = "journal",
-       .usage = "journal list | export RUN FILE | check | report RUN | push --influx URL --db NAME   "
-                "the measurement journal",
+       .usage =
+           "journal list | export RUN FILE | check | report RUN | push --influx URL --db NAME   "
+           "the measurement journal",
        .needs_link = false,
        .actions = {"list", "export", "check", "report", "push"},
        .options = {{"--nominal", {}, "report"},

@@ -118,8 +118,12 @@ int main(int argc, char** argv) {
   say("the run: points per second", polls / week_s, "points/s");
   say("the run: pqlink's peak memory", week_mb, "MB");
   const qint64 stored =
-      server.row(QStringLiteral("SELECT count(voltage) FROM pq"), QStringLiteral("bench")).at(1).toInteger() +
-      server.row(QStringLiteral("SELECT count(missed) FROM pq_gap"), QStringLiteral("bench")).at(1).toInteger();
+      server.row(QStringLiteral("SELECT count(voltage) FROM pq"), QStringLiteral("bench"))
+          .at(1)
+          .toInteger() +
+      server.row(QStringLiteral("SELECT count(missed) FROM pq_gap"), QStringLiteral("bench"))
+          .at(1)
+          .toInteger();
   say("points the server holds (both runs)", static_cast<double>(stored), "points");
   say("points the journal holds (both runs)", 86400.0 + polls, "points");
   return 0;

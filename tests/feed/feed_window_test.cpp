@@ -58,14 +58,18 @@ TEST_F(FeedWindowTest, SetInTheJournalWindowItPushesTheMainWindowsPatrolAsItRuns
 
   journal_window_->findChild<QPushButton*>(QStringLiteral("cmdFeed"))->click();
   QDialog* dialog = nullptr;
-  ASSERT_TRUE(wait_for([&] { return (dialog = journal_window_->findChild<QDialog*>(QStringLiteral("dlgFeed"))) != nullptr; }));
+  ASSERT_TRUE(wait_for([&] {
+    return (dialog = journal_window_->findChild<QDialog*>(QStringLiteral("dlgFeed"))) != nullptr;
+  }));
   dialog->findChild<QCheckBox*>(QStringLiteral("chkFeedOn"))->setChecked(true);
   dialog->findChild<QLineEdit*>(QStringLiteral("txtFeedUrl"))->setText(server.url());
-  dialog->findChild<QLineEdit*>(QStringLiteral("txtFeedDatabase"))->setText(QStringLiteral("plant"));
+  dialog->findChild<QLineEdit*>(QStringLiteral("txtFeedDatabase"))
+      ->setText(QStringLiteral("plant"));
   dialog->findChild<QLineEdit*>(QStringLiteral("txtFeedStation"))->setText(QStringLiteral("bay 3"));
   dialog->findChild<QLineEdit*>(QStringLiteral("txtFeedSecretFile"))->setText(token_file);
   dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-  EXPECT_TRUE(wait_for([&] { return journal_window_->findChild<QDialog*>(QStringLiteral("dlgFeed")) == nullptr; }));
+  EXPECT_TRUE(wait_for(
+      [&] { return journal_window_->findChild<QDialog*>(QStringLiteral("dlgFeed")) == nullptr; }));
 
   // Kept in the settings, the secret not.
   const feed::FeedSettings kept = feed::read_feed_settings(session_->settings_book());
@@ -78,16 +82,23 @@ TEST_F(FeedWindowTest, SetInTheJournalWindowItPushesTheMainWindowsPatrolAsItRuns
 
   // The patrol reaches the database while it runs.
   button("Command1(0)")->click();
-  const auto stored = [&] { return server.count(QStringLiteral("voltage"), QStringLiteral("pq"), QStringLiteral("plant")); };
+  const auto stored = [&] {
+    return server.count(QStringLiteral("voltage"), QStringLiteral("pq"), QStringLiteral("plant"));
+  };
   ASSERT_TRUE(wait_for([&] { return stored() >= 5; }, 60000));
   EXPECT_FALSE(idle());
   button("Command1(0)")->click();  // 停止
   ASSERT_TRUE(wait_for([&] { return idle(); }));
   const journal::RunSummary run = session_->journal().journal()->runs().back();
-  ASSERT_TRUE(wait_for([&] { return stored() == run.polls; }, 60000)) << stored() << " of " << run.polls;
+  ASSERT_TRUE(wait_for([&] { return stored() == run.polls; }, 60000))
+      << stored() << " of " << run.polls;
   EXPECT_TRUE(wait_for([&] { return status->text().contains(QStringLiteral("已同步")); }))
       << status->text().toStdString();
-  EXPECT_EQ(server.row(QStringLiteral("SHOW TAG VALUES FROM pq WITH KEY = station"), QStringLiteral("plant")).at(1).toString(),
+  EXPECT_EQ(server
+                .row(QStringLiteral("SHOW TAG VALUES FROM pq WITH KEY = station"),
+                     QStringLiteral("plant"))
+                .at(1)
+                .toString(),
             QStringLiteral("bay 3"));
 }
 

@@ -46,8 +46,9 @@ class InfluxPush : public ::testing::Test {
   }
 
   QStringList push_args(const QString& url, const QStringList& more) const {
-    return QStringList{QStringLiteral("--journal"), journal_path_, QStringLiteral("journal"),
-                       QStringLiteral("push"),      QStringLiteral("--influx"), url,
+    return QStringList{QStringLiteral("--journal"), journal_path_,
+                       QStringLiteral("journal"),   QStringLiteral("push"),
+                       QStringLiteral("--influx"),  url,
                        QStringLiteral("--db"),      kDb,
                        QStringLiteral("--tag"),     QStringLiteral("station=substation 4")} +
            more;
@@ -72,9 +73,12 @@ class InfluxPush : public ::testing::Test {
   // The server holds every poll and gap of `run` once, with the journal's values.
   void expect_all_there(InfluxServer& server, const FedRun& run) {
     const QString where = QStringLiteral(" WHERE address='7'");
-    EXPECT_EQ(server.row(QStringLiteral("SELECT count(voltage) FROM pq") + where, kDb).at(1).toInteger(),
-              run.polls);
-    EXPECT_EQ(server.row(QStringLiteral("SELECT count(missed) FROM pq_gap") + where, kDb).at(1).toInteger(),
+    EXPECT_EQ(
+        server.row(QStringLiteral("SELECT count(voltage) FROM pq") + where, kDb).at(1).toInteger(),
+        run.polls);
+    EXPECT_EQ(server.row(QStringLiteral("SELECT count(missed) FROM pq_gap") + where, kDb)
+                  .at(1)
+                  .toInteger(),
               run.gaps);
     // First and last poll, every field, as the journal reads them.
     for (const auto& [fn, t] : {std::pair{"first", run.first_ms}, std::pair{"last", run.last_ms}}) {
@@ -85,8 +89,12 @@ class InfluxPush : public ::testing::Test {
       });
       for (int k = 0; k < journal::kPollValues; ++k) {
         const QJsonArray got =
-            server.row(QStringLiteral("SELECT %1(%2) FROM pq").arg(QLatin1String(fn), QLatin1String(feed::kFieldNames[k])) + where, kDb);
-        EXPECT_EQ(QDateTime::fromString(got.at(0).toString(), Qt::ISODateWithMs).toMSecsSinceEpoch(), t)
+            server.row(QStringLiteral("SELECT %1(%2) FROM pq")
+                               .arg(QLatin1String(fn), QLatin1String(feed::kFieldNames[k])) +
+                           where,
+                       kDb);
+        EXPECT_EQ(
+            QDateTime::fromString(got.at(0).toString(), Qt::ISODateWithMs).toMSecsSinceEpoch(), t)
             << fn << " " << feed::kFieldNames[k];
         EXPECT_EQ(static_cast<float>(got.at(1).toDouble()), kept.values[k])
             << fn << " " << feed::kFieldNames[k];
@@ -110,17 +118,22 @@ TEST_F(InfluxPush, EveryPollAndGapArrivesOnceWithItsValuesAndTags) {
   InfluxServer server;
   ASSERT_TRUE(start_server(server));
   const FedRun run = add_run(*journal_, 12000, 1000, kLine);
-  const ProgramRun first = run_program(QStringLiteral("pqlink"),
-                                       push_args(server.url(), {QStringLiteral("--all"), QStringLiteral("--batch"), QStringLiteral("1000")}));
+  const ProgramRun first = run_program(
+      QStringLiteral("pqlink"),
+      push_args(server.url(),
+                {QStringLiteral("--all"), QStringLiteral("--batch"), QStringLiteral("1000")}));
   ASSERT_EQ(first.code, 0) << first.err.toStdString();
   EXPECT_TRUE(first.out.contains(QStringLiteral("run %1: 12000 points sent").arg(run.id)))
       << first.out.toStdString();
   expect_all_there(server, run);
-  EXPECT_EQ(mark_of(run.id, server.url()), run.id ? std::optional<qint64>(run.first_ms + 11999 * 100) : std::nullopt);
+  EXPECT_EQ(mark_of(run.id, server.url()),
+            run.id ? std::optional<qint64>(run.first_ms + 11999 * 100) : std::nullopt);
 
   // The tags as given and as the run has them, read back unescaped.
   const auto tag = [&](const char* key) {
-    return server.row(QStringLiteral("SHOW TAG VALUES FROM pq WITH KEY = \"%1\"").arg(QLatin1String(key)), kDb)
+    return server
+        .row(QStringLiteral("SHOW TAG VALUES FROM pq WITH KEY = \"%1\"").arg(QLatin1String(key)),
+             kDb)
         .at(1)
         .toString();
   };
@@ -130,7 +143,9 @@ TEST_F(InfluxPush, EveryPollAndGapArrivesOnceWithItsValuesAndTags) {
   EXPECT_EQ(tag("instrument"), QStringLiteral("PQ-3000 v1.2"));
 
   // Again: nothing is left to send.
-  const ProgramRun again = run_program(QStringLiteral("pqlink"), push_args(server.url(), {QStringLiteral("--run"), QString::number(run.id)}));
+  const ProgramRun again =
+      run_program(QStringLiteral("pqlink"),
+                  push_args(server.url(), {QStringLiteral("--run"), QString::number(run.id)}));
   ASSERT_EQ(again.code, 0) << again.err.toStdString();
   EXPECT_TRUE(again.out.contains(QStringLiteral("pushed 0 points"))) << again.out.toStdString();
   expect_all_there(server, run);
@@ -151,9 +166,13 @@ TEST_F(InfluxPush, PollsSharingAMillisecondAreEachAPointOnce) {
   journal_->end_run(run.id, true, s.start.addSecs(10));
   // Batches of 100 points would end inside a millisecond: they end after it.
   for (int push = 0; push < 2; ++push) {
-    const ProgramRun r = run_program(QStringLiteral("pqlink"), push_args(server.url(), {QStringLiteral("--all"), QStringLiteral("--batch"), QStringLiteral("100")}));
+    const ProgramRun r = run_program(
+        QStringLiteral("pqlink"),
+        push_args(server.url(),
+                  {QStringLiteral("--all"), QStringLiteral("--batch"), QStringLiteral("100")}));
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains(push == 0 ? QStringLiteral("pushed 3000 points") : QStringLiteral("pushed 0 points")))
+    EXPECT_TRUE(r.out.contains(push == 0 ? QStringLiteral("pushed 3000 points")
+                                         : QStringLiteral("pushed 0 points")))
         << r.out.toStdString();
   }
   EXPECT_EQ(server.count(QStringLiteral("voltage"), QStringLiteral("pq"), kDb), 3000);
@@ -170,7 +189,8 @@ TEST_F(InfluxPush, KilledAtRandomMomentsAndStartedAgainLeavesEveryPollOnce) {
   int kills = 0;
   std::set<qint64> marks;
   for (int attempt = 0; attempt < 12; ++attempt) {
-    auto p = start_push(server.url(), {QStringLiteral("--all"), QStringLiteral("--batch"), QStringLiteral("700")});
+    auto p = start_push(
+        server.url(), {QStringLiteral("--all"), QStringLiteral("--batch"), QStringLiteral("700")});
     // A moment somewhere in the push: the kill comes, or it ended first.
     if (p->waitForFinished(std::uniform_int_distribution<int>(20, 600)(random))) break;
     ::kill(static_cast<pid_t>(p->processId()), SIGKILL);
@@ -181,9 +201,11 @@ TEST_F(InfluxPush, KilledAtRandomMomentsAndStartedAgainLeavesEveryPollOnce) {
   EXPECT_GT(kills, 0);
   // Kills fell between batches too, not only before the first one.
   EXPECT_GE(marks.size(), 2u) << kills << " kills";
-  const ProgramRun last = run_program(QStringLiteral("pqlink"), push_args(server.url(), {QStringLiteral("--all")}));
+  const ProgramRun last =
+      run_program(QStringLiteral("pqlink"), push_args(server.url(), {QStringLiteral("--all")}));
   ASSERT_EQ(last.code, 0) << last.err.toStdString();
-  SCOPED_TRACE(QStringLiteral("%1 kills, %2 different marks").arg(kills).arg(marks.size()).toStdString());
+  SCOPED_TRACE(
+      QStringLiteral("%1 kills, %2 different marks").arg(kills).arg(marks.size()).toStdString());
   EXPECT_EQ(mark_of(run.id, server.url()), run.first_ms + 39999 * 100);
   expect_all_there(server, run);
 }
@@ -221,12 +243,14 @@ class StubServer {
           const qsizetype head = in.indexOf("\r\n\r\n");
           if (head < 0) continue;
           const qsizetype at = in.toLower().indexOf("content-length:");
-          const qsizetype length = in.mid(at + 15, in.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+          const qsizetype length =
+              in.mid(at + 15, in.indexOf('\r', at) - at - 15).trimmed().toLongLong();
           if (in.size() < head + 4 + length) continue;
           in.remove(0, head + 4 + length);
           ++requests_;
           const QByteArray body = "{\"error\":\"stub says no\"}";
-          s->write("HTTP/1.1 " + QByteArray::number(status_) + " Stub\r\nContent-Type: application/json\r\nContent-Length: " +
+          s->write("HTTP/1.1 " + QByteArray::number(status_) +
+                   " Stub\r\nContent-Type: application/json\r\nContent-Length: " +
                    QByteArray::number(body.size()) + "\r\n\r\n" + body);
           s->waitForBytesWritten(1000);
         }
@@ -265,7 +289,8 @@ TEST_F(InfluxPush, AServerErrorIsTriedAgainAndLosesNothing) {
   // Nothing was taken for sent: the real server gets every poll.
   InfluxServer server;
   ASSERT_TRUE(start_server(server));
-  const ProgramRun r = run_program(QStringLiteral("pqlink"), push_args(server.url(), {QStringLiteral("--all")}));
+  const ProgramRun r =
+      run_program(QStringLiteral("pqlink"), push_args(server.url(), {QStringLiteral("--all")}));
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
   expect_all_there(server, run);
 }
@@ -274,14 +299,16 @@ TEST_F(InfluxPush, ARefusalEndsThePushWithTheServersWordsAndKeepsNoMark) {
   InfluxServer server;
   ASSERT_TRUE(server.start());  // no database made
   const FedRun run = add_run(*journal_, 500, 0, kLine);
-  const ProgramRun r = run_program(QStringLiteral("pqlink"), push_args(server.url(), {QStringLiteral("--all")}));
+  const ProgramRun r =
+      run_program(QStringLiteral("pqlink"), push_args(server.url(), {QStringLiteral("--all")}));
   EXPECT_EQ(r.code, 1);
   EXPECT_TRUE(r.err.contains(QStringLiteral("refused the points (HTTP 4"))) << r.err.toStdString();
   EXPECT_TRUE(r.err.contains(QStringLiteral("database not found"))) << r.err.toStdString();
   EXPECT_FALSE(mark_of(run.id, server.url()));
   // Made now, the same push sends it all.
   server.query(QStringLiteral("CREATE DATABASE %1").arg(kDb));
-  const ProgramRun again = run_program(QStringLiteral("pqlink"), push_args(server.url(), {QStringLiteral("--all")}));
+  const ProgramRun again =
+      run_program(QStringLiteral("pqlink"), push_args(server.url(), {QStringLiteral("--all")}));
   ASSERT_EQ(again.code, 0) << again.err.toStdString();
   expect_all_there(server, run);
 }
@@ -291,11 +318,13 @@ TEST_F(InfluxPush, FollowSendsALiveRunAsItGrowsAndEndsWithIt) {
   ASSERT_TRUE(start_server(server));
   const qint64 t0 = 1765000000000;
   FedRun run = add_run(*journal_, 300, 0, kLine, false, t0);
-  auto p = start_push(server.url(), {QStringLiteral("--run"), QString::number(run.id), QStringLiteral("--follow")});
+  auto p = start_push(
+      server.url(), {QStringLiteral("--run"), QString::number(run.id), QStringLiteral("--follow")});
   // The polls kept so far arrive while the run is live.
   // The server tells nobody when points arrive: it is asked every 100 ms.
   const auto wait_for_count = [&](qint64 n) {
-    for (int i = 0; i < 600 && server.count(QStringLiteral("voltage"), QStringLiteral("pq"), kDb) < n; ++i)
+    for (int i = 0;
+         i < 600 && server.count(QStringLiteral("voltage"), QStringLiteral("pq"), kDb) < n; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     return server.count(QStringLiteral("voltage"), QStringLiteral("pq"), kDb);
   };
@@ -303,7 +332,8 @@ TEST_F(InfluxPush, FollowSendsALiveRunAsItGrowsAndEndsWithIt) {
   EXPECT_EQ(wait_for_count(299), 299);
   EXPECT_EQ(p->state(), QProcess::Running);
   for (qint64 i = 300; i < 500; ++i)
-    journal_->append_poll(run.id, QDateTime::fromMSecsSinceEpoch(t0 + i * 100, Qt::UTC), poll_values(i));
+    journal_->append_poll(run.id, QDateTime::fromMSecsSinceEpoch(t0 + i * 100, Qt::UTC),
+                          poll_values(i));
   EXPECT_EQ(wait_for_count(499), 499);
   EXPECT_EQ(p->state(), QProcess::Running);
   journal_->append_gap(run.id, QDateTime::fromMSecsSinceEpoch(t0 + 500 * 100, Qt::UTC));
@@ -328,8 +358,8 @@ bool make_certificates(const QDir& dir) {
   ext.open(QIODevice::WriteOnly);
   ext.write("subjectAltName=IP:127.0.0.1\n");
   ext.close();
-  return openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=plant CA",
-                  "-keyout", "ca.key", "-out", "ca.pem"}) &&
+  return openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                  "/CN=plant CA", "-keyout", "ca.key", "-out", "ca.pem"}) &&
          openssl({"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout",
                   "server.key", "-out", "server.csr"}) &&
          openssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
@@ -340,17 +370,21 @@ TEST_F(InfluxPush, HttpsChecksTheServersCertificateAgainstTheGivenCa) {
   const QDir certs(dir_.filePath(QStringLiteral("certs")));
   QDir().mkpath(certs.path());
   ASSERT_TRUE(make_certificates(certs));
-  InfluxServer server(certs.filePath(QStringLiteral("server.pem")), certs.filePath(QStringLiteral("server.key")));
+  InfluxServer server(certs.filePath(QStringLiteral("server.pem")),
+                      certs.filePath(QStringLiteral("server.key")));
   ASSERT_TRUE(server.start());
   const QString ca = certs.filePath(QStringLiteral("ca.pem"));
   server.query(QStringLiteral("CREATE DATABASE %1").arg(kDb), {}, ca);
   const FedRun run = add_run(*journal_, 1000, 0, kLine);
   // Without the plant's CA the certificate does not hold: refused, nothing sent.
-  const ProgramRun unchecked = run_program(QStringLiteral("pqlink"), push_args(server.url(), {QStringLiteral("--all")}));
+  const ProgramRun unchecked =
+      run_program(QStringLiteral("pqlink"), push_args(server.url(), {QStringLiteral("--all")}));
   EXPECT_EQ(unchecked.code, 1);
   EXPECT_TRUE(unchecked.err.contains(QStringLiteral("--ca FILE"))) << unchecked.err.toStdString();
   EXPECT_FALSE(mark_of(run.id, server.url()));
-  const ProgramRun checked = run_program(QStringLiteral("pqlink"), push_args(server.url(), {QStringLiteral("--all"), QStringLiteral("--ca"), ca}));
+  const ProgramRun checked =
+      run_program(QStringLiteral("pqlink"),
+                  push_args(server.url(), {QStringLiteral("--all"), QStringLiteral("--ca"), ca}));
   ASSERT_EQ(checked.code, 0) << checked.err.toStdString();
   EXPECT_EQ(mark_of(run.id, server.url()), run.last_ms);
 }

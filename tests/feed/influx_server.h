@@ -20,7 +20,9 @@
 
 namespace pq::test {
 
-inline QString influxd_program() { return QStandardPaths::findExecutable(QStringLiteral("influxd")); }
+inline QString influxd_program() {
+  return QStandardPaths::findExecutable(QStringLiteral("influxd"));
+}
 
 // A loopback port nobody listens on now.
 inline quint16 free_port() {

@@ -2,18 +2,19 @@
 // (escapes, sorted tags, shortest floats that read back the same), the
 // gzip body read back by zlib, the write URL and the target's identity,
 // and secret files that others can read refused.
+#include "feed/line_protocol.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
-#include <set>
 #include <limits>
+#include <set>
 
 #include "feed/field_names.h"
 #include "feed/gzip.h"
-#include "feed/line_protocol.h"
 #include "feed/secrets.h"
 #include "feed/target.h"
 
@@ -61,7 +62,8 @@ TEST(LineProtocol, APointLeavesOutWhatLineProtocolCannotCarry) {
   EXPECT_TRUE(feed::append_point(out, "pq,x=1", names, values, 3, 1765000000123));
   EXPECT_EQ(out, QByteArray("pq,x=1 a=1.5,c=-2 1765000000123\n"));
   const float none[] = {std::numeric_limits<float>::infinity(),
-                        std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity()};
+                        std::numeric_limits<float>::quiet_NaN(),
+                        -std::numeric_limits<float>::infinity()};
   EXPECT_FALSE(feed::append_point(out, "pq", names, none, 3, 1));
   EXPECT_EQ(out, QByteArray("pq,x=1 a=1.5,c=-2 1765000000123\n"));
 }
@@ -77,7 +79,8 @@ TEST(LineProtocol, FieldNamesAreDistinctAsciiIdentifiers) {
 
 TEST(Gzip, ReadsBackWithZlib) {
   QByteArray text;
-  for (int i = 0; i < 5000; ++i) text += "pq,station=s voltage=230." + QByteArray::number(i) + " 1\n";
+  for (int i = 0; i < 5000; ++i)
+    text += "pq,station=s voltage=230." + QByteArray::number(i) + " 1\n";
   const QByteArray packed = feed::gzip(text);
   ASSERT_FALSE(packed.isEmpty());
   EXPECT_LT(packed.size(), text.size() / 4);
