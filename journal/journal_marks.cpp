@@ -1,5 +1,6 @@
 // Marks of a run: numbers a consumer of the run keeps beside it.
 #include "journal/journal.h"
+#include "journal/journal_schema.h"
 #include "journal/journal_sql.h"
 
 namespace pq::journal {
@@ -17,7 +18,7 @@ std::optional<qint64> Journal::mark(qint64 run, const QString& key) {
 
 bool Journal::set_mark(qint64 run, const QString& key, qint64 value) {
   std::lock_guard guard(mutex_);
-  if (read_only_) return false;
+  if (read_only_ || !exec(db_, kAdditions)) return false;
   Query q(db_,
           "INSERT INTO run_marks(run, key, value) VALUES(?, ?, ?)"
           " ON CONFLICT(run, key) DO UPDATE SET value=excluded.value");

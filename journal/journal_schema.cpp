@@ -86,10 +86,13 @@ const std::string kMigrations[] = {
 };
 static_assert(std::size(kMigrations) == kSchemaVersion - 1);
 
+}  // namespace
+
 // Tables added within a version: no older program of that version reads or
 // misses them, so the file keeps its version and older programs sharing it
-// go on using it (a raised version would have them set it aside). Made in
-// the opening transaction, on a file of any version; a reader copes without.
+// go on using it (a raised version would have them set it aside). Made by a
+// writer when it first needs them, never on opening: a file is changed only
+// once it is known to be a usable journal. A reader copes without them.
 const char* const kAdditions =
     // Generic marks of a run by key: how far some consumer of the run got
     // (a feed's last pushed poll time per target). Never names a domain.
@@ -98,6 +101,8 @@ const char* const kAdditions =
     "  key TEXT NOT NULL,"
     "  value INTEGER NOT NULL,"
     "  PRIMARY KEY(run, key)) WITHOUT ROWID;";
+
+namespace {
 
 // Every table and column the program reads and writes.
 const char* const kTables[] = {
@@ -205,17 +210,14 @@ Settled settle(sqlite3* db) {
   if (!exec(db, "BEGIN IMMEDIATE")) return refuse(sqlite3_errcode(db), false);
   if (!ours()) return s;
   if (s.version == kSchemaVersion) {
-    // Without them (a full disk) the file is still used; marks then fail.
-    exec(db, kAdditions);
-    if (!sqlite3_get_autocommit(db)) exec(db, "COMMIT");
+    exec(db, "COMMIT");
     return s;
   }
   if (s.version == 0 && !exec(db, kSchema.c_str())) return refuse(sqlite3_errcode(db), true);
   for (int v = s.version; v >= 1 && v < kSchemaVersion; ++v)
     if (!exec(db, kMigrations[v - 1].c_str())) return refuse(sqlite3_errcode(db), true);
   const QByteArray set = "PRAGMA user_version=" + QByteArray::number(kSchemaVersion);
-  if (!exec(db, kAdditions) || !exec(db, set.constData()) || !exec(db, "COMMIT"))
-    return refuse(sqlite3_errcode(db), true);
+  if (!exec(db, set.constData()) || !exec(db, "COMMIT")) return refuse(sqlite3_errcode(db), true);
   return s;
 }
 

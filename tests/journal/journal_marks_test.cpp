@@ -1,7 +1,8 @@
 // A run's marks: kept by key, read back after reopening, gone with the run;
-// added to a file of the current version without raising it, so a file an
-// older program made (no marks table) is read as having none and the older
-// program keeps using a file this one opened.
+// added to a file of the current version without raising it, and only when
+// a first mark is kept (opening changes nothing), so a file an older program
+// made (no marks table) is read as having none and the older program keeps
+// using a file this one wrote marks to.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -78,8 +79,9 @@ TEST(JournalMarks, AFileWithoutThemIsReadAsHavingNoneAndKeepsItsVersion) {
     auto j = journal::Journal::open(path, nullptr, nullptr);
     run = one_run(*j);
   }
-  // As an older program of the same version made it.
-  sql_exec(path, "DROP TABLE run_marks");
+  // Opened and written by this program, yet without marks: as an older
+  // program of the same version made it.
+  EXPECT_EQ(sql_int(path, "SELECT count(*) FROM sqlite_schema WHERE name='run_marks'"), 0);
   {
     auto reader = journal::Journal::open_read(path, nullptr);
     ASSERT_TRUE(reader);
@@ -101,7 +103,7 @@ TEST(JournalMarks, AFirstFormatFileIsBroughtUpWithThem) {
     auto j = journal::Journal::open(path, nullptr, nullptr);
     one_run(*j);
   }
-  sql_exec(path, "DROP TABLE run_marks; PRAGMA user_version=1");
+  sql_exec(path, "PRAGMA user_version=1");
   auto j = journal::Journal::open(path, nullptr, nullptr);
   ASSERT_TRUE(j);
   EXPECT_EQ(sql_int(path, "PRAGMA user_version"), journal::kSchemaVersion);
