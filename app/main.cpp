@@ -8,6 +8,7 @@
 #include "app/frm_main.h"
 #include "app/journal_notice.h"
 #include "app/window_openers.h"
+#include "journal_window/feed_controller.h"
 #include "journal_window/frm_journal.h"
 #include "platform/system/single_instance.h"
 #include "platform/system/stop_signals.h"
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
   const pq::app::WindowRegistry openers = pq::app::make_window_openers(session, &window);
   window.set_window_openers(openers);
   window.showMaximized();
+  // Pushes the journal to the plant's database in the background when set so.
+  pq::journal_window::start_database_feed(session);
   pq::app::start_journal_notices(session, &window, [&](qint64 run) {
     if (auto* journal = qobject_cast<pq::journal_window::frm_journal*>(
             openers.open(pq::app::kJournalWindow, session)))

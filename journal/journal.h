@@ -221,6 +221,13 @@ class Journal {
   std::optional<qint64> find_run_with_capture(const QString& kind, const QString& what,
                                               const QByteArray& payload);
 
+  // A run's mark under `key`: a number some consumer keeps with the run
+  // (how far it got). None when never set, or in a file without marks.
+  std::optional<qint64> mark(qint64 run, const QString& key);
+  // Sets it, committed before it returns. False for a reader, or when the
+  // write failed (the mark stays as it was).
+  bool set_mark(qint64 run, const QString& key, qint64 value);
+
   void mark_noticed(qint64 run);
   // A run taken up again (a download resumed): live, with no end until it
   // ends again. False when another program records it.

@@ -1,5 +1,6 @@
 // Changes to a whole run the user asks for: told of, taken up again, deleted.
 #include "journal/journal.h"
+#include "journal/journal_schema.h"
 #include "journal/journal_sql.h"
 #include "journal/run_locks.h"
 
@@ -8,7 +9,8 @@ namespace pq::journal {
 namespace {
 
 // Every table that names a run: a run is deleted from each.
-const char* const kRunTables[] = {"polls", "record_blocks", "captures", "poll_minutes"};
+const char* const kRunTables[] = {"polls", "record_blocks", "captures", "poll_minutes",
+                                  "run_marks"};
 
 }  // namespace
 
@@ -33,7 +35,8 @@ bool Journal::reopen_run(qint64 run) {
 bool Journal::delete_run(qint64 run) {
   std::lock_guard guard(mutex_);
   if (read_only_ || live(run)) return false;
-  if (!exec(db_, "BEGIN IMMEDIATE")) return false;
+  // Every table that may name the run is there to be cleared.
+  if (!exec(db_, kAdditions) || !exec(db_, "BEGIN IMMEDIATE")) return false;
   bool ok = true;
   for (const char* table : kRunTables) {
     const QByteArray sql = QByteArray("DELETE FROM ") + table + " WHERE run=?";

@@ -86,6 +86,24 @@ const std::string kMigrations[] = {
 };
 static_assert(std::size(kMigrations) == kSchemaVersion - 1);
 
+}  // namespace
+
+// Tables added within a version: no older program of that version reads or
+// misses them, so the file keeps its version and older programs sharing it
+// go on using it (a raised version would have them set it aside). Made by a
+// writer when it first needs them, never on opening: a file is changed only
+// once it is known to be a usable journal. A reader copes without them.
+const char* const kAdditions =
+    // Generic marks of a run by key: how far some consumer of the run got
+    // (a feed's last pushed poll time per target). Never names a domain.
+    "CREATE TABLE IF NOT EXISTS run_marks("
+    "  run INTEGER NOT NULL,"
+    "  key TEXT NOT NULL,"
+    "  value INTEGER NOT NULL,"
+    "  PRIMARY KEY(run, key)) WITHOUT ROWID;";
+
+namespace {
+
 // Every table and column the program reads and writes.
 const char* const kTables[] = {
     "SELECT id, kind, start_ms, utc_offset_s, end_ms, clean, address, line, baud, identity,"

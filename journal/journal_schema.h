@@ -30,6 +30,10 @@ struct Settled {
   QString detail;  // why, for a file that cannot be opened or written
 };
 
+// The tables added within the current version (CREATE TABLE IF NOT EXISTS),
+// run by a writer before it first writes to them.
+extern const char* const kAdditions;
+
 // Brings an open file to this program's schema, or says why it cannot be
 // used. The version is read, and the schema created or migrated, inside one
 // write transaction: of programs opening the same file at once, the first

@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 
 #include "journal_window/events_dialog.h"
+#include "journal_window/feed_controller.h"
+#include "journal_window/feed_dialog.h"
 #include "journal_window/quality_report_dialog.h"
 #include "live/live_block.h"
 #include "platform/dialogs/export_progress.h"
@@ -136,6 +138,8 @@ void frm_journal::build_ui() {
   progress_->setObjectName(QStringLiteral("ProgressBar1"));
   progress_->hide();
   right->addWidget(progress_);
+  // The feed of the plant's database: its state and its setting.
+  right->addWidget(make_feed_row(FeedController::of(session_), this));
   auto* buttons = new QHBoxLayout;
   refresh_ = button(QStringLiteral("刷新"), QStringLiteral("cmdRefresh"), this);
   export_ = button(QStringLiteral("导出"), QStringLiteral("cmdExport"), this);

@@ -3,6 +3,7 @@
 #include "platform/workbook_io.h"
 #include "pq_build_info.h"
 #include "pqlink/journal_events_verb.h"
+#include "pqlink/journal_push_verb.h"
 #include "pqlink/journal_report_verb.h"
 #include "pqlink/progress_line.h"
 #include "pqlink/verb.h"
@@ -117,12 +118,14 @@ int verb_journal(const QStringList& args, const JournalChoice& choice, QTextStre
   const QString what = args.value(0);
   if (what != QLatin1String("list") && what != QLatin1String("export") &&
       what != QLatin1String("check") && what != QLatin1String("report") &&
-      what != QLatin1String("events"))
-    throw UsageError{
-        QStringLiteral("journal list | export RUN FILE | check | report RUN ... | events RUN ...")};
+      what != QLatin1String("events") && what != QLatin1String("push"))
+    throw UsageError{QStringLiteral(
+        "journal list | export RUN FILE | check | report RUN ... | events RUN ... | push ...")};
   if (choice.path.isEmpty()) throw UsageError{QStringLiteral("journal: --no-journal given")};
   if (what == QLatin1String("report")) return verb_journal_report(args.mid(1), choice, out, err);
   if (what == QLatin1String("events")) return verb_journal_events(args.mid(1), choice, out, err);
+  if (what == QLatin1String("push"))
+    return verb_journal_push(args.mid(1), choice, out, err, terminal);
   if (what == QLatin1String("check")) {
     if (args.size() != 1) throw UsageError{QStringLiteral("journal check")};
     QString found;

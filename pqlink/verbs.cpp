@@ -76,10 +76,10 @@ const std::vector<Verb>& verb_table() {
        // As in the records window.
        .reply_timeout_ms = records::DownloadOptions().cycle.reply_timeout_ms},
       {.name = "journal",
-       .usage = "journal list | export RUN FILE | check | report RUN | events RUN   the "
-                "measurement journal",
+       .usage = "journal list | export RUN FILE | check | report RUN | events RUN | push --influx "
+                "URL --db NAME   the measurement journal",
        .needs_link = false,
-       .actions = {"list", "export", "check", "report", "events"},
+       .actions = {"list", "export", "check", "report", "events", "push"},
        .options = {{"--nominal", {}, "report"},
                    {"--standard", quality::standard_ids(quality::Judgement::kReportSet), "report"},
                    {"--supply", supply_choices(), "report"},
@@ -90,7 +90,18 @@ const std::vector<Verb>& verb_table() {
                    {"--nominal", {}, "events"},
                    {"--standard", quality::standard_ids(quality::Judgement::kReportSet), "events"},
                    {"--supply", supply_choices(), "events"},
-                   {"--export", {}, "events"}},
+                   {"--export", {}, "events"},
+                   {"--influx", {}, "push"},
+                   {"--db", {}, "push"},
+                   {"--run", {}, "push"},
+                   {"--all", {}, "push"},
+                   {"--follow", {}, "push"},
+                   {"--tag", {}, "push"},
+                   {"--user", {}, "push"},
+                   {"--password-file", {}, "push"},
+                   {"--token-file", {}, "push"},
+                   {"--ca", {}, "push"},
+                   {"--batch", {}, "push"}},
        .run =
            [](VerbCall& c) { return verb_journal(c.args, c.journal, c.out, c.err, c.terminal); }},
       {.name = "scan",

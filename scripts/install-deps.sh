@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   zlib1g-dev qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev libgl-dev libxkbcommon-dev
   libqcustomplot-dev libxlsxwriter-dev libsqlite3-dev
-  googletest libgtest-dev libbenchmark-dev
+  googletest libgtest-dev libbenchmark-dev influxdb
   xvfb xauth fonts-noto-cjk socat mbpoll poppler-utils
   python3 python3-numpy python3-xlrd python3-openpyxl python3-pymodbus python3-serial python3-serial-asyncio
   dpkg-dev desktop-file-utils appstream lintian

@@ -113,6 +113,9 @@ class Session : public QObject {
 
   // ---- settings kept in the settings file
   const SessionSettings& settings() const { return settings_; }
+  // The settings file as loaded, for rows a part keeps of its own (the feed's);
+  // written back with the rest at exit.
+  Workbook& settings_book() { return settings_.book; }
   // Empty, or why the settings file that exists could not be read.
   const QString& settings_load_error() const { return load_error_; }
   const QString& settings_path() const { return options_.settings_path; }

@@ -105,7 +105,7 @@ complete_line() {
 [ "$(complete_line pqlink --tcp h:502 --address 3 p)" = "poll patrol params" ] || fail "verbs starting with p"
 [ "$(complete_line pqlink --tcp h:502 params '')" = "read write diff" ] || fail "params' verbs"
 [ "$(complete_line pqlink --tcp h:502 records --)" = "--export --retries --resume" ] || fail "records' options"
-[ "$(complete_line pqlink --journal j.sqlite journal '')" = "list export check report events" ] || fail "journal's verbs"
+[ "$(complete_line pqlink --journal j.sqlite journal '')" = "list export check report events push" ] || fail "journal's verbs"
 [ "$(complete_line pqlink journal report 3 --)" = "--nominal --standard --supply --weekly --pdf --export --intervals" ] || fail "report's options"
 [ "$(complete_line pqlink journal events 3 --)" = "--nominal --standard --supply --export" ] || fail "events' options"
 [ "$(complete_line pqlink journal report 3 --standard '')" = "gb en" ] || fail "report's standards"
