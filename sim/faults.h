@@ -24,6 +24,12 @@ struct FaultSettings {
   int parity_every = 0;          // flip a bit in every n-th reply, as line noise would
   int wrong_address_every = 0;   // every n-th reply names another address (valid CRC)
   int wrong_function_every = 0;  // every n-th reply names another function (valid CRC)
+  int silent_from = 0;           // no reply to requests silent_from to silent_to (from 1)...
+  int silent_to = 0;             // ...then the instrument answers again
+
+  bool silent_for(long long n) const {
+    return silent_from > 0 && n >= silent_from && n <= silent_to;
+  }
 
   bool operator==(const FaultSettings&) const = default;
 };

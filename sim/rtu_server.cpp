@@ -35,7 +35,10 @@ ServerReply RtuServer::on_bytes(RtuFramer& framer, const QByteArray& bytes,
                                 RtuFramer::Clock::time_point now) {
   ServerReply all;
   for (const QByteArray& frame : framer.feed(bytes, now)) {
-    ServerReply one = on_frame(frame);
+    RtuServer* to = this;
+    for (RtuServer* other : neighbours_)
+      if (frame.size() >= 1 && u8(frame, 0) == other->config_.address) to = other;
+    ServerReply one = to->on_frame(frame);
     all.requests += one.requests;
     all.chunks.insert(all.chunks.end(), one.chunks.begin(), one.chunks.end());
   }
@@ -88,7 +91,7 @@ ServerReply RtuServer::on_frame(const QByteArray& frame) {
   const FaultSettings f = faults_.get();
   model_.set_bad_records(f.bad_records);
 
-  if (f.silent || hits(f.drop_every, n) || (f.ignore_lock && is_page_word_write(frame))) {
+  if (f.silent || f.silent_for(n) || hits(f.drop_every, n) || (f.ignore_lock && is_page_word_write(frame))) {
     ++tally_.dropped;
     return out;
   }
