@@ -46,7 +46,7 @@ class RunLocks;
 
 // The schema this program writes. Older files are brought up to it on
 // opening (migrations in journal_schema.cpp); newer ones are set aside.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 inline constexpr qint64 kSyncIntervalMs = 1000;
 // Rows kept in memory while writes fail; older ones give way beyond this.
 inline constexpr std::size_t kPendingLimit = 200000;
@@ -60,6 +60,8 @@ struct RunStart {
   int baud = 0;  // 0 over the network
   QString identity;
   QString program_version;
+  // Runs begun together as one (any text the caller chooses); empty for none.
+  QString group;
 };
 
 struct RunSummary {
@@ -82,6 +84,7 @@ struct RunSummary {
   qint64 captures = 0;               // acquisitions and parameter reads
   qint64 first_ms = 0, last_ms = 0;  // span of the polls (0 without)
   bool noticed = false;              // the user was told it did not end cleanly
+  QString group;                     // shared by runs begun together as one; empty for none
 
   // Local start time as the run saw it.
   QDateTime start_local() const;

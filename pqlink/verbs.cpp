@@ -7,6 +7,7 @@
 #include "pqlink/interrupts.h"
 #include "pqlink/journal_verb.h"
 #include "pqlink/params_verb.h"
+#include "pqlink/bus_patrol.h"
 #include "pqlink/patrol_verb.h"
 #include "pqlink/records_verb.h"
 #include "pqlink/scan_verb.h"
@@ -39,10 +40,18 @@ const std::vector<Verb>& verb_table() {
        .run = verb_poll},
       {.name = "patrol",
        .usage =
-           "patrol --count N [--delay S] --export FILE   N polls logged to .XLS, .xlsx or .csv",
-       .options = {{"--count"}, {"--delay"}, {"--export"}},
+           "patrol [--addresses LIST] --count N [--delay S] --export FILE\n"
+           "                                        N polls (with --addresses 1,2,5 or 1-10: N ticks\n"
+           "                                        over every address, a journal run each, one table\n"
+           "                                        with the address first) to .XLS, .xlsx or .csv",
+       .options = {{"--addresses"}, {"--count"}, {"--delay"}, {"--export"}},
        .run =
            [](VerbCall& c) {
+             if (names_addresses(c.args)) {
+               bus::BusClock clock = bus::BusClock::system();
+               return verb_bus_patrol(*c.link, c.args, c.out, c.err, clock, c.journal, c.terminal,
+                                      c.stats);
+             }
              PatrolClock clock = system_patrol_clock();
              // A signal ends the wait for the next poll (at --delay 60, a minute).
              if (c.interrupts) clock.sleep_ms = [i = c.interrupts](qint64 ms) { i->sleep_ms(ms); };
