@@ -15,9 +15,8 @@ void BusJournal::begin(const std::vector<BusInstrument>& instruments) {
     journal::RunStart start = keeper_.describe(live::kPatrolRun);
     start.address = instrument.address;
     start.identity = instrument.identity;
-    start.group = group;
     start.start = at;
-    runs[instrument.address] = keeper_.begin(start);
+    runs[instrument.address] = keeper_.begin(start, group);
   }
   std::lock_guard lock(mutex_);
   runs_ = std::move(runs);

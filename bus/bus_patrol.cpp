@@ -54,8 +54,8 @@ struct BusPatrolSequence::Instrument {
   InstrumentState state = InstrumentState::Waiting;
 };
 
-BusPatrolSequence::BusPatrolSequence(ViewChannel<BusView> view, BusPlan plan,
-                                     CycleOptions options, BusClock clock)
+BusPatrolSequence::BusPatrolSequence(ViewChannel<BusView> view, BusPlan plan, CycleOptions options,
+                                     BusClock clock)
     : view_(std::move(view)), plan_(std::move(plan)), options_(options), clock_(std::move(clock)) {}
 
 void BusPatrolSequence::start(SequenceContext& context, std::vector<Instrument>& instruments) {

@@ -27,11 +27,11 @@ struct BusInstrument {
 
 // One tick of the bus: every instrument due was polled once.
 struct BusTick {
-  int index = 0;           // from 1
-  qint64 started_ms = 0;   // on the patrol's clock
-  qint64 took_ms = 0;      // from the tick to the last poll's end
-  int interval_ms = 0;     // what the delay asks for
-  int polls = 0;           // instruments polled (a lost one not due is not)
+  int index = 0;          // from 1
+  qint64 started_ms = 0;  // on the patrol's clock
+  qint64 took_ms = 0;     // from the tick to the last poll's end
+  int interval_ms = 0;    // what the delay asks for
+  int polls = 0;          // instruments polled (a lost one not due is not)
   bool stretched() const { return took_ms > interval_ms; }
 };
 

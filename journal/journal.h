@@ -60,8 +60,6 @@ struct RunStart {
   int baud = 0;  // 0 over the network
   QString identity;
   QString program_version;
-  // Runs begun together as one (any text the caller chooses); empty for none.
-  QString group;
 };
 
 struct RunSummary {
@@ -151,7 +149,9 @@ class Journal {
   // writes fail the run waits in memory with its rows, under a provisional
   // (negative) id that keeps working for its appends and its end; it is
   // written when writes succeed again. 0 for a reader.
-  qint64 begin_run(const RunStart& start);
+  // Runs begun with the same `group` (any text the caller chooses; empty for
+  // none) belong together.
+  qint64 begin_run(const RunStart& start, const QString& group = {});
   // A good poll with the live block's values (the first kPollValues used),
   // or a failed one (empty values): a gap. False when kept in memory only.
   bool append_poll(qint64 run, const QDateTime& time, const std::vector<double>& values);

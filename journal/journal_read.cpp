@@ -33,13 +33,14 @@ std::vector<RunSummary> Journal::runs_locked() {
   // no groups.
   const bool grouped = Query(db_, "SELECT run_group FROM runs LIMIT 0").ok();
   const QByteArray sql =
-      QByteArray("SELECT id, kind, start_ms, utc_offset_s, end_ms, clean, address, line, baud,"
-                 " identity, program_version, polls, gaps, noticed,"
-                 " (SELECT count(*) FROM record_blocks WHERE run=runs.id),"
-                 " (SELECT total(max(count, 0)) FROM record_blocks WHERE run=runs.id),"
-                 " (SELECT count(*) FROM captures WHERE run=runs.id),"
-                 " (SELECT min(t) FROM polls WHERE run=runs.id AND t>=-281474976710656),"
-                 " (SELECT max(t) FROM polls WHERE run=runs.id AND t<=281474976710656), ") +
+      QByteArray(
+          "SELECT id, kind, start_ms, utc_offset_s, end_ms, clean, address, line, baud,"
+          " identity, program_version, polls, gaps, noticed,"
+          " (SELECT count(*) FROM record_blocks WHERE run=runs.id),"
+          " (SELECT total(max(count, 0)) FROM record_blocks WHERE run=runs.id),"
+          " (SELECT count(*) FROM captures WHERE run=runs.id),"
+          " (SELECT min(t) FROM polls WHERE run=runs.id AND t>=-281474976710656),"
+          " (SELECT max(t) FROM polls WHERE run=runs.id AND t<=281474976710656), ") +
       (grouped ? "run_group" : "NULL") + " FROM runs ORDER BY id";
   Query q(db_, sql.constData());
   while (q.row()) {

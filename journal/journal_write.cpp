@@ -15,7 +15,7 @@ sqlite3_stmt* Journal::statement(int which, const char* sql) {
   return st;
 }
 
-qint64 Journal::begin_run(const RunStart& s) {
+qint64 Journal::begin_run(const RunStart& s, const QString& group) {
   std::lock_guard guard(mutex_);
   if (read_only_) return 0;
   Pending p;
@@ -25,7 +25,7 @@ qint64 Journal::begin_run(const RunStart& s) {
   p.b = s.address;
   p.text = s.kind;
   // The rest of the start as one text each: line, baud, identity, version, group.
-  p.blob = QStringList{s.line, QString::number(s.baud), s.identity, s.program_version, s.group}
+  p.blob = QStringList{s.line, QString::number(s.baud), s.identity, s.program_version, group}
                .join(QChar(0))
                .toUtf8();
   // Whatever waits in memory belongs to earlier runs: it goes first.

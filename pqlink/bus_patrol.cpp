@@ -48,8 +48,7 @@ BusArguments parse(const QStringList& args) {
     if (!ok) throw UsageError{QStringLiteral("patrol: bad value for %1").arg(args[i - 1])};
   }
   if (a.plan.ticks < 1 || a.path.isEmpty() || a.plan.addresses.empty())
-    throw UsageError{
-        QStringLiteral("patrol --addresses LIST --count N [--delay S] --export FILE")};
+    throw UsageError{QStringLiteral("patrol --addresses LIST --count N [--delay S] --export FILE")};
   return a;
 }
 
@@ -108,11 +107,13 @@ class TableBusView : public bus::BusView {
 
 }  // namespace
 
-bool names_addresses(const QStringList& args) { return args.contains(QStringLiteral("--addresses")); }
+bool names_addresses(const QStringList& args) {
+  return args.contains(QStringLiteral("--addresses"));
+}
 
-int verb_bus_patrol(RequestCycle& link, const QStringList& args, QTextStream& out,
-                    QTextStream& err, const bus::BusClock& clock, const JournalChoice& journal,
-                    bool terminal, bool stats) {
+int verb_bus_patrol(RequestCycle& link, const QStringList& args, QTextStream& out, QTextStream& err,
+                    const bus::BusClock& clock, const JournalChoice& journal, bool terminal,
+                    bool stats) {
   const BusArguments a = parse(args);
   const FileType type = file_type_for_path(a.path);
   const qint64 most_rows = 1 + qint64(a.plan.ticks) * qint64(a.plan.addresses.size());
@@ -150,8 +151,8 @@ int verb_bus_patrol(RequestCycle& link, const QStringList& args, QTextStream& ou
 
   int failed = 0;
   for (const auto& c : patrol.counts()) {
-    out << "address " << c.address << ": good " << c.good << ", failed " << c.failed
-        << ", lost " << c.lost << Qt::endl;
+    out << "address " << c.address << ": good " << c.good << ", failed " << c.failed << ", lost "
+        << c.lost << Qt::endl;
     failed += c.failed;
   }
   if (stats) {

@@ -17,8 +17,8 @@ namespace pq {
 // Whether a patrol's arguments name several addresses.
 bool names_addresses(const QStringList& args);
 
-int verb_bus_patrol(RequestCycle& link, const QStringList& args, QTextStream& out,
-                    QTextStream& err, const bus::BusClock& clock, const JournalChoice& journal,
-                    bool terminal, bool stats);
+int verb_bus_patrol(RequestCycle& link, const QStringList& args, QTextStream& out, QTextStream& err,
+                    const bus::BusClock& clock, const JournalChoice& journal, bool terminal,
+                    bool stats);
 
 }  // namespace pq

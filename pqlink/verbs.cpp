@@ -3,11 +3,11 @@
 // the instrument, its actions and options (and their values) for the
 // completion and the manual page, which a test holds to this table, and what
 // runs it.
+#include "pqlink/bus_patrol.h"
 #include "pqlink/harmonics_verb.h"
 #include "pqlink/interrupts.h"
 #include "pqlink/journal_verb.h"
 #include "pqlink/params_verb.h"
-#include "pqlink/bus_patrol.h"
 #include "pqlink/patrol_verb.h"
 #include "pqlink/records_verb.h"
 #include "pqlink/scan_verb.h"
@@ -41,8 +41,10 @@ const std::vector<Verb>& verb_table() {
       {.name = "patrol",
        .usage =
            "patrol [--addresses LIST] --count N [--delay S] --export FILE\n"
-           "                                        N polls (with --addresses 1,2,5 or 1-10: N ticks\n"
-           "                                        over every address, a journal run each, one table\n"
+           "                                        N polls (with --addresses 1,2,5 or 1-10: N "
+           "ticks\n"
+           "                                        over every address, a journal run each, one "
+           "table\n"
            "                                        with the address first) to .XLS, .xlsx or .csv",
        .options = {{"--addresses"}, {"--count"}, {"--delay"}, {"--export"}},
        .run =

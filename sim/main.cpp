@@ -105,8 +105,8 @@ int main(int argc, char** argv) {
     pq::sim::ServerConfig server_config;
     server_config.address = address;
     server_config.timing = {options->baud, options->turnaround_ms};
-    instrument->server = std::make_unique<pq::sim::RtuServer>(*instrument->model,
-                                                              instrument->faults, server_config, seed);
+    instrument->server = std::make_unique<pq::sim::RtuServer>(
+        *instrument->model, instrument->faults, server_config, seed);
     if (!instruments.empty()) instruments.front()->server->add_neighbour(instrument->server.get());
     instruments.push_back(std::move(instrument));
   }
@@ -154,8 +154,7 @@ int main(int argc, char** argv) {
                  "injected requests %lld\ninjected dropped %lld\ninjected bad_crc %lld\n"
                  "injected wrong_address %lld\ninjected wrong_function %lld\n"
                  "injected exceptions %lld\n",
-                 requests, t.dropped, t.bad_crc, t.wrong_address, t.wrong_function,
-                 t.exceptions);
+                 requests, t.dropped, t.bad_crc, t.wrong_address, t.wrong_function, t.exceptions);
   }
   return code;
 }

@@ -15,9 +15,9 @@ namespace pq::sim {
 struct SimOptions {
   bool help = false;
   bool pty = false;
-  QString link_path;  // --link: symlink to the pty device
-  int tcp_port = -1;  // --tcp PORT (0: any free port)
-  int address = 1;               // the first of `addresses`
+  QString link_path;              // --link: symlink to the pty device
+  int tcp_port = -1;              // --tcp PORT (0: any free port)
+  int address = 1;                // the first of `addresses`
   std::vector<int> addresses{1};  // --address 1,2,5 or 1-4: one instrument each on the line
   // --fault-address: the fault switches act on these addresses only (empty: on every one)
   std::set<int> fault_addresses;

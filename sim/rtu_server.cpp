@@ -91,7 +91,8 @@ ServerReply RtuServer::on_frame(const QByteArray& frame) {
   const FaultSettings f = faults_.get();
   model_.set_bad_records(f.bad_records);
 
-  if (f.silent || f.silent_for(n) || hits(f.drop_every, n) || (f.ignore_lock && is_page_word_write(frame))) {
+  if (f.silent || f.silent_for(n) || hits(f.drop_every, n) ||
+      (f.ignore_lock && is_page_word_write(frame))) {
     ++tally_.dropped;
     return out;
   }

@@ -2,6 +2,8 @@
 // on a pseudo-terminal, through the program's own link. The patrol's clock is
 // the test's: waiting for a tick moves it on, so the back-off of a lost
 // address is counted in ticks; the time-outs of silent polls are real.
+#include "bus/bus_patrol.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -9,7 +11,6 @@
 #include <set>
 
 #include "bus/bus_journal.h"
-#include "bus/bus_patrol.h"
 #include "bus/bus_plan.h"
 #include "journal/journal.h"
 #include "journal/run_keeper.h"
@@ -45,9 +46,7 @@ struct Heard : bus::BusView {
   void instrument_failed(int address, const QDateTime&, int, bus::InstrumentState s) override {
     states[address].push_back(s);
   }
-  void tick_done(const bus::BusTick& t) override {
-    ticks.push_back(t);
-  }
+  void tick_done(const bus::BusTick& t) override { ticks.push_back(t); }
   void bus_ended(bool) override { ended = true; }
 };
 
@@ -123,11 +122,16 @@ TEST(BusAddresses, ReadsListsAndRangesAndRefusesTheRest) {
     std::optional<std::vector<int>> addresses;
   };
   const Case cases[] = {
-      {"1,2,5", std::vector<int>{1, 2, 5}}, {"1-4", std::vector<int>{1, 2, 3, 4}},
-      {"7, 1-2", std::vector<int>{7, 1, 2}}, {"247", std::vector<int>{247}},
-      {"0", std::nullopt},                   {"1,1", std::nullopt},
-      {"3-1", std::nullopt},                 {"1-2-3", std::nullopt},
-      {"", std::nullopt},                    {"248", std::nullopt},
+      {"1,2,5", std::vector<int>{1, 2, 5}},
+      {"1-4", std::vector<int>{1, 2, 3, 4}},
+      {"7, 1-2", std::vector<int>{7, 1, 2}},
+      {"247", std::vector<int>{247}},
+      {"0", std::nullopt},
+      {"1,1", std::nullopt},
+      {"3-1", std::nullopt},
+      {"1-2-3", std::nullopt},
+      {"", std::nullopt},
+      {"248", std::nullopt},
       {"a", std::nullopt},
   };
   for (const Case& c : cases) {
@@ -251,9 +255,9 @@ TEST_F(BusFixture, AddressComingBackMidPatrolIsPolledAgain) {
   patrol(plan, heard);
 
   using S = bus::InstrumentState;
-  EXPECT_EQ(heard.states[2], (std::vector<S>{S::Answering, S::Failing, S::Failing, S::Lost,
-                                            S::Answering, S::Answering, S::Answering,
-                                            S::Answering}));
+  EXPECT_EQ(heard.states[2],
+            (std::vector<S>{S::Answering, S::Failing, S::Failing, S::Lost, S::Answering,
+                            S::Answering, S::Answering, S::Answering}));
   EXPECT_EQ(sent_[5][2], 3) << "the try: page-0 lock, page check, live block";
   EXPECT_EQ(heard.good[1], 8);
   const auto kept = runs();
