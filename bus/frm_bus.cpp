@@ -15,6 +15,7 @@
 #include "bus/bus_table.h"
 #include "live/patrol_rhythm.h"
 #include "platform/chart/chart_view.h"
+#include "platform/export/export_flow.h"
 #include "platform/workbook.h"
 #include "session/message_box.h"
 #include "session/run_controls.h"
@@ -216,8 +217,10 @@ void frm_bus::export_polls() {
   put(1, bus_table_headings());
   int row = 2;
   for (const Poll& poll : polls_) put(row++, bus_table_row(poll.address, poll.result));
-  session_.export_workbook(book, {QStringLiteral("多表数据"), QStringLiteral("导出多表数据成功！")},
-                           this);
+  ExportRequest request;
+  request.prefix = QStringLiteral("多表数据");
+  request.success_message = QStringLiteral("导出多表数据成功！");
+  session_.export_workbook(book, request, this);
 }
 
 void frm_bus::bus_armed(const std::vector<BusInstrument>& instruments) {
