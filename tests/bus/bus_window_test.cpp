@@ -15,6 +15,7 @@
 
 #include "app/main_window_fixture.h"
 #include "app/window_openers.h"
+#include "bus/bus_plan.h"
 #include "bus/frm_bus.h"
 #include "journal/journal.h"
 #include "platform/chart/chart_view.h"
@@ -129,8 +130,11 @@ TEST_F(BusWindowTest, PatrolsEveryAddressSideBySideAndExportsTheirPolls) {
   auto* frames = part<QAbstractItemView>(t, "grdTraffic")->model();
   const auto addresses_shown = [&] {
     std::set<QString> seen;
+    // A time-out's row has no bytes, so no address of its own.
     for (int row = 0; row < frames->rowCount(); ++row)
-      seen.insert(frames->index(row, traffic::TrafficLog::ColAddress).data().toString());
+      if (const QString a = frames->index(row, traffic::TrafficLog::ColAddress).data().toString();
+          !a.isEmpty())
+        seen.insert(a);
     return seen;
   };
   EXPECT_EQ(addresses_shown(), (std::set<QString>{"1", "2", "5"}));
