@@ -15,6 +15,7 @@
 
 #include "bus/bus_patrol.h"
 #include "link/link_core.h"
+#include "link/link_counters.h"
 #include "link/prompter.h"
 #include "live/live_block.h"
 
@@ -47,6 +48,7 @@ class Ticks : public pq::bus::BusView {
   std::vector<qint64> took;
   std::vector<int> good, tried;
   int polls_now = 0, tries_now = 0;
+  double round_trip_mean_ms = 0;  // of the replies that came whole
 };
 
 double median(std::vector<double> v) {
@@ -79,8 +81,11 @@ Ticks patrol(const QStringList& sim_arguments, int ticks) {
   pq::CycleOptions options;
   options.reply_timeout_ms = kTimeoutMs;
   pq::bus::BusPatrolSequence sequence(pq::ViewChannel<pq::bus::BusView>(view), plan, options);
+  pq::LinkCounters counters;
+  core.on_traffic = [&counters](const pq::TrafficEvent& e) { counters.add(e); };
   pq::SequenceContext context(core, prompter, stop);
   sequence.run(context);
+  view.round_trip_mean_ms = counters.round_trip_mean_ms();
   ::kill(static_cast<pid_t>(sim.processId()), SIGTERM);
   sim.waitForFinished(5000);
   return view;
@@ -100,8 +105,11 @@ int main(int argc, char** argv) {
   const double r = median(ratio);
   std::printf(
       "10 addresses at %d baud: %zu ticks, wire time of 10 polls %.1f ms, median tick "
-      "%.1f ms, ratio %.3f (bound 1.05)\n",
-      kBaud, ratio.size(), kAddresses * kPollWireMs, r * kAddresses * kPollWireMs, r);
+      "%.1f ms, ratio %.3f (bound 1.05); a poll's round trip %.2f ms (wire %.2f ms), the "
+      "tick %.3f x its 10 round trips\n",
+      kBaud, ratio.size(), kAddresses * kPollWireMs, r * kAddresses * kPollWireMs, r,
+      all.round_trip_mean_ms, kPollWireMs,
+      r * kAddresses * kPollWireMs / (kAddresses * all.round_trip_mean_ms));
   if (ratio.size() != all.took.size() || r > 1.05) code = 1;
 
   const Ticks silent = patrol({"--address", "1-10", "--fault-address", "10", "--silent"}, ticks);
