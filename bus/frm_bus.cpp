@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "bus/bus_patrol.h"
@@ -100,8 +101,24 @@ frm_bus::frm_bus(app::Session& session, QWidget* parent)
 
   trend_ = named(new ChartView(this), QStringLiteral("chtTrend"), QStringLiteral("所选仪表趋势"));
   trend_->set_series_count(2);
-  trend_->set_series_label(0, QStringLiteral("电压"));
-  trend_->set_series_label(1, QStringLiteral("电流"));
+  trend_->set_series_label(0, QStringLiteral("U"));
+  trend_->set_series_color(0, QColor(255, 0, 0));
+  trend_->set_series_label(1, QStringLiteral("I"));
+  trend_->set_series_color(1, QColor(0, 0, 255));
+  // As the main window's trend: one axis each for voltage and current.
+  trend_->set_axis_grouping({1, 1});
+  trend_->set_working_axis(0);
+  trend_->set_axis_title(QStringLiteral("U"));
+  trend_->set_axis_color(QColor(255, 0, 0));
+  trend_->set_working_axis(1);
+  trend_->set_axis_title(QStringLiteral("I"));
+  trend_->set_axis_color(QColor(0, 0, 255));
+  trend_->redraw();
+  // The trend is redrawn a few times a second at most, however fast the polls.
+  redraw_timer_ = new QTimer(this);
+  redraw_timer_->setSingleShot(true);
+  redraw_timer_->setInterval(kRedrawMs);
+  connect(redraw_timer_, &QTimer::timeout, trend_, &ChartView::redraw);
   trend_->setMinimumHeight(180);
   root->addWidget(trend_, 1);
   status_ = named(new QLabel(this), QStringLiteral("lblStatus"));
@@ -200,6 +217,7 @@ void frm_bus::show_trend() {
     labels << poll.result.chart_label;
   }
   trend_->set_points(std::move(values), labels);
+  trend_->redraw();
 }
 
 void frm_bus::export_polls() {
@@ -259,7 +277,10 @@ void frm_bus::instrument_failed(int address, const QDateTime& time, int failed_p
   if (row < 0) return;
   set_cell(table_, row, State, state_text(state));
   set_cell(table_, row, Failed, QString::number(failed_polls));
-  if (row == table_->currentRow()) trend_->append_gap(time.toString(QStringLiteral("HH:mm:ss")));
+  if (row == table_->currentRow()) {
+    trend_->append_gap(time.toString(QStringLiteral("HH:mm:ss")));
+    if (!redraw_timer_->isActive()) redraw_timer_->start();
+  }
 }
 
 void frm_bus::tick_done(const BusTick& tick) {

@@ -21,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class QTimer;
 
 namespace pq {
 class ChartView;
@@ -44,6 +45,7 @@ class frm_bus : public QWidget, private BusView {
 
   // Polls kept for the export and the trend (the log table's ceiling).
   static constexpr int kKeptPolls = 65535;
+  static constexpr int kRedrawMs = 200;
 
  private:
   void start();
@@ -70,6 +72,7 @@ class frm_bus : public QWidget, private BusView {
   QTableWidget* table_ = nullptr;
   ChartView* trend_ = nullptr;
   QLabel* status_ = nullptr;
+  QTimer* redraw_timer_ = nullptr;
   std::vector<int> addresses_polled_;
   std::map<int, QString> names_;  // kept across patrols
   struct Poll {

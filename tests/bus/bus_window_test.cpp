@@ -121,6 +121,17 @@ TEST_F(BusWindowTest, PatrolsEveryAddressSideBySideAndExportsTheirPolls) {
   EXPECT_GE(cell(2, bus::frm_bus::Failed).toInt(), bus::kLostAfterFailedPolls);
   EXPECT_EQ(cell(0, bus::frm_bus::Name), "进线柜");
 
+  // PQ_KEEP_BUS_SHOT=docs/bus-window.png keeps a picture of the window now.
+  if (const QString shot = qEnvironmentVariable("PQ_KEEP_BUS_SHOT"); !shot.isEmpty()) {
+    table->item(1, bus::frm_bus::Name)->setText("1#馈线");
+    table->item(2, bus::frm_bus::Name)->setText("备用");
+    ASSERT_TRUE(wait_for([&] { return trend->point_count() >= 40; }));
+    b->resize(1000, 640);
+    table->resizeColumnsToContents();
+    trend->redraw();
+    QApplication::processEvents();
+    EXPECT_TRUE(b->grab().save(shot));
+  }
   part<QPushButton>(b, "cmdStop")->click();
   ASSERT_TRUE(wait_for([&] { return start->isEnabled() && idle(); }));
   EXPECT_EQ(part<QLabel>(b, "lblStatus")->text(), "巡检已停止");
