@@ -32,7 +32,8 @@ struct BusTick {
   qint64 took_ms = 0;     // from the tick to the last poll's end
   int interval_ms = 0;    // what the delay asks for
   int polls = 0;          // instruments polled (a lost one not due is not)
-  bool stretched() const { return took_ms > interval_ms; }
+  // Longer than the delay asks; at delay 0 (polls back to back) never.
+  bool stretched() const { return interval_ms > 1 && took_ms > interval_ms; }
 };
 
 class BusView {

@@ -270,7 +270,7 @@ TEST_F(BusFixture, AddressComingBackMidPatrolIsPolledAgain) {
 TEST_F(BusFixture, TickLongerThanTheIntervalIsSaidToStretch) {
   start({"--address", "1-2", "--fault-address", "2", "--silent"});
   Heard heard;
-  bus::BusPlan plan{{1, 2}, 0, 2};  // delay 0: a tick every millisecond
+  bus::BusPlan plan{{1, 2}, 0.05, 2};  // a tick every 51 ms, less than a reply timer
   // The real clock: the tick takes the wire's time and the time-outs.
   bus::BusClock real = bus::BusClock::system();
   CycleOptions options;
