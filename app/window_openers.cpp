@@ -1,5 +1,6 @@
 #include "app/window_openers.h"
 
+#include "bus/frm_bus.h"
 #include "harmonics/frm_xb.h"
 #include "journal_window/frm_journal.h"
 #include "params/frm_qt.h"
@@ -43,6 +44,7 @@ const std::vector<WindowRow>& window_table() {
       {kTrafficWindow, "通讯监视", "cmdTraffic", once<traffic::frm_traffic>},
       {kJournalWindow, "测量日志", "cmdJournal", once<journal_window::frm_journal>},
       {kSearchWindow, "搜索仪表", "cmdSearch", once<search::frm_search>},
+      {kBusWindow, "多表巡检", "cmdBus", once<bus::frm_bus>},
   };
   return table;
 }

@@ -19,6 +19,7 @@ inline const QString kRecordsWindow = QStringLiteral("records");
 inline const QString kTrafficWindow = QStringLiteral("traffic");
 inline const QString kJournalWindow = QStringLiteral("journal");
 inline const QString kSearchWindow = QStringLiteral("search");
+inline const QString kBusWindow = QStringLiteral("bus");
 
 // The tool windows, in the order of their buttons.
 std::vector<ToolWindow> tool_windows();

@@ -46,7 +46,7 @@ class RunLocks;
 
 // The schema this program writes. Older files are brought up to it on
 // opening (migrations in journal_schema.cpp); newer ones are set aside.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 inline constexpr qint64 kSyncIntervalMs = 1000;
 // Rows kept in memory while writes fail; older ones give way beyond this.
 inline constexpr std::size_t kPendingLimit = 200000;
@@ -82,6 +82,7 @@ struct RunSummary {
   qint64 captures = 0;               // acquisitions and parameter reads
   qint64 first_ms = 0, last_ms = 0;  // span of the polls (0 without)
   bool noticed = false;              // the user was told it did not end cleanly
+  QString group;                     // shared by runs begun together as one; empty for none
 
   // Local start time as the run saw it.
   QDateTime start_local() const;
@@ -148,7 +149,9 @@ class Journal {
   // writes fail the run waits in memory with its rows, under a provisional
   // (negative) id that keeps working for its appends and its end; it is
   // written when writes succeed again. 0 for a reader.
-  qint64 begin_run(const RunStart& start);
+  // Runs begun with the same `group` (any text the caller chooses; empty for
+  // none) belong together.
+  qint64 begin_run(const RunStart& start, const QString& group = {});
   // A good poll with the live block's values (the first kPollValues used),
   // or a failed one (empty values): a gap. False when kept in memory only.
   bool append_poll(qint64 run, const QDateTime& time, const std::vector<double>& values);

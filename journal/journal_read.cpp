@@ -29,15 +29,20 @@ std::vector<RunSummary> Journal::runs() {
 
 std::vector<RunSummary> Journal::runs_locked() {
   std::vector<RunSummary> list;
-  Query q(db_,
+  // A file of an older format read as it is (a reader migrates nothing) has
+  // no groups.
+  const bool grouped = Query(db_, "SELECT run_group FROM runs LIMIT 0").ok();
+  const QByteArray sql =
+      QByteArray(
           "SELECT id, kind, start_ms, utc_offset_s, end_ms, clean, address, line, baud,"
           " identity, program_version, polls, gaps, noticed,"
           " (SELECT count(*) FROM record_blocks WHERE run=runs.id),"
           " (SELECT total(max(count, 0)) FROM record_blocks WHERE run=runs.id),"
           " (SELECT count(*) FROM captures WHERE run=runs.id),"
           " (SELECT min(t) FROM polls WHERE run=runs.id AND t>=-281474976710656),"
-          " (SELECT max(t) FROM polls WHERE run=runs.id AND t<=281474976710656)"
-          " FROM runs ORDER BY id");
+          " (SELECT max(t) FROM polls WHERE run=runs.id AND t<=281474976710656), ") +
+      (grouped ? "run_group" : "NULL") + " FROM runs ORDER BY id";
+  Query q(db_, sql.constData());
   while (q.row()) {
     RunSummary r;
     r.id = q.integer(0);
@@ -51,6 +56,7 @@ std::vector<RunSummary> Journal::runs_locked() {
     r.baud = static_cast<int>(q.integer(8));
     r.identity = q.text(9);
     r.program_version = q.text(10);
+    r.group = q.text(19);
     // Counted when the run ended; counts that cannot be (a file from
     // elsewhere) are counted again like those of a run that never ended.
     const qint64 polls = q.integer(11), gaps = q.integer(12);

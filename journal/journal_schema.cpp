@@ -62,8 +62,11 @@ const char* const kKeptTables =
     "  hi BLOB NOT NULL,"
     "  PRIMARY KEY(run, minute)) WITHOUT ROWID;";
 
+// 2 -> 3: runs begun together as one carry the same group text.
+const char* const kGroupColumn = "ALTER TABLE runs ADD COLUMN run_group TEXT;";
+
 // A new journal: the current schema at once.
-const std::string kSchema = std::string(kRunsTable) + kKeptTables;
+const std::string kSchema = std::string(kRunsTable) + kKeptTables + kGroupColumn;
 
 // Each step brings a file from version (index + 1) to version (index + 2).
 // A new schema adds its step here, changes kSchema and raises kSchemaVersion.
@@ -83,6 +86,7 @@ const std::string kMigrations[] = {
         "DELETE FROM record_blocks WHERE run NOT IN (SELECT id FROM runs);"
         "DELETE FROM captures WHERE run NOT IN (SELECT id FROM runs);"
         "DELETE FROM poll_minutes WHERE run NOT IN (SELECT id FROM runs);",
+    kGroupColumn,
 };
 static_assert(std::size(kMigrations) == kSchemaVersion - 1);
 

@@ -15,7 +15,7 @@ sqlite3_stmt* Journal::statement(int which, const char* sql) {
   return st;
 }
 
-qint64 Journal::begin_run(const RunStart& s) {
+qint64 Journal::begin_run(const RunStart& s, const QString& group) {
   std::lock_guard guard(mutex_);
   if (read_only_) return 0;
   Pending p;
@@ -24,8 +24,8 @@ qint64 Journal::begin_run(const RunStart& s) {
   p.a = s.start.offsetFromUtc();
   p.b = s.address;
   p.text = s.kind;
-  // The rest of the start as one text each: line, baud, identity, version.
-  p.blob = QStringList{s.line, QString::number(s.baud), s.identity, s.program_version}
+  // The rest of the start as one text each: line, baud, identity, version, group.
+  p.blob = QStringList{s.line, QString::number(s.baud), s.identity, s.program_version, group}
                .join(QChar(0))
                .toUtf8();
   // Whatever waits in memory belongs to earlier runs: it goes first.
@@ -176,7 +176,7 @@ bool Journal::write_one(const Pending& row, qint64 run, qint64* begun,
     case Pending::Begin: {
       Query q(db_,
               "INSERT INTO runs(kind, start_ms, utc_offset_s, address, line, baud, identity,"
-              " program_version) VALUES(?,?,?,?,?,?,?,?)");
+              " program_version, run_group) VALUES(?,?,?,?,?,?,?,?,?)");
       const QStringList facts = QString::fromUtf8(row.blob).split(QChar(0));
       q.bind(1, row.text);
       q.bind(2, row.t);
@@ -186,6 +186,7 @@ bool Journal::write_one(const Pending& row, qint64 run, qint64* begun,
       q.bind(6, facts.value(1).toLongLong());
       q.bind(7, facts.value(2));
       q.bind(8, facts.value(3));
+      if (!facts.value(4).isEmpty()) q.bind(9, facts.value(4));  // unbound: NULL
       // Synced at once, as a run's end is: a power cut in the first second of
       // a patrol leaves the run there, if not its polls.
       if (const int rc = step_synced(db_, q); rc != SQLITE_DONE) {

@@ -21,9 +21,9 @@ RunStart RunKeeper::describe(const QString& kind) const {
 
 qint64 RunKeeper::begin(const QString& kind) { return begin(describe(kind)); }
 
-qint64 RunKeeper::begin(const RunStart& start) {
+qint64 RunKeeper::begin(const RunStart& start, const QString& group) {
   if (!journal_) return 0;
-  const qint64 run = journal_->begin_run(start);
+  const qint64 run = journal_->begin_run(start, group);
   announce_runs_changed();
   return run;
 }

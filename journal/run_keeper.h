@@ -35,8 +35,9 @@ class RunKeeper {
 
   // 0 when nothing is kept for this run.
   qint64 begin(const QString& kind);
-  // A run begun with facts of its own (`start.kind` set).
-  qint64 begin(const RunStart& start);
+  // A run begun with facts of its own (`start.kind` set); runs begun with
+  // the same `group` belong together.
+  qint64 begin(const RunStart& start, const QString& group = {});
   void poll(qint64 run, const QDateTime& time, const std::vector<double>& values);
   void gap(qint64 run, const QDateTime& time);
   void capture(qint64 run, const QString& what, const QByteArray& payload);

@@ -258,6 +258,7 @@ int run_pqlink(const QStringList& args, QTextStream& out, QTextStream& err) {
   }
   VerbCall call{&link,    options.verb.mid(1),     out,        err,
                 terminal, journal_choice(options), &interrupts};
+  call.stats = options.stats;
   return run_verb(*verb, call);
 }
 

@@ -32,6 +32,7 @@ struct VerbCall {
   bool terminal = false;  // stderr is a terminal: progress is drawn there
   JournalChoice journal;  // where patrols, downloads, acquisitions and reads are journaled
   const Interrupts* interrupts = nullptr;  // pqlink's signals; they set the link's stop flag
+  bool stats = false;                      // --stats: a verb may add counters of its own
 };
 
 // One of a verb's options, as the completion offers it and the manual page

@@ -3,6 +3,7 @@
 // the instrument, its actions and options (and their values) for the
 // completion and the manual page, which a test holds to this table, and what
 // runs it.
+#include "pqlink/bus_patrol.h"
 #include "pqlink/harmonics_verb.h"
 #include "pqlink/interrupts.h"
 #include "pqlink/journal_report_verb.h"
@@ -40,11 +41,22 @@ const std::vector<Verb>& verb_table() {
        .run = verb_poll},
       {.name = "patrol",
        .usage =
-           "patrol --count N [--delay S] [--harmonics-every MIN] --export FILE   N polls logged to "
-           ".XLS, .xlsx or .csv; the harmonic tables every MIN minutes kept in the journal",
-       .options = {{"--count"}, {"--delay"}, {"--harmonics-every"}, {"--export"}},
+           "patrol [--addresses LIST] --count N [--delay S] [--harmonics-every MIN] --export FILE\n"
+           "                                        N polls logged to .XLS, .xlsx or .csv; the harmonic "
+           "tables\n"
+           "                                        every MIN minutes kept in the journal; with "
+           "--addresses\n"
+           "                                        1,2,5 or 1-10: N ticks over every address, a journal "
+           "run\n"
+           "                                        each, one table with the address first",
+       .options = {{"--addresses"}, {"--count"}, {"--delay"}, {"--harmonics-every"}, {"--export"}},
        .run =
            [](VerbCall& c) {
+             if (names_addresses(c.args)) {
+               bus::BusClock clock = bus::BusClock::system();
+               return verb_bus_patrol(*c.link, c.args, c.out, c.err, clock, c.journal, c.terminal,
+                                      c.stats);
+             }
              PatrolClock clock = system_patrol_clock();
              // A signal ends the wait for the next poll (at --delay 60, a minute).
              if (c.interrupts) clock.sleep_ms = [i = c.interrupts](qint64 ms) { i->sleep_ms(ms); };

@@ -26,6 +26,12 @@ struct FaultSettings {
   int wrong_function_every = 0;  // every n-th reply names another function (valid CRC)
   // Modbus TCP: every n-th reply names another transaction.
   int wrong_transaction_every = 0;
+  int silent_from = 0;           // no reply to requests silent_from to silent_to (from 1)...
+  int silent_to = 0;             // ...then the instrument answers again
+
+  bool silent_for(long long n) const {
+    return silent_from > 0 && n >= silent_from && n <= silent_to;
+  }
 
   bool operator==(const FaultSettings&) const = default;
 };

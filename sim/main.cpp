@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "pq_build_info.h"
 #include "sim/options.h"
@@ -71,27 +72,49 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  pq::sim::ModelConfig model_config;
-  model_config.seed = options->seed;
-  model_config.record_count = options->records;
-  model_config.layout = options->layout;
-  model_config.step_ms = options->step_clock_ms;
-  pq::sim::RegisterModel model(model_config);
+  // One instrument per address on the line, each with its own seed, page
+  // word, record memory and parameters; the first answers the line's frames
+  // and hands the others theirs.
+  struct Instrument {
+    std::unique_ptr<pq::sim::RegisterModel> model;
+    pq::sim::FaultSwitches faults;
+    std::unique_ptr<pq::sim::RtuServer> server;
+  };
+  std::vector<std::unique_ptr<Instrument>> instruments;
   pq::sim::WriteLogFile write_log;
-  if (!options->write_log_path.isEmpty()) {
-    if (!write_log.open(options->write_log_path, &error)) {
-      std::fprintf(stderr, "pqsim: %s\n", error.toLocal8Bit().constData());
-      return 1;
-    }
-    model.set_write_listener([&write_log](const pq::sim::WriteRecord& r) { write_log.append(r); });
+  if (!options->write_log_path.isEmpty() && !write_log.open(options->write_log_path, &error)) {
+    std::fprintf(stderr, "pqsim: %s\n", error.toLocal8Bit().constData());
+    return 1;
   }
+  for (std::size_t i = 0; i < options->addresses.size(); ++i) {
+    const int address = options->addresses[i];
+    const unsigned seed = pq::sim::instrument_seed(options->seed, static_cast<int>(i));
+    auto instrument = std::make_unique<Instrument>();
+    pq::sim::ModelConfig model_config;
+    model_config.seed = seed;
+    model_config.record_count = options->records;
+    model_config.layout = options->layout;
+    model_config.step_ms = options->step_clock_ms;
+    instrument->model = std::make_unique<pq::sim::RegisterModel>(model_config);
+    if (!options->write_log_path.isEmpty())
+      instrument->model->set_write_listener(
+          [&write_log](const pq::sim::WriteRecord& r) { write_log.append(r); });
+    const bool faulty =
+        options->fault_addresses.empty() || options->fault_addresses.count(address) > 0;
+    instrument->faults.set(faulty ? options->faults : pq::sim::FaultSettings{});
+    pq::sim::ServerConfig server_config;
+    server_config.address = address;
+    server_config.timing = {options->baud, options->turnaround_ms};
+    server_config.mbap = options->mbap;
+    instrument->server = std::make_unique<pq::sim::RtuServer>(
+        *instrument->model, instrument->faults, server_config, seed);
+    if (!instruments.empty()) instruments.front()->server->add_neighbour(instrument->server.get());
+    instruments.push_back(std::move(instrument));
+  }
+  pq::sim::RtuServer& server = *instruments.front()->server;
+  // The line's own faults (a TCP hang-up) are the switches as given.
   pq::sim::FaultSwitches faults;
   faults.set(options->faults);
-  pq::sim::ServerConfig server_config;
-  server_config.address = options->address;
-  server_config.timing = {options->baud, options->turnaround_ms};
-  server_config.mbap = options->mbap;
-  pq::sim::RtuServer server(model, faults, server_config, options->seed);
   const std::chrono::milliseconds gap(options->frame_gap_ms);
 
   std::unique_ptr<pq::sim::PtyServer> pty;
@@ -117,13 +140,24 @@ int main(int argc, char** argv) {
   const int code = app.exec();
   pty.reset();  // removes the symlink
   if (options->tally) {
-    const pq::sim::FaultTally& t = server.fault_tally();
+    pq::sim::FaultTally t;
+    long long requests = 0;
+    for (const auto& instrument : instruments) {
+      const pq::sim::FaultTally& one = instrument->server->fault_tally();
+      requests += instrument->server->request_count();
+      t.dropped += one.dropped;
+      t.bad_crc += one.bad_crc;
+      t.wrong_address += one.wrong_address;
+      t.wrong_function += one.wrong_function;
+      t.exceptions += one.exceptions;
+      t.wrong_transaction += one.wrong_transaction;
+    }
     std::fprintf(stderr,
                  "injected requests %lld\ninjected dropped %lld\ninjected bad_crc %lld\n"
                  "injected wrong_address %lld\ninjected wrong_function %lld\n"
                  "injected exceptions %lld\ninjected wrong_transaction %lld\n",
-                 server.request_count(), t.dropped, t.bad_crc, t.wrong_address, t.wrong_function,
-                 t.exceptions, t.wrong_transaction);
+                 requests, t.dropped, t.bad_crc, t.wrong_address, t.wrong_function, t.exceptions,
+                 t.wrong_transaction);
   }
   return code;
 }

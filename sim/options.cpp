@@ -1,5 +1,6 @@
 #include "sim/options.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -27,6 +28,23 @@ std::optional<std::set<int>> to_record_list(const QString& text) {
 
 }  // namespace
 
+std::optional<std::vector<int>> parse_address_list(const QString& text) {
+  std::vector<int> out;
+  for (const QString& part : text.split(',', Qt::KeepEmptyParts)) {
+    const QStringList ends = part.trimmed().split('-');
+    if (ends.size() > 2) return std::nullopt;
+    const auto first = to_int(ends.front().trimmed(), 1, 247);
+    const auto last = ends.size() == 2 ? to_int(ends.back().trimmed(), 1, 247) : first;
+    if (!first || !last || *last < *first) return std::nullopt;
+    for (int a = *first; a <= *last; ++a) {
+      if (std::find(out.begin(), out.end(), a) != out.end()) return std::nullopt;
+      out.push_back(a);
+    }
+  }
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
 QString usage_text() {
   return QStringLiteral(
       "Usage: pqsim (--pty [--link PATH] | --tcp PORT [--mbap]) [options]\n"
@@ -40,7 +58,10 @@ QString usage_text() {
       "  --mbap                with --tcp: speak Modbus TCP (MBAP header, no CRC) as a\n"
       "                        gateway with the instrument behind it; a unit id other\n"
       "                        than the address gets no reply\n"
-      "  --address A           device address, 1-247 (default 1)\n"
+      "  --address A[,B|-C..]  device address, 1-247 (default 1); a list (1,2,5) or\n"
+      "                        range (1-10) puts one instrument on the line for each,\n"
+      "                        the n-th (from 0) with seed S+n\n"
+      "  --fault-address LIST  the fault switches act on these addresses only\n"
       "  --records N           records in the log (default 3000)\n"
       "  --layout small|large  112- or 548-byte records (default small)\n"
       "  --seed S              seed of every generated value (default 1)\n"
@@ -59,6 +80,7 @@ QString usage_text() {
       "\n"
       "Faults (each alone or together):\n"
       "  --silent              answer nothing\n"
+      "  --silent-requests A-B no reply to requests A to B (from 1), then answers again\n"
       "  --drop-every N        no reply to every N-th request\n"
       "  --bad-crc-every N     corrupt the CRC of the reply to every N-th request (RTU)\n"
       "  --split BYTES         send replies in pieces of BYTES...\n"
@@ -100,7 +122,6 @@ std::optional<SimOptions> parse_options(const QStringList& arguments, QString* e
   FaultSettings& f = o.faults;
   const std::map<QString, NumberSwitch> numbers = {
       {"--tcp", {0, 65535, [&](int v) { o.tcp_port = v; }}},
-      {"--address", {1, 247, [&](int v) { o.address = v; }}},
       {"--records", {0, 10000000, [&](int v) { o.records = v; }}},
       {"--seed", {0, 0x7FFFFFFF, [&](int v) { o.seed = static_cast<unsigned>(v); }}},
       {"--baud", {50, 4000000, [&](int v) { o.baud = v; }}},
@@ -164,6 +185,31 @@ std::optional<SimOptions> parse_options(const QStringList& arguments, QString* e
       else
         return *error = QStringLiteral("--layout takes small or large, not %1").arg(*v),
                std::nullopt;
+    } else if (arg == "--address" || arg == "--fault-address") {
+      const auto v = needs_value();
+      if (!v) return std::nullopt;
+      const auto list = parse_address_list(*v);
+      if (!list)
+        return *error = QStringLiteral("%1 takes addresses 1-247, like 5, 1,2,5 or 1-10, not '%2'")
+                            .arg(arg, *v),
+               std::nullopt;
+      if (arg == "--address") {
+        o.addresses = *list;
+        o.address = list->front();
+      } else {
+        o.fault_addresses = std::set<int>(list->begin(), list->end());
+      }
+    } else if (arg == "--silent-requests") {
+      const auto v = needs_value();
+      if (!v) return std::nullopt;
+      const QStringList ends = v->split('-');
+      const auto from = to_int(ends.front().trimmed(), 1, 0x7FFFFFFF);
+      const auto to = ends.size() == 2 ? to_int(ends.back().trimmed(), 1, 0x7FFFFFFF) : from;
+      if (ends.size() > 2 || !from || !to || *to < *from)
+        return *error = QStringLiteral("--silent-requests takes request numbers A-B, like 4-9"),
+               std::nullopt;
+      f.silent_from = *from;
+      f.silent_to = *to;
     } else if (arg == "--bad-record") {
       const auto v = needs_value();
       if (!v) return std::nullopt;

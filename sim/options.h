@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <set>
+#include <vector>
 
 #include "sim/faults.h"
 #include "sim/record_memory.h"
@@ -13,10 +15,13 @@ namespace pq::sim {
 struct SimOptions {
   bool help = false;
   bool pty = false;
-  QString link_path;  // --link: symlink to the pty device
-  int tcp_port = -1;  // --tcp PORT (0: any free port)
-  bool mbap = false;  // --mbap: Modbus TCP framing on the TCP port
-  int address = 1;
+  QString link_path;              // --link: symlink to the pty device
+  int tcp_port = -1;              // --tcp PORT (0: any free port)
+  bool mbap = false;              // --mbap: Modbus TCP framing on the TCP port
+  int address = 1;                // the first of `addresses`
+  std::vector<int> addresses{1};  // --address 1,2,5 or 1-4: one instrument each on the line
+  // --fault-address: the fault switches act on these addresses only (empty: on every one)
+  std::set<int> fault_addresses;
   int records = 3000;
   RecordLayout layout = RecordLayout::Small;
   unsigned seed = 1;
@@ -34,5 +39,15 @@ struct SimOptions {
 std::optional<SimOptions> parse_options(const QStringList& arguments, QString* error);
 
 QString usage_text();
+
+// "1,2,5", "1-4" or both ("1-3,7"), each within 1-247, none twice; in the
+// order given. Nothing when the text is not such a list.
+std::optional<std::vector<int>> parse_address_list(const QString& text);
+
+// The seed of the instrument at position `index` of the line's addresses:
+// the first keeps the seed given, so one address answers as it always did.
+inline unsigned instrument_seed(unsigned seed, int index) {
+  return seed + static_cast<unsigned>(index);
+}
 
 }  // namespace pq::sim

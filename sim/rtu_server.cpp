@@ -36,7 +36,10 @@ ServerReply RtuServer::on_bytes(RtuFramer& framer, const QByteArray& bytes,
                                 RtuFramer::Clock::time_point now) {
   ServerReply all;
   for (const QByteArray& frame : framer.feed(bytes, now)) {
-    ServerReply one = on_frame(frame);
+    RtuServer* to = this;
+    for (RtuServer* other : neighbours_)
+      if (frame.size() >= 1 && u8(frame, 0) == other->config_.address) to = other;
+    ServerReply one = to->on_frame(frame);
     all.requests += one.requests;
     all.chunks.insert(all.chunks.end(), one.chunks.begin(), one.chunks.end());
   }
@@ -46,7 +49,11 @@ ServerReply RtuServer::on_bytes(RtuFramer& framer, const QByteArray& bytes,
 ServerReply RtuServer::on_mbap_bytes(MbapFramer& framer, const QByteArray& bytes) {
   ServerReply all;
   for (const QByteArray& frame : framer.feed(bytes)) {
-    ServerReply one = on_frame(rtu_from_mbap(frame), mbap_header(frame)->transaction);
+    const QByteArray rtu = rtu_from_mbap(frame);
+    RtuServer* to = this;
+    for (RtuServer* other : neighbours_)
+      if (rtu.size() >= 1 && u8(rtu, 0) == other->config_.address) to = other;
+    ServerReply one = to->on_frame(rtu, mbap_header(frame)->transaction);
     all.requests += one.requests;
     all.chunks.insert(all.chunks.end(), one.chunks.begin(), one.chunks.end());
   }
@@ -99,7 +106,8 @@ ServerReply RtuServer::on_frame(const QByteArray& frame, int transaction) {
   const FaultSettings f = faults_.get();
   model_.set_bad_records(f.bad_records);
 
-  if (f.silent || hits(f.drop_every, n) || (f.ignore_lock && is_page_word_write(frame))) {
+  if (f.silent || f.silent_for(n) || hits(f.drop_every, n) ||
+      (f.ignore_lock && is_page_word_write(frame))) {
     ++tally_.dropped;
     return out;
   }

@@ -73,6 +73,12 @@ class RtuServer {
   void set_answer_log(AnswerLog log) { answer_log_ = std::move(log); }
   const ServerConfig& config() const { return config_; }
 
+  // Another instrument on the same line (its own model, faults and
+  // address): frames for its address that reach this server go to it.
+  // Not owned; it outlives this server.
+  void add_neighbour(RtuServer* other) { neighbours_.push_back(other); }
+  const std::vector<RtuServer*>& neighbours() const { return neighbours_; }
+
  private:
   // The plain Modbus answer without CRC, applied to the model.
   QByteArray answer(const QByteArray& frame);
@@ -85,6 +91,7 @@ class RtuServer {
   long long requests_ = 0;
   FaultTally tally_;
   AnswerLog answer_log_;
+  std::vector<RtuServer*> neighbours_;
 };
 
 }  // namespace pq::sim

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -59,6 +60,10 @@ void frm_traffic::build_controls() {
                       QStringLiteral("清除"));
   filter_ = named(new QComboBox(this), QStringLiteral("cboFilter"), QStringLiteral("判定"));
   for (const FilterChoice& f : kFilters) filter_->addItem(QString::fromUtf8(f.caption));
+  // Several instruments on one line: the frames of one address.
+  address_ = named(new QSpinBox(this), QStringLiteral("spnAddress"), QStringLiteral("地址"));
+  address_->setRange(0, 247);
+  address_->setSpecialValueText(QStringLiteral("全部"));
   search_ = named(new QLineEdit(this), QStringLiteral("txtSearch"), QStringLiteral("查找"));
   search_->setPlaceholderText(QStringLiteral("查找十六进制，如 01 03"));
   auto* find = named(new QPushButton(QStringLiteral("查找"), this), QStringLiteral("cmdFind"),
@@ -69,6 +74,8 @@ void frm_traffic::build_controls() {
   tools->addWidget(clear);
   tools->addWidget(named(new QLabel(QStringLiteral("判定："), this), QStringLiteral("lblFilter")));
   tools->addWidget(filter_);
+  tools->addWidget(named(new QLabel(QStringLiteral("地址："), this), QStringLiteral("lblAddress")));
+  tools->addWidget(address_);
   tools->addWidget(search_, 1);
   tools->addWidget(find);
   tools->addWidget(save);
@@ -109,6 +116,7 @@ void frm_traffic::build_controls() {
   connect(filter_, &QComboBox::currentIndexChanged, this, [this](int i) {
     if (i >= 0 && i < int(std::size(kFilters))) log_->set_filter(kFilters[i].filter);
   });
+  connect(address_, &QSpinBox::valueChanged, this, [this](int a) { log_->set_address(a); });
   connect(search_, &QLineEdit::returnPressed, this, &frm_traffic::apply_search);
   connect(find, &QPushButton::clicked, this, &frm_traffic::apply_search);
   connect(save, &QPushButton::clicked, this, &frm_traffic::export_rows);

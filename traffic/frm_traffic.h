@@ -11,6 +11,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QSpinBox;
 class QPushButton;
 class QTableView;
 
@@ -41,6 +42,7 @@ class frm_traffic : public QWidget {
   QTableView* table_ = nullptr;
   QPushButton* pause_ = nullptr;
   QComboBox* filter_ = nullptr;
+  QSpinBox* address_ = nullptr;
   QLineEdit* search_ = nullptr;
   QLabel* search_error_ = nullptr;
   QLabel* counters_ = nullptr;

@@ -202,6 +202,12 @@ void TrafficLog::set_search(const QByteArray& pattern) {
   rebuild_shown();
 }
 
+void TrafficLog::set_address(int address) {
+  if (address == address_) return;
+  address_ = address;
+  rebuild_shown();
+}
+
 void TrafficLog::rebuild_shown() {
   flush();
   beginResetModel();
@@ -217,6 +223,11 @@ void TrafficLog::rebuild_shown() {
 
 bool TrafficLog::passes(const TrafficEvent& e) const {
   if (!search_.isEmpty() && !e.bytes.contains(search_)) return false;
+  if (address_ != 0) {
+    // A reply belongs to the address of its request, a stray one too.
+    const QByteArray& frame = e.request.isEmpty() ? e.bytes : e.request;
+    if (frame.isEmpty() || quint8(frame[0]) != address_) return false;
+  }
   if (filter_ == VerdictFilter::All) return true;
   if (e.direction != TrafficDirection::Received) return false;
   const AttemptVerdict v = e.verdict.verdict;

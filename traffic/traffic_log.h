@@ -78,6 +78,9 @@ class TrafficLog : public QAbstractTableModel {
   VerdictFilter filter() const { return filter_; }
   // Rows whose bytes hold `pattern`; empty: every row.
   void set_search(const QByteArray& pattern);
+  // Only the frames of requests to this device address (0: every address).
+  void set_address(int address);
+  int address() const { return address_; }
 
   int capacity() const { return capacity_; }
   int frames() const { return static_cast<int>(ring_.size()); }  // in the ring
@@ -117,6 +120,7 @@ class TrafficLog : public QAbstractTableModel {
   bool paused_ = false;
   VerdictFilter filter_ = VerdictFilter::All;
   QByteArray search_;
+  int address_ = 0;
   static constexpr quint64 kNoRow = ~quint64(0);
   mutable quint64 cached_seq_ = kNoRow;
   mutable TrafficRow cached_row_;

@@ -1,0 +1,17 @@
+// The polls of several instruments as one table: the address, then the
+// main window's log row. pqlink's export and the window's "保存为Excel" write it.
+#pragma once
+
+#include <vector>
+
+#include "live/poll_result.h"
+#include "platform/table_stream.h"
+
+namespace pq::bus {
+
+inline constexpr const char* kBusSheetName = "多表数据";
+
+std::vector<TableCell> bus_table_headings();
+std::vector<TableCell> bus_table_row(int address, const live::PollResult& result);
+
+}  // namespace pq::bus
