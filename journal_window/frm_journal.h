@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "journal/journal.h"
+#include "journal_window/trend_tools.h"
 #include "journal_window/trend_view.h"
 
 class QComboBox;
@@ -54,6 +55,7 @@ class frm_journal : public QWidget {
 
   QTableWidget* run_list() const { return list_; }
   TrendView* trend() const { return trend_; }
+  TrendTools* trend_tools() const { return tools_; }
   bool exporting() const;
   // The power-quality report of the chosen patrol run: "电能质量报告" asks
   // the nominal voltage and the standards (dlgQualityReport), shows the
@@ -75,7 +77,8 @@ class frm_journal : public QWidget {
  private:
   void build_ui();
   void on_chosen();
-  void export_run();
+  // The whole run, or its polls with from <= t < to.
+  void export_run(std::optional<std::pair<qint64, qint64>> span = std::nullopt);
   void delete_run();
   void update_controls();
   void export_ended(bool written, const QString& error);
@@ -86,6 +89,7 @@ class frm_journal : public QWidget {
   std::vector<journal::RunSummary> runs_;
   QTableWidget* list_ = nullptr;
   TrendView* trend_ = nullptr;
+  TrendTools* tools_ = nullptr;
   QComboBox* value_box_ = nullptr;
   QLabel* span_ = nullptr;
   QPushButton* refresh_ = nullptr;
