@@ -1,7 +1,7 @@
 // The journal window "测量日志": the runs kept in the measurement journal
 // (kind, start, end, polls, gaps, clean end) on the left, the trend of the
-// chosen run over its whole span on the right (one value, its minimum and
-// maximum per pixel column), and the buttons "刷新", "导出", "删除".
+// chosen run on the right (journal_window/trend_view.h) with its tools under
+// it (trend_tools.h), and the buttons "刷新", "导出", "删除".
 //
 // An export goes through the save dialog of every export and is written by an
 // export job from a connection of its own, row by row: the window stays live
