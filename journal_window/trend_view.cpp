@@ -83,6 +83,7 @@ TrendView::~TrendView() = default;
 
 void TrendView::show_run(Journal* journal, const std::optional<RunSummary>& run, int value) {
   const bool same_run = run && run_ && run->id == run_->id && journal == journal_;
+  const bool zoomed_before = zoomed();
   journal_ = journal;
   run_ = run;
   if (!values_.empty() && values_.front() != value) {
@@ -103,7 +104,12 @@ void TrendView::show_run(Journal* journal, const std::optional<RunSummary>& run,
   if (run_ && run_->polls > 0) ticker_->set_utc_offset(run_->utc_offset_s);
   plot_->xAxis->setLabel(run_ ? QStringLiteral("时间 (%1)").arg(offset_text(run_->utc_offset_s))
                               : QStringLiteral("时间"));
-  show_whole_run();
+  if (same_run && zoomed_before) {
+    // The same run again (another first value, the list refreshed): the view stays.
+    zoom_to(from_, to_);
+  } else {
+    show_whole_run();
+  }
   if (same_run) update_statistics();
   emit cursors_changed();
 }
