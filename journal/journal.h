@@ -218,6 +218,8 @@ class Journal {
     bool breaks = false;
   };
   std::vector<Band> decimate(qint64 run, int value, qint64 from_ms, qint64 to_ms, int columns);
+  // The times of the failed polls of a run with from_ms <= t < to_ms, in order.
+  std::vector<qint64> gap_times(qint64 run, qint64 from_ms, qint64 to_ms);
   std::vector<RecordBlockRow> record_blocks(qint64 run);
   std::vector<Capture> captures(qint64 run);
   // The newest run of `kind` whose capture `what` holds `payload`.

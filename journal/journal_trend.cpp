@@ -66,6 +66,18 @@ std::vector<Journal::Band> Journal::decimate(qint64 run, int value, qint64 from_
   return bands;
 }
 
+std::vector<qint64> Journal::gap_times(qint64 run, qint64 from_ms, qint64 to_ms) {
+  std::lock_guard guard(mutex_);
+  std::vector<qint64> times;
+  if (to_ms <= from_ms) return times;
+  Query q(db_, "SELECT t FROM polls WHERE run=? AND t>=? AND t<? AND v IS NULL ORDER BY t");
+  q.bind(1, run);
+  q.bind(2, from_limited(from_ms));
+  q.bind(3, to_limited(to_ms));
+  while (q.row()) times.push_back(q.integer(0));
+  return times;
+}
+
 void Journal::read_polls_into(qint64 run, int value, qint64 from_ms, qint64 to_ms,
                               const std::function<void(qint64, float, float)>& add,
                               const std::function<void(qint64)>& failed) {

@@ -120,6 +120,14 @@ void frm_journal::build_ui() {
   right->addLayout(row);
   trend_ = new TrendView(this);
   right->addWidget(trend_, 1);
+  tools_ = new TrendTools(trend_, this);
+  tools_->set_values_text(session_.window_setting(app::kRowJournalTrendValues));
+  connect(tools_, &TrendTools::values_chosen, this, [this](const QString& text) {
+    session_.keep_window_setting(app::kRowJournalTrendValues, text);
+  });
+  connect(tools_, &TrendTools::export_span_requested, this,
+          [this](qint64 from, qint64 to) { export_run(std::make_pair(from, to)); });
+  right->addWidget(tools_);
   // The statistics under the trend once a report has been made.
   quality_label_ = new QLabel(this);
   quality_label_->setObjectName(QStringLiteral("lblQuality"));
@@ -146,7 +154,7 @@ void frm_journal::build_ui() {
   delete_ = button(QStringLiteral("删除"), QStringLiteral("cmdDelete"), this);
   auto* close = button(QStringLiteral("返回主界面"), QStringLiteral("cmdClose"), this);
   connect(refresh_, &QPushButton::clicked, this, &frm_journal::refresh);
-  connect(export_, &QPushButton::clicked, this, &frm_journal::export_run);
+  connect(export_, &QPushButton::clicked, this, [this] { export_run(); });
   connect(delete_, &QPushButton::clicked, this, &frm_journal::delete_run);
   connect(close, &QPushButton::clicked, this, &QWidget::close);
   for (QPushButton* b : {refresh_, export_, delete_, close}) buttons->addWidget(b);
@@ -228,7 +236,7 @@ void frm_journal::update_controls() {
   refresh_->setEnabled(!exporting);
 }
 
-void frm_journal::export_run() {
+void frm_journal::export_run(std::optional<std::pair<qint64, qint64>> span) {
   const std::optional<qint64> id = chosen_run();
   Journal* j = session_.journal().journal();
   if (!id || !j || exporting()) return;
@@ -237,18 +245,25 @@ void frm_journal::export_run() {
   std::unique_ptr<ExportUi> ui = session_.make_export_ui(this);
   const std::optional<ExportTarget> target =
       choose_export_target(*ui, session_.export_folder(),
-                           proposed_export_name(QStringLiteral("测量日志"), session_.now()),
-                           [&] { return run_export_rows(*run); });
+                           proposed_export_name(QStringLiteral("测量日志"), session_.now()), [&] {
+                             if (!span) return run_export_rows(*run);
+                             qint64 rows = 1;  // asked only for .XLS: counted then
+                             j->read_polls(run->id, span->first, span->second,
+                                           [&](const PollRow&) { return ++rows > 0; });
+                             return rows;
+                           });
   if (!target) return;
   // A connection of its own on a thread of its own: reading a week of polls
   // never stalls the window.
-  export_job_->start([journal_path = j->path(), run = *run, target = *target](
+  export_job_->start([journal_path = j->path(), run = *run, target = *target, span](
                          ExportJob::Control& control, QString* error) {
     const std::unique_ptr<Journal> reader = Journal::open_read(journal_path, error);
-    return reader && run_export::export_run(
-                         *reader, run, target.path, target.type, error,
-                         [&control](qint64 done, qint64 total) { control.progress(done, total); },
-                         control.stop());
+    const auto progress = [&control](qint64 done, qint64 total) { control.progress(done, total); };
+    if (reader && span)
+      return export_polls_between(*reader, run, span->first, span->second, target.path, target.type,
+                                  error, progress, control.stop());
+    return reader && run_export::export_run(*reader, run, target.path, target.type, error, progress,
+                                            control.stop());
   });
   export_path_ = target->path;
   start_export_progress(progress_, true);

@@ -1,7 +1,7 @@
 // The journal window "测量日志": the runs kept in the measurement journal
 // (kind, start, end, polls, gaps, clean end) on the left, the trend of the
-// chosen run over its whole span on the right (one value, its minimum and
-// maximum per pixel column), and the buttons "刷新", "导出", "删除".
+// chosen run on the right (journal_window/trend_view.h) with its tools under
+// it (trend_tools.h), and the buttons "刷新", "导出", "删除".
 //
 // An export goes through the save dialog of every export and is written by an
 // export job from a connection of its own, row by row: the window stays live
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "journal/journal.h"
+#include "journal_window/trend_tools.h"
 #include "journal_window/trend_view.h"
 
 class QComboBox;
@@ -54,6 +55,7 @@ class frm_journal : public QWidget {
 
   QTableWidget* run_list() const { return list_; }
   TrendView* trend() const { return trend_; }
+  TrendTools* trend_tools() const { return tools_; }
   bool exporting() const;
   // The power-quality report of the chosen patrol run: "电能质量报告" asks
   // the nominal voltage and the standards (dlgQualityReport), shows the
@@ -78,7 +80,8 @@ class frm_journal : public QWidget {
  private:
   void build_ui();
   void on_chosen();
-  void export_run();
+  // The whole run, or its polls with from <= t < to.
+  void export_run(std::optional<std::pair<qint64, qint64>> span = std::nullopt);
   void delete_run();
   void update_controls();
   void export_ended(bool written, const QString& error);
@@ -90,6 +93,7 @@ class frm_journal : public QWidget {
   std::vector<journal::RunSummary> runs_;
   QTableWidget* list_ = nullptr;
   TrendView* trend_ = nullptr;
+  TrendTools* tools_ = nullptr;
   QComboBox* value_box_ = nullptr;
   QLabel* span_ = nullptr;
   QPushButton* refresh_ = nullptr;

@@ -45,6 +45,12 @@ bool export_polls(journal::Journal& journal, const journal::RunSummary& run, con
                   const std::function<void(qint64, qint64)>& progress = {},
                   const WriteStop& stop = {});
 
+// The polls of `run` with from_ms <= t < to_ms (a span of its trend), as export_polls writes them.
+bool export_polls_between(journal::Journal& journal, const journal::RunSummary& run, qint64 from_ms,
+                          qint64 to_ms, const QString& path, FileType type, QString* error,
+                          const std::function<void(qint64, qint64)>& progress = {},
+                          const WriteStop& stop = {});
+
 // Writes the polls of `run` (the values of a parameter read, the acquisitions of a harmonics run)
 // to `path` as `type`. `progress(done, total)` is called every few thousand rows. A run too long
 // for .XLS is refused before anything is written, with the export's shared message; a journal

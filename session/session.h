@@ -120,6 +120,12 @@ class Session : public QObject {
   const QString& settings_load_error() const { return load_error_; }
   const QString& settings_path() const { return options_.settings_path; }
   QString device_title() const { return settings_.device_title; }
+  // A row of the settings file a window keeps for itself (settings_workbook.h
+  // names them), written back with the other settings.
+  QString window_setting(int row) const { return settings_.book.text(1, row, 1); }
+  void keep_window_setting(int row, const QString& text) {
+    settings_.book.set_text(1, row, 1, text);
+  }
   // The export folder: every export's save dialog opens here, and an export
   // that wrote its file hands back the folder it ended in (keep_export_folder).
   QString export_folder() const { return settings_.export_folder; }

@@ -25,6 +25,8 @@ inline constexpr int kRowNetworkMode = 40;
 inline constexpr int kRowNetworkHost = 41;
 inline constexpr int kRowNetworkPort = 42;
 inline constexpr int kRowNetworkFraming = 43;
+// Row 60: the values the journal window's trend shows ("0,1,7"), this program's own.
+inline constexpr int kRowJournalTrendValues = 60;
 
 // Rows 20-25. In the file the port entry holds the port box's position; in
 // use, the port number n of COMn.

@@ -33,6 +33,7 @@
 #include "params/params_capture.h"
 #include "platform/chart/chart_view.h"
 #include "session/journal_keeper.h"
+#include "session/settings_workbook.h"
 #include "tests/report/journal_fill.h"
 
 namespace pq::test {
@@ -364,6 +365,53 @@ TEST_F(JournalWindowTest, ExportsARunThroughTheSaveDialogAndDeletesOneAfterAskin
   ASSERT_TRUE(wait_for([&] { return w->run_list()->rowCount() == 1; }));
   EXPECT_FALSE(journal().run(patrol_));
   EXPECT_TRUE(journal().run(unfinished_));
+}
+
+// The trend's cursors in the window: "导出光标区间" writes the polls between
+// them through the same save dialog and export job as "导出", read back by
+// openpyxl; the values chosen beside the first are kept in the settings.
+TEST_F(JournalWindowTest, ExportsThePollsBetweenTheTrendsCursorsAndKeepsTheValuesChosen) {
+  export_path_ = dir_.filePath(QStringLiteral("span.xlsx"));
+  app::MainOptions o = journal_options();
+  o.peer = instrument().make();
+  open_with(o);
+  fill();
+  journal_window::frm_journal* w = open_journal_window();
+  ASSERT_TRUE(w->show_run(patrol_));
+  journal_window::TrendView* trend = w->trend();
+  const qint64 start = trend->view_from();
+  // Polls 250 .. 349 (value 0 = the poll's number), the failed poll 300 among them.
+  trend->set_cursor(1, start + 349 * 1000);
+  trend->set_cursor(0, start + 250 * 1000);
+  ASSERT_TRUE(trend->cursor_statistics());
+  EXPECT_EQ(trend->cursor_statistics()->polls, 99);
+  EXPECT_EQ(trend->cursor_statistics()->gaps, 1);
+  QSignalSpy done(w, &journal_window::frm_journal::export_finished);
+  QPushButton* span = w->findChild<QPushButton*>("cmdExportSpan");
+  ASSERT_TRUE(span && span->isEnabled());
+  EXPECT_EQ(span->accessibleName(), QStringLiteral("导出光标区间"));
+  span->click();
+  ASSERT_TRUE(done.wait(60000) || done.count() == 1);
+  EXPECT_TRUE(done.at(0).at(0).toBool());
+  EXPECT_TRUE(wait_for_message(QStringLiteral("导出测量日志成功！")));
+  message_texts(true);
+  QProcess python;
+  python.start("/usr/bin/python3",
+               {"-c",
+                "import sys, openpyxl\n"
+                "ws = openpyxl.load_workbook(sys.argv[1], read_only=True).active\n"
+                "rows = list(ws.iter_rows(values_only=True))\n"
+                "print(len(rows), rows[1][1], rows[51][1], rows[100][1])",
+                export_path_});
+  ASSERT_TRUE(python.waitForFinished(60000));
+  EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(),
+            QStringLiteral("101 250 召测失败 349"));
+
+  w->trend_tools()->set_values_text(QStringLiteral("1,7"));
+  EXPECT_EQ(session_->window_setting(app::kRowJournalTrendValues), QStringLiteral("0,1,7"));
+  // A window opened later shows them again.
+  journal_window::frm_journal* again = open_journal_window();
+  EXPECT_EQ(again->trend()->values(), (std::vector<int>{0, 1, 7}));
 }
 
 // Closed mid-export, the window goes at once: the export stops at its next

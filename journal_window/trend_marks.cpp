@@ -1,0 +1,26 @@
+#include "journal_window/trend_marks.h"
+
+#include "harmonics/acquisition_capture.h"
+
+namespace pq::journal_window {
+
+QColor gap_band_color() { return QColor(128, 128, 128, 70); }
+QColor acquisition_tick_color() { return QColor(0, 120, 0); }
+
+std::vector<TrendMark> acquisition_marks(journal::Journal& journal,
+                                         const journal::RunSummary& run) {
+  std::vector<TrendMark> marks;
+  if (run.polls == 0) return marks;
+  for (const journal::RunSummary& r : journal.runs()) {
+    if (r.kind != harmonics::kHarmonicsRun || r.captures == 0) continue;
+    for (const journal::Capture& c : journal.captures(r.id)) {
+      if (c.what != harmonics::kAcquisitionCapture) continue;
+      if (c.t_ms < run.first_ms || c.t_ms > run.last_ms) continue;
+      marks.push_back({TrendMark::Tick, c.t_ms, c.t_ms, QStringLiteral("谐波采集 #%1").arg(r.id),
+                       acquisition_tick_color()});
+    }
+  }
+  return marks;
+}
+
+}  // namespace pq::journal_window
