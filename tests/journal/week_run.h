@@ -7,6 +7,7 @@
 // kept in the tests' data folder and written again only when it is not there.
 #pragma once
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -126,7 +127,8 @@ inline std::unique_ptr<journal::Journal> open_week(WeekRun* week, QString* error
     return nullptr;
   };
   if (auto j = kept()) return j;
-  const QString part = path + QStringLiteral(".part");
+  // A part of this process's own: a benchmark may be writing the week beside a test.
+  const QString part = path + QStringLiteral(".part-%1").arg(QCoreApplication::applicationPid());
   for (const char* side : {"", "-wal", "-shm", "-live"}) QFile::remove(part + side);
   {
     QString note;
@@ -136,6 +138,8 @@ inline std::unique_ptr<journal::Journal> open_week(WeekRun* week, QString* error
   }
   for (const char* side : {"", "-wal", "-shm", "-live"}) QFile::remove(path + side);
   if (!QFile::rename(part, path)) {
+    for (const char* side : {"", "-wal", "-shm", "-live"}) QFile::remove(part + side);
+    if (auto j = kept()) return j;  // another process kept the same week first
     *error = QStringLiteral("cannot keep %1").arg(path);
     return nullptr;
   }
