@@ -117,6 +117,7 @@ void EventsDialog::assess() {
   fill(verdict_, report::verdict_headings(),
        report::verdict_rows(a.sets.front(), run->utc_offset_s));
   fill(events_, report::event_headings(), report::event_rows(a, run->utc_offset_s));
+  if (on_assessed_) on_assessed_(run_, a);
 }
 
 }  // namespace pq::journal_window

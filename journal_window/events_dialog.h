@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -14,6 +15,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+
+namespace pq::quality {
+struct RunAssessment;
+}
 
 namespace pq::journal_window {
 
@@ -28,6 +33,10 @@ class EventsDialog : public QDialog {
   QTableWidget* events_table() const { return events_; }
   // Assesses the run with the values the dialog holds.
   void assess();
+  // Told each assessment made (the window marks it on the run's trend).
+  void set_on_assessed(std::function<void(qint64 run, const quality::RunAssessment&)> told) {
+    on_assessed_ = std::move(told);
+  }
 
  private:
   QString journal_path_;
@@ -39,6 +48,7 @@ class EventsDialog : public QDialog {
   QLabel* summary_ = nullptr;
   QTableWidget* verdict_ = nullptr;
   QTableWidget* events_ = nullptr;
+  std::function<void(qint64, const quality::RunAssessment&)> on_assessed_;
 };
 
 }  // namespace pq::journal_window

@@ -17,10 +17,12 @@
 #include "journal_window/feed_controller.h"
 #include "journal_window/feed_dialog.h"
 #include "journal_window/quality_report_dialog.h"
+#include "journal_window/trend_marks.h"
 #include "live/live_block.h"
 #include "platform/dialogs/export_progress.h"
 #include "platform/export/export_flow.h"
 #include "platform/export/export_job.h"
+#include "quality/run_assessment.h"
 #include "quality/standards.h"
 #include "report/journal_source.h"
 #include "report/pdf_report.h"
@@ -295,6 +297,9 @@ void frm_journal::open_events() {
   Journal* j = session_.journal().journal();
   if (!id || !j) return;
   auto* dialog = new EventsDialog(this, j->path(), *id);
+  dialog->set_on_assessed([this](qint64 run, const quality::RunAssessment& a) {
+    if (trend_->run() && trend_->run()->id == run) trend_->set_extra_marks(assessment_marks(a));
+  });
   dialog->show();
   dialog->assess();
 }

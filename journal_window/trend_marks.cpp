@@ -1,6 +1,7 @@
 #include "journal_window/trend_marks.h"
 
 #include "harmonics/acquisition_capture.h"
+#include "quality/run_assessment.h"
 
 namespace pq::journal_window {
 
@@ -20,6 +21,20 @@ std::vector<TrendMark> acquisition_marks(journal::Journal& journal,
                        acquisition_tick_color()});
     }
   }
+  return marks;
+}
+
+std::vector<TrendMark> assessment_marks(const quality::RunAssessment& assessment) {
+  constexpr qint64 kTenMinutesMs = 600'000;
+  std::vector<TrendMark> marks;
+  for (const quality::TenMinuteValue& v : assessment.intervals)
+    if (v.flagged())
+      marks.push_back({TrendMark::Band, v.start_ms, v.start_ms + kTenMinutesMs,
+                       QStringLiteral("标记的10分钟值：%1").arg(quality::flags_text_zh(v.flags)),
+                       QColor(230, 160, 0, 45)});
+  for (const quality::SlowEvent& e : assessment.events)
+    marks.push_back({TrendMark::Band, e.start_ms, e.end_ms, quality::event_kind_zh(e.kind),
+                     QColor(220, 0, 0, 60)});
   return marks;
 }
 

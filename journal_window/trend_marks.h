@@ -10,6 +10,10 @@
 
 #include "journal/journal.h"
 
+namespace pq::quality {
+struct RunAssessment;
+}
+
 namespace pq::journal_window {
 
 struct TrendMark {
@@ -27,5 +31,9 @@ QColor acquisition_tick_color();
 // The harmonic acquisitions kept in the journal within the run's span, a
 // tick each.
 std::vector<TrendMark> acquisition_marks(journal::Journal& journal, const journal::RunSummary& run);
+
+// What an assessment found, over the trend it was made from: each flagged
+// 10-minute interval and each slow event a band.
+std::vector<TrendMark> assessment_marks(const quality::RunAssessment& assessment);
 
 }  // namespace pq::journal_window

@@ -95,6 +95,7 @@ void TrendView::show_run(Journal* journal, const std::optional<RunSummary>& run,
     cursors_[0].reset();
     cursors_[1].reset();
     statistics_.reset();
+    extra_.clear();  // marks of another run's assessment
     acquisitions_ = journal_ && run_ ? journal_window::acquisition_marks(*journal_, *run_)
                                      : std::vector<TrendMark>{};
   }

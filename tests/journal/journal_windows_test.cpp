@@ -661,6 +661,14 @@ TEST_F(JournalWindowTest, EventsAndTheWeeklyVerdictInADialogOfTheirOwn) {
   // The second interval holds the failed polls: flagged.
   EXPECT_TRUE(summary.contains(QStringLiteral("10分钟值 2 个，标记 1 个")))
       << summary.toStdString();
+  // The trend shown marks what the assessment found: the flagged second
+  // interval and the under-voltage, each a band over its own span.
+  std::vector<std::pair<qint64, qint64>> bands;
+  for (const journal_window::TrendMark& m : w->trend()->extra_marks())
+    bands.emplace_back(m.from_ms, m.to_ms);
+  const qint64 t0 = start.toMSecsSinceEpoch();
+  EXPECT_EQ(bands, (std::vector<std::pair<qint64, qint64>>{{t0 + 600'000, t0 + 1'200'000},
+                                                           {t0 + 300'000, t0 + 305'000}}));
   QTableWidget* verdict = dialog->findChild<QTableWidget*>("tblVerdict");
   ASSERT_GT(verdict->rowCount(), 0);
   EXPECT_EQ(verdict->item(0, 1)->text(), QStringLiteral("电压偏差"));
