@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "link/address_list.h"
+
 namespace pq::bus {
 
 // Failed polls in a row after which an instrument counts as lost: it is then
@@ -17,11 +19,5 @@ struct BusPlan {
   int ticks = 0;               // 0: until stopped
   int lost_after = kLostAfterFailedPolls;
 };
-
-// "1,2,5", "1-4" or both ("1-3,7"): addresses 1-247 in the order given,
-// none twice. Nothing when the text is not such a list.
-std::optional<std::vector<int>> parse_addresses(const QString& text);
-// The addresses as parse_addresses reads them, runs written as ranges.
-QString addresses_text(const std::vector<int>& addresses);
 
 }  // namespace pq::bus

@@ -145,9 +145,9 @@ frm_bus::~frm_bus() {
 }
 
 void frm_bus::add_chosen_address(int address) {
-  std::vector<int> list = parse_addresses(addresses_->text()).value_or(std::vector<int>{});
+  std::vector<int> list = parse_address_list(addresses_->text()).value_or(std::vector<int>{});
   if (std::find(list.begin(), list.end(), address) == list.end()) list.push_back(address);
-  addresses_->setText(addresses_text(list));
+  addresses_->setText(address_list_text(list));
 }
 
 int frm_bus::row_of(int address) const {
@@ -156,7 +156,7 @@ int frm_bus::row_of(int address) const {
 }
 
 void frm_bus::start() {
-  const auto addresses = parse_addresses(addresses_->text());
+  const auto addresses = parse_address_list(addresses_->text());
   if (!addresses) {
     app::open_message(this, QStringLiteral("地址输入有误，例如：1,2,5 或 1-10（1-247）！"));
     return;

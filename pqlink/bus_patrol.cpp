@@ -31,7 +31,7 @@ BusArguments parse(const QStringList& args) {
     const bool has_value = i + 1 < args.size();
     bool ok = true;
     if (args[i] == QLatin1String("--addresses") && has_value) {
-      const auto list = bus::parse_addresses(args[++i]);
+      const auto list = parse_address_list(args[++i]);
       ok = list.has_value();
       if (ok) a.plan.addresses = *list;
     } else if (args[i] == QLatin1String("--count") && has_value) {

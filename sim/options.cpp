@@ -4,6 +4,8 @@
 #include <functional>
 #include <map>
 
+#include "link/address_list.h"
+
 namespace pq::sim {
 
 namespace {
@@ -27,23 +29,6 @@ std::optional<std::set<int>> to_record_list(const QString& text) {
 }
 
 }  // namespace
-
-std::optional<std::vector<int>> parse_address_list(const QString& text) {
-  std::vector<int> out;
-  for (const QString& part : text.split(',', Qt::KeepEmptyParts)) {
-    const QStringList ends = part.trimmed().split('-');
-    if (ends.size() > 2) return std::nullopt;
-    const auto first = to_int(ends.front().trimmed(), 1, 247);
-    const auto last = ends.size() == 2 ? to_int(ends.back().trimmed(), 1, 247) : first;
-    if (!first || !last || *last < *first) return std::nullopt;
-    for (int a = *first; a <= *last; ++a) {
-      if (std::find(out.begin(), out.end(), a) != out.end()) return std::nullopt;
-      out.push_back(a);
-    }
-  }
-  if (out.empty()) return std::nullopt;
-  return out;
-}
 
 QString usage_text() {
   return QStringLiteral(

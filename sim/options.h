@@ -40,10 +40,6 @@ std::optional<SimOptions> parse_options(const QStringList& arguments, QString* e
 
 QString usage_text();
 
-// "1,2,5", "1-4" or both ("1-3,7"), each within 1-247, none twice; in the
-// order given. Nothing when the text is not such a list.
-std::optional<std::vector<int>> parse_address_list(const QString& text);
-
 // The seed of the instrument at position `index` of the line's addresses:
 // the first keeps the seed given, so one address answers as it always did.
 inline unsigned instrument_seed(unsigned seed, int index) {

@@ -136,10 +136,9 @@ TEST(BusAddresses, ReadsListsAndRangesAndRefusesTheRest) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(bus::parse_addresses(c.text), c.addresses);
-    EXPECT_EQ(sim::parse_address_list(c.text), c.addresses) << "pqsim reads the same lists";
+    EXPECT_EQ(parse_address_list(c.text), c.addresses);
     if (c.addresses) {
-      EXPECT_EQ(bus::parse_addresses(bus::addresses_text(*c.addresses)), c.addresses);
+      EXPECT_EQ(parse_address_list(address_list_text(*c.addresses)), c.addresses);
     }
   }
 }

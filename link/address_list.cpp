@@ -1,11 +1,11 @@
-#include "bus/bus_plan.h"
+#include "link/address_list.h"
 
 #include <QStringList>
 #include <algorithm>
 
-namespace pq::bus {
+namespace pq {
 
-std::optional<std::vector<int>> parse_addresses(const QString& text) {
+std::optional<std::vector<int>> parse_address_list(const QString& text) {
   std::vector<int> out;
   const auto number = [](const QString& t) {
     bool ok = false;
@@ -27,7 +27,7 @@ std::optional<std::vector<int>> parse_addresses(const QString& text) {
   return out;
 }
 
-QString addresses_text(const std::vector<int>& addresses) {
+QString address_list_text(const std::vector<int>& addresses) {
   QStringList parts;
   for (std::size_t i = 0; i < addresses.size();) {
     std::size_t j = i;
@@ -40,4 +40,4 @@ QString addresses_text(const std::vector<int>& addresses) {
   return parts.join(QLatin1Char(','));
 }
 
-}  // namespace pq::bus
+}  // namespace pq
