@@ -56,7 +56,9 @@ std::vector<bool> joined_columns(const std::vector<Journal::Band>& bands) {
 TrendView::TrendView(QWidget* parent) : QWidget(parent), plot_(new QCustomPlot(this)) {
   setObjectName(QStringLiteral("picTrend"));
   setAccessibleName(QStringLiteral("趋势"));
-  setMinimumSize(320, 200);
+  // Low enough that the statistics shown under it after a report fit the
+  // window without moving the buttons below.
+  setMinimumSize(320, 150);
   setFocusPolicy(Qt::StrongFocus);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
