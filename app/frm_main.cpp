@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "app/connection_panel.h"
+#include "app/language_choice.h"
 #include "app/line_status_label.h"
 #include "app/log_panel.h"
 #include "app/window_openers.h"
@@ -179,6 +180,7 @@ QWidget* frm_main::build_control_column() {
   for (int minutes : {1, 5, 10, 15, 30, 60})
     harmonics_every_box_->addItem(QStringLiteral("每%1分钟").arg(minutes), minutes);
   column->addWidget(harmonics_every_box_);
+  column->addWidget(new LanguageChoice(session_, frame));
   column->addStretch(1);
   column->addWidget(new traffic::LinkStateLine(session_, frame));
 

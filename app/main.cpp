@@ -14,6 +14,9 @@
 #include "platform/system/stop_signals.h"
 #include "pq_build_info.h"
 #include "session/session.h"
+#include "session/session_settings.h"
+#include "session/settings_workbook.h"
+#include "translations/language.h"
 #include "widgets/window_fonts.h"
 
 int main(int argc, char** argv) {
@@ -25,6 +28,19 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("pqdesk"));
   QApplication::setApplicationVersion(QStringLiteral(PQ_VERSION));
+
+  // The language before any text is made: --lang, else the settings', else
+  // the system's.
+  QStringList arguments = QCoreApplication::arguments();
+  QString bad_language;
+  const auto typed = pq::i18n::take_language_option(arguments, &bad_language);
+  if (!bad_language.isEmpty())
+    std::fprintf(stderr, "pqdesk: --lang takes zh or en, not %s\n", qPrintable(bad_language));
+  QString unread;
+  const auto kept = pq::i18n::parse_language(
+      pq::app::load_session_settings(pq::app::settings_file_path(), &unread)
+          .book.text(1, pq::app::kRowLanguage, 1));
+  pq::i18n::install_language(pq::i18n::choose_language(typed, kept));
 
   // A logout (SIGTERM, SIGHUP) quits as "退出" does: runs ended, settings
   // saved. Caught before the lock is taken: a copy holding it is caught.

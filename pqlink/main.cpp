@@ -6,6 +6,7 @@
 #include "pq_build_info.h"
 #include "pqlink/cli.h"
 #include "pqlink/journal_report_verb.h"
+#include "translations/language.h"
 
 int main(int argc, char** argv) {
   // A PDF report needs fonts, which come with a GUI application: only then
@@ -29,5 +30,14 @@ int main(int argc, char** argv) {
     out << "pqlink " PQ_VERSION << Qt::endl;
     return 0;
   }
-  return pq::run_pqlink(app.arguments().mid(1), out, err);
+  // Lines meant for people follow --lang, else the system's language.
+  QStringList words = app.arguments();
+  QString bad_language;
+  const auto typed = pq::i18n::take_language_option(words, &bad_language);
+  if (!bad_language.isEmpty()) {
+    err << "pqlink: --lang takes zh or en, not " << bad_language << Qt::endl;
+    return 2;
+  }
+  pq::i18n::install_language(pq::i18n::choose_language(typed, std::nullopt));
+  return pq::run_pqlink(words.mid(1), out, err);
 }

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  zlib1g-dev qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev libgl-dev libxkbcommon-dev
+  zlib1g-dev qt6-base-dev qt6-base-dev-tools qt6-l10n-tools qt6-serialport-dev qt6-svg-dev libgl-dev libxkbcommon-dev
   libqcustomplot-dev libxlsxwriter-dev libsqlite3-dev
   googletest libgtest-dev libbenchmark-dev influxdb
   xvfb xauth fonts-noto-cjk socat mbpoll poppler-utils

@@ -27,6 +27,9 @@ inline constexpr int kRowNetworkPort = 42;
 inline constexpr int kRowNetworkFraming = 43;
 // Row 60: the values the journal window's trend shows ("0,1,7"), this program's own.
 inline constexpr int kRowJournalTrendValues = 60;
+// Row 70: the language of the program's texts, "zh", "en", or empty for the
+// system's; read once at the start.
+inline constexpr int kRowLanguage = 70;
 
 // Rows 20-25. In the file the port entry holds the port box's position; in
 // use, the port number n of COMn.
