@@ -19,7 +19,7 @@ def glossary_terms():
     terms = []
     for line in section.splitlines():
         cells = [c.strip() for c in line.strip().strip('|').split('|')]
-        if len(cells) == 3 and CJK.search(cells[0]):
+        if len(cells) == 3 and CJK.search(cells[0]) and cells[1] != 'English':  # not the heading
             forms = [cells[1]] + [f.strip() for f in cells[2].split(',') if f.strip()]
             terms.append((cells[0], forms))
     # Longer terms first: 不合格 before 合格.
