@@ -8,7 +8,9 @@ out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 bash "$here/scripts/screenshots.sh" "$build" "$out" >/dev/null
 for name in main-window.png wait-dialog.png parameter-window.png harmonics-window.png \
-  records-window.png search-window.png traffic-window.png journal-window.png; do
+  records-window.png search-window.png traffic-window.png journal-window.png \
+  en/main-window.png en/wait-dialog.png en/parameter-window.png en/harmonics-window.png \
+  en/records-window.png en/search-window.png en/traffic-window.png en/journal-window.png; do
   file="$out/$name"
   [ -s "$file" ] || { echo "missing $name"; exit 1; }
   /usr/bin/python3 - "$file" <<'PY'
