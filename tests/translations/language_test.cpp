@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace pq::i18n {
@@ -47,6 +48,19 @@ TEST(Language, OptionIsTakenOutOfTheArguments) {
 
   QStringList none{QStringLiteral("pqdesk")};
   EXPECT_EQ(take_language_option(none), std::nullopt);
+}
+
+// The tests run with LANGUAGE=zh_CN: the system's choice is Chinese, which
+// installs nothing, so every text is its source; English then translates.
+TEST(Language, ChineseKeepsTheSourceAndEnglishTranslatesIt) {
+  EXPECT_EQ(choose_language(std::nullopt, std::nullopt), L::Chinese);
+  EXPECT_TRUE(install_language(L::Chinese));
+  const QString source = QStringLiteral("下次启动时生效");
+  EXPECT_EQ(QCoreApplication::translate("pq::app::LanguageChoice", "下次启动时生效"), source);
+  EXPECT_TRUE(install_language(L::English));
+  EXPECT_EQ(installed_language(), L::English);
+  EXPECT_EQ(QCoreApplication::translate("pq::app::LanguageChoice", "下次启动时生效"),
+            QStringLiteral("Applies at the next start"));
 }
 
 }  // namespace
