@@ -69,6 +69,16 @@ QStringList own_chinese(QWidget* root, QStringList foreign = {}) {
   return left;
 }
 
+// PQ_KEEP_ENGLISH_SHOTS=folder keeps a picture of each window, to see that no
+// English caption is cut short.
+void keep_shot(QWidget* window, const char* name) {
+  const QString folder = qEnvironmentVariable("PQ_KEEP_ENGLISH_SHOTS");
+  if (folder.isEmpty()) return;
+  QApplication::processEvents();
+  EXPECT_TRUE(window->grab().save(folder + QLatin1Char('/') + QLatin1String(name) +
+                                  QStringLiteral(".png")));
+}
+
 // `count` reads of the live block, as a patrol's polls make them.
 class Reads : public Sequence {
  public:
@@ -178,6 +188,7 @@ TEST_F(JournalWindowEnglish, RunListTrendAndDialogsHaveNoChineseText) {
   EXPECT_TRUE(kinds.contains(QStringLiteral("Harmonics"))) << joined(kinds);
   EXPECT_TRUE(own_chinese(w).isEmpty()) << joined(own_chinese(w));
   EXPECT_GT(visible_texts(w).size(), 40);
+  keep_shot(w, "journal");
 
   // The dialogs each ask for the nominal voltage and the standards.
   QStringList standards;
@@ -189,6 +200,7 @@ TEST_F(JournalWindowEnglish, RunListTrendAndDialogsHaveNoChineseText) {
   ASSERT_NE(report, nullptr);
   EXPECT_EQ(report->windowTitle(), QStringLiteral("Power quality report"));
   EXPECT_TRUE(own_chinese(report, standards).isEmpty()) << joined(own_chinese(report, standards));
+  keep_shot(report, "quality_report");
   report->reject();
 
   // The events dialog: its own words around the assessment's tables.
@@ -208,6 +220,7 @@ TEST_F(JournalWindowEnglish, RunListTrendAndDialogsHaveNoChineseText) {
   const QString summary = part<QLabel>(events, "lblAssessment")->text();
   EXPECT_TRUE(summary.contains(QStringLiteral("10-minute values:"))) << summary.toStdString();
   EXPECT_TRUE(own_chinese(events, assessment).isEmpty()) << joined(own_chinese(events, assessment));
+  keep_shot(events, "events");
   // The marks the assessment left on the trend are the window's too.
   EXPECT_TRUE(own_chinese(w, assessment).isEmpty()) << joined(own_chinese(w, assessment));
 }
@@ -243,6 +256,7 @@ TEST_F(JournalWindowEnglish, FeedDialogAndItsStatusHaveNoChineseText) {
     dialog.show();
     EXPECT_TRUE(own_chinese(&dialog, {reason}).isEmpty()) << joined(own_chinese(&dialog, {reason}));
     EXPECT_EQ(part<QLabel>(&dialog, "lblFeedStatus")->text(), feed.status_text());
+    keep_shot(&dialog, "feed");
     // "OK" with a setting that cannot be used says so in the dialog.
     part<QCheckBox>(&dialog, "chkFeedOn")->setChecked(true);
     part<QLineEdit>(&dialog, "txtFeedUrl")->setText(QStringLiteral("not a url"));
@@ -279,6 +293,7 @@ TEST_F(JournalWindowEnglish, TrafficAfterFaultsHasNoChineseText) {
   for (const char* seen : {"Good", "Time-out", "CRC error", "Wrong address", "Exception 4 ("})
     EXPECT_TRUE(verdicts.filter(QLatin1String(seen)).size() > 0) << seen;
   EXPECT_TRUE(own_chinese(window).isEmpty()) << joined(own_chinese(window));
+  keep_shot(window, "traffic");
   const QString counters = part<QLabel>(window, "lblCounters")->text();
   EXPECT_TRUE(counters.contains(QStringLiteral("Time-outs"))) << counters.toStdString();
   // The link line of the main window, at most four times a second.
@@ -302,6 +317,7 @@ TEST_F(JournalWindowEnglish, TrafficAfterFaultsHasNoChineseText) {
 TEST_F(JournalWindowEnglish, BusPatrolTableAndExportHaveNoChineseText) {
   open();
   auto* window = new bus::frm_bus(*session_);
+  window->resize(900, 600);
   window->show();
   part<QLineEdit>(window, "txtAddresses")->setText(QStringLiteral("1"));
   part<QDoubleSpinBox>(window, "txtDelay")->setValue(0);
@@ -314,6 +330,7 @@ TEST_F(JournalWindowEnglish, BusPatrolTableAndExportHaveNoChineseText) {
            status->text().contains(QStringLiteral("round"), Qt::CaseInsensitive);
   }));
   EXPECT_TRUE(own_chinese(window).isEmpty()) << joined(own_chinese(window));
+  keep_shot(window, "bus");
   part<QPushButton>(window, "cmdStop")->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return status->text() == QStringLiteral("Patrol stopped"); }));
   EXPECT_TRUE(own_chinese(window).isEmpty()) << joined(own_chinese(window));

@@ -146,7 +146,7 @@
     </message>
     <message>
         <source>最后正常召测</source>
-        <translation>Last good reading</translation>
+        <translation>Last good poll</translation>
     </message>
     <message>
         <source>电压(V)</source>
@@ -166,7 +166,7 @@
     </message>
     <message>
         <source>频率(Hz)</source>
-        <translation>Frequency (Hz)</translation>
+        <translation>Freq. (Hz)</translation>
     </message>
     <message>
         <source>失败次数</source>
@@ -568,7 +568,7 @@
     </message>
     <message>
         <source>默认为本机名</source>
-        <translation>This computer&apos;s name if empty</translation>
+        <translation>Default: host name</translation>
     </message>
     <message>
         <source>用户名</source>
@@ -576,7 +576,7 @@
     </message>
     <message>
         <source>无用户名时使用令牌</source>
-        <translation>Without a user name a token is used</translation>
+        <translation>Empty: a token is used</translation>
     </message>
     <message>
         <source>密钥文件</source>
@@ -584,7 +584,7 @@
     </message>
     <message>
         <source>仅本人可读的文件；空则读取环境变量</source>
-        <translation>A file only you can read; if empty, the environment variables</translation>
+        <translation>A file only you can read; empty: environment</translation>
     </message>
     <message>
         <source>地址：</source>
@@ -944,11 +944,11 @@
     </message>
     <message>
         <source>Modbus TCP帧（网关可能工作在Modbus TCP模式）</source>
-        <translation>Modbus TCP frame (the gateway may be in Modbus TCP mode)</translation>
+        <translation>Modbus TCP frame (gateway in Modbus TCP mode?)</translation>
     </message>
     <message>
         <source>RTU帧（转换器可能工作在透传模式）</source>
-        <translation>RTU frame (the converter may be in transparent mode)</translation>
+        <translation>RTU frame (converter in transparent mode?)</translation>
     </message>
     <message>
         <source>未发出</source>
@@ -956,15 +956,15 @@
     </message>
     <message>
         <source>发送</source>
-        <translation>Sent</translation>
+        <translation>Tx</translation>
     </message>
     <message>
         <source>接收</source>
-        <translation>Received</translation>
+        <translation>Rx</translation>
     </message>
     <message>
         <source>丢弃</source>
-        <translation>Discarded</translation>
+        <translation>Drop</translation>
     </message>
 </context>
 <context>
@@ -983,7 +983,7 @@
     </message>
     <message>
         <source>地址</source>
-        <translation>Address</translation>
+        <translation>Addr</translation>
     </message>
     <message>
         <source>功能码</source>
