@@ -1,5 +1,6 @@
 #include "bus/bus_patrol.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 #include <algorithm>
@@ -24,13 +25,13 @@ constexpr int kViewBacklog = 64;
 QString state_text(InstrumentState state) {
   switch (state) {
     case InstrumentState::Waiting:
-      return QStringLiteral("等待");
+      return QCoreApplication::translate("pq::bus", "等待");
     case InstrumentState::Answering:
-      return QStringLiteral("正常");
+      return QCoreApplication::translate("pq::bus", "正常");
     case InstrumentState::Failing:
-      return QStringLiteral("召测失败");
+      return QCoreApplication::translate("pq::bus", "召测失败");
     case InstrumentState::Lost:
-      return QStringLiteral("失联，重试中");
+      return QCoreApplication::translate("pq::bus", "失联，重试中");
   }
   return {};
 }

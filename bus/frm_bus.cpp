@@ -38,10 +38,32 @@ constexpr TableValue kTableValues[] = {
     {frm_bus::PF, 5, 5}, {frm_bus::F, 7, 2}, {frm_bus::THDU, 17, 2},
 };
 
+// Translated when the table is made.
 const char* const kHeadings[frm_bus::kColumns] = {
-    "地址",    "名称",     "状态",     "最后正常召测", "电压(V)",  "电流(A)",
-    "功率(W)", "功率因数", "频率(Hz)", "THD-U(%)",     "失败次数",
+    QT_TRANSLATE_NOOP("pq::bus::frm_bus", "地址"),
+    QT_TRANSLATE_NOOP("pq::bus::frm_bus", "名称"),
+    QT_TRANSLATE_NOOP("pq::bus::frm_bus", "状态"),
+    QT_TRANSLATE_NOOP("pq::bus::frm_bus", "最后正常召测"),
+    QT_TRANSLATE_NOOP("pq::bus::frm_bus", "电压(V)"),
+    QT_TRANSLATE_NOOP("pq::bus::frm_bus", "电流(A)"),
+    QT_TRANSLATE_NOOP("pq::bus::frm_bus", "功率(W)"),
+    QT_TRANSLATE_NOOP("pq::bus::frm_bus", "功率因数"),
+    QT_TRANSLATE_NOOP("pq::bus::frm_bus", "频率(Hz)"),
+    "THD-U(%)",
+    QT_TRANSLATE_NOOP("pq::bus::frm_bus", "失败次数"),
 };
+
+// The identity as the search reads it and the journal keeps it, its words
+// shown in the program's language.
+QString shown_identity(QString identity) {
+  const char* const words[] = {
+      QT_TRANSLATE_NOOP("pq::bus::frm_bus", "仪表型号:"),
+      QT_TRANSLATE_NOOP("pq::bus::frm_bus", "软件版本:"),
+      QT_TRANSLATE_NOOP("pq::bus::frm_bus", "仪表已应答(不在参数页，型号未读出)"),
+  };
+  for (const char* word : words) identity.replace(QString::fromUtf8(word), frm_bus::tr(word));
+  return identity;
+}
 
 void set_cell(QTableWidget* table, int row, int column, const QString& text) {
   QTableWidgetItem* item = table->item(row, column);
@@ -59,47 +81,44 @@ frm_bus::frm_bus(app::Session& session, QWidget* parent)
     : QWidget(parent, Qt::Window), session_(session) {
   setObjectName(QStringLiteral("frm_bus"));
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(QStringLiteral("多表巡检"));
+  setWindowTitle(tr("多表巡检"));
 
   auto* root = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   addresses_ = named(new QLineEdit(QString::number(session_.link_settings().address), this),
-                     QStringLiteral("txtAddresses"), QStringLiteral("地址："));
-  addresses_->setToolTip(QStringLiteral("例如：1,2,5 或 1-10；在“搜索仪表”中选用的仪表会加入此处"));
-  delay_ =
-      named(new QDoubleSpinBox(this), QStringLiteral("txtDelay"), QStringLiteral("延时(秒)："));
+                     QStringLiteral("txtAddresses"), tr("地址："));
+  addresses_->setToolTip(tr("例如：1,2,5 或 1-10；在“搜索仪表”中选用的仪表会加入此处"));
+  delay_ = named(new QDoubleSpinBox(this), QStringLiteral("txtDelay"), tr("延时(秒)："));
   delay_->setRange(0, live::kMaxPatrolDelay);
   delay_->setDecimals(1);
   delay_->setValue(1);
-  form->addRow(QStringLiteral("地址："), addresses_);
-  form->addRow(QStringLiteral("延时(秒)："), delay_);
+  form->addRow(tr("地址："), addresses_);
+  form->addRow(tr("延时(秒)："), delay_);
   root->addLayout(form);
 
   auto* buttons = new QHBoxLayout;
-  auto button = [&](const char* name, const char* caption) {
-    const QString text = QString::fromUtf8(caption);
+  auto button = [&](const char* name, const QString& text) {
     auto* b = named(new QPushButton(text, this), QString::fromUtf8(name), text);
     buttons->addWidget(b);
     return b;
   };
-  start_button_ = button("cmdStart", "开始巡检");
-  stop_button_ = button("cmdStop", "停止");
-  export_button_ = button("cmdExport", "保存为Excel");
-  QPushButton* exit_button = button("cmdExit", "退出");
+  start_button_ = button("cmdStart", tr("开始巡检"));
+  stop_button_ = button("cmdStop", tr("停止"));
+  export_button_ = button("cmdExport", tr("保存为Excel"));
+  QPushButton* exit_button = button("cmdExit", tr("退出"));
   buttons->addStretch(1);
   root->addLayout(buttons);
 
-  table_ = named(new QTableWidget(0, kColumns, this), QStringLiteral("tblInstruments"),
-                 QStringLiteral("仪表"));
+  table_ = named(new QTableWidget(0, kColumns, this), QStringLiteral("tblInstruments"), tr("仪表"));
   QStringList headings;
-  for (const char* h : kHeadings) headings << QString::fromUtf8(h);
+  for (const char* h : kHeadings) headings << tr(h);
   table_->setHorizontalHeaderLabels(headings);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->verticalHeader()->hide();
   root->addWidget(table_, 1);
 
-  trend_ = named(new ChartView(this), QStringLiteral("chtTrend"), QStringLiteral("所选仪表趋势"));
+  trend_ = named(new ChartView(this), QStringLiteral("chtTrend"), tr("所选仪表趋势"));
   trend_->set_series_count(2);
   trend_->set_series_label(0, QStringLiteral("U"));
   trend_->set_series_color(0, QColor(255, 0, 0));
@@ -158,7 +177,7 @@ int frm_bus::row_of(int address) const {
 void frm_bus::start() {
   const auto addresses = parse_address_list(addresses_->text());
   if (!addresses) {
-    app::open_message(this, QStringLiteral("地址输入有误，例如：1,2,5 或 1-10（1-247）！"));
+    app::open_message(this, tr("地址输入有误，例如：1,2,5 或 1-10（1-247）！"));
     return;
   }
   BusPlan plan;
@@ -189,7 +208,7 @@ void frm_bus::start() {
   }
   table_->blockSignals(false);
   table_->setCurrentCell(0, Address);
-  status_->setText(QStringLiteral("正在锁定页面并读取仪表型号…"));
+  status_->setText(tr("正在锁定页面并读取仪表型号…"));
   show_trend();
   update_controls();
 }
@@ -222,7 +241,7 @@ void frm_bus::show_trend() {
 
 void frm_bus::export_polls() {
   Workbook book;
-  book.set_sheet_name(1, QString::fromUtf8(kBusSheetName));
+  book.set_sheet_name(1, bus_sheet_name());
   const auto put = [&](int row, const std::vector<TableCell>& cells) {
     for (std::size_t c = 0; c < cells.size(); ++c) {
       const int column = static_cast<int>(c) + 1;
@@ -236,8 +255,8 @@ void frm_bus::export_polls() {
   int row = 2;
   for (const Poll& poll : polls_) put(row++, bus_table_row(poll.address, poll.result));
   ExportRequest request;
-  request.prefix = QStringLiteral("多表数据");
-  request.success_message = QStringLiteral("导出多表数据成功！");
+  request.prefix = tr("多表数据");
+  request.success_message = tr("导出多表数据成功！");
   session_.export_workbook(book, request, this);
 }
 
@@ -246,12 +265,11 @@ void frm_bus::bus_armed(const std::vector<BusInstrument>& instruments) {
   for (const BusInstrument& i : instruments) {
     const int row = row_of(i.address);
     if (row < 0) continue;
-    if (!i.identity.isEmpty()) table_->item(row, Address)->setToolTip(i.identity);
+    if (!i.identity.isEmpty()) table_->item(row, Address)->setToolTip(shown_identity(i.identity));
     if (!i.confirmed) silent << QString::number(i.address);
   }
-  status_->setText(silent.isEmpty()
-                       ? QStringLiteral("巡检中")
-                       : QStringLiteral("巡检中；地址 %1 未应答页面锁定").arg(silent.join(',')));
+  status_->setText(silent.isEmpty() ? tr("巡检中")
+                                    : tr("巡检中；地址 %1 未应答页面锁定").arg(silent.join(',')));
 }
 
 void frm_bus::instrument_polled(int address, const live::PollResult& result) {
@@ -285,13 +303,12 @@ void frm_bus::instrument_failed(int address, const QDateTime& time, int failed_p
 
 void frm_bus::tick_done(const BusTick& tick) {
   if (tick.stretched())
-    status_->setText(QStringLiteral("第 %1 轮用时 %2 ms，超过间隔 %3 ms：线路太慢，巡检周期已延长")
+    status_->setText(tr("第 %1 轮用时 %2 ms，超过间隔 %3 ms：线路太慢，巡检周期已延长")
                          .arg(tick.index)
                          .arg(tick.took_ms)
                          .arg(tick.interval_ms));
   else
-    status_->setText(
-        QStringLiteral("巡检中：第 %1 轮，用时 %2 ms").arg(tick.index).arg(tick.took_ms));
+    status_->setText(tr("巡检中：第 %1 轮，用时 %2 ms").arg(tick.index).arg(tick.took_ms));
 }
 
 void frm_bus::bus_ended(bool stopped) {
@@ -299,7 +316,7 @@ void frm_bus::bus_ended(bool stopped) {
   journal_.reset();
   if (supervising_) session_.supervise_line(false);
   supervising_ = false;
-  status_->setText(stopped ? QStringLiteral("巡检已停止") : QStringLiteral("巡检结束"));
+  status_->setText(stopped ? tr("巡检已停止") : tr("巡检结束"));
   update_controls();
 }
 

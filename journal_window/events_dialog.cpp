@@ -46,33 +46,33 @@ void fill(QTableWidget* t, const QStringList& headings, const std::vector<QStrin
 EventsDialog::EventsDialog(QWidget* parent, QString journal_path, qint64 run)
     : QDialog(parent), journal_path_(std::move(journal_path)), run_(run) {
   setObjectName(QStringLiteral("dlgEvents"));
-  setWindowTitle(QStringLiteral("事件与周评估 — 第%1次测量").arg(run));
+  setWindowTitle(tr("事件与周评估 — 第%1次测量").arg(run));
   setAttribute(Qt::WA_DeleteOnClose);
   resize(900, 560);
   auto* layout = new QVBoxLayout(this);
   auto* form = new QHBoxLayout;
   nominal_ = new QLineEdit(QStringLiteral("220"), this);
   nominal_->setObjectName(QStringLiteral("txtNominal"));
-  nominal_->setAccessibleName(QStringLiteral("标称相电压(V)"));
+  nominal_->setAccessibleName(tr("标称相电压(V)"));
   auto* validator = new QDoubleValidator(0.001, 1e7, 3, nominal_);
   validator->setNotation(QDoubleValidator::StandardNotation);
   nominal_->setValidator(validator);
   standard_ = new QComboBox(this);
   standard_->setObjectName(QStringLiteral("cboStandard"));
-  standard_->setAccessibleName(QStringLiteral("标准"));
+  standard_->setAccessibleName(tr("标准"));
   for (const quality::StandardItem& item : quality::standard_items(quality::Judgement::kReportSet))
     standard_->addItem(item.caption, item.id);
   standard_->setCurrentIndex(
       standard_->findData(quality::default_standard(quality::Judgement::kReportSet).id));
-  single_phase_ = new QCheckBox(QStringLiteral("单相供电"), this);
+  single_phase_ = new QCheckBox(tr("单相供电"), this);
   single_phase_->setObjectName(QStringLiteral("chkSinglePhase"));
-  single_phase_->setAccessibleName(QStringLiteral("单相供电"));
-  assess_ = new QPushButton(QStringLiteral("评估"), this);
+  single_phase_->setAccessibleName(tr("单相供电"));
+  assess_ = new QPushButton(tr("评估"), this);
   assess_->setObjectName(QStringLiteral("cmdAssess"));
-  assess_->setAccessibleName(QStringLiteral("评估"));
-  form->addWidget(new QLabel(QStringLiteral("标称相电压(V)："), this));
+  assess_->setAccessibleName(tr("评估"));
+  form->addWidget(new QLabel(tr("标称相电压(V)："), this));
   form->addWidget(nominal_);
-  form->addWidget(new QLabel(QStringLiteral("标准："), this));
+  form->addWidget(new QLabel(tr("标准："), this));
   form->addWidget(standard_, 1);
   form->addWidget(single_phase_);
   form->addWidget(assess_);
@@ -81,9 +81,9 @@ EventsDialog::EventsDialog(QWidget* parent, QString journal_path, qint64 run)
   summary_->setObjectName(QStringLiteral("lblAssessment"));
   summary_->setWordWrap(true);
   layout->addWidget(summary_);
-  verdict_ = table(QStringLiteral("tblVerdict"), QStringLiteral("周评估"), this);
+  verdict_ = table(QStringLiteral("tblVerdict"), tr("周评估"), this);
   layout->addWidget(verdict_, 3);
-  events_ = table(QStringLiteral("tblEvents"), QStringLiteral("事件"), this);
+  events_ = table(QStringLiteral("tblEvents"), tr("事件"), this);
   layout->addWidget(events_, 2);
   connect(nominal_, &QLineEdit::textChanged, this, [this] {
     assess_->setEnabled(nominal_->hasAcceptableInput() && nominal_->text().toDouble() > 0);
@@ -96,7 +96,7 @@ void EventsDialog::assess() {
   const std::unique_ptr<journal::Journal> j = journal::Journal::open_read(journal_path_, &error);
   const std::optional<journal::RunSummary> run = j ? j->run(run_) : std::nullopt;
   if (!run) {
-    summary_->setText(error.isEmpty() ? QStringLiteral("没有这次测量") : error);
+    summary_->setText(error.isEmpty() ? tr("没有这次测量") : error);
     return;
   }
   quality::PollStatisticsOptions o;
@@ -108,7 +108,7 @@ void EventsDialog::assess() {
   const quality::RunAssessment a = report::assess_journal_run(*j, run_, o);
   std::int64_t flagged = 0;
   for (const auto& v : a.intervals) flagged += v.flagged() ? 1 : 0;
-  summary_->setText(QStringLiteral("%1\n10分钟值 %2 个，标记 %3 个（不计入统计）；%4；事件 %5 个。")
+  summary_->setText(tr("%1\n10分钟值 %2 个，标记 %3 个（不计入统计）；%4；事件 %5 个。")
                         .arg(quality::ten_minute_label())
                         .arg(a.intervals.size())
                         .arg(flagged)

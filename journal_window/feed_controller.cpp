@@ -29,7 +29,7 @@ void FeedController::start() {
     QString station;
     journal::Journal* journal = session_.journal().journal();
     if (!journal)
-      setting_error_ = QStringLiteral("没有测量日志");
+      setting_error_ = tr("没有测量日志");
     else if (feed::feed_target(settings_, &target, &station, &setting_error_))
       // Told on the feed's thread, shown on this one.
       feed_ = std::make_unique<feed::BackgroundFeed>(
@@ -49,27 +49,24 @@ bool FeedController::apply(const feed::FeedSettings& settings, QString* why) {
 }
 
 QString FeedController::status_text() const {
-  if (!settings_.on) return QStringLiteral("上传到数据库：未开启");
-  if (!setting_error_.isEmpty())
-    return QStringLiteral("上传到数据库：设置有误（%1）").arg(setting_error_);
-  if (!feed_) return QStringLiteral("上传到数据库：未开启");
+  if (!settings_.on) return tr("上传到数据库：未开启");
+  if (!setting_error_.isEmpty()) return tr("上传到数据库：设置有误（%1）").arg(setting_error_);
+  if (!feed_) return tr("上传到数据库：未开启");
   const feed::FeedStatus s = feed_->status();
   const QString newest = s.last_poll_ms ? QDateTime::fromMSecsSinceEpoch(s.last_poll_ms)
                                               .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                                         : QStringLiteral("-");
   switch (s.state) {
     case feed::FeedStatus::Starting:
-      return QStringLiteral("上传到数据库：正在连接 %1").arg(settings_.url);
+      return tr("上传到数据库：正在连接 %1").arg(settings_.url);
     case feed::FeedStatus::Sending:
-      return QStringLiteral("上传到数据库：正在上传，已上传 %1 点，最新 %2")
-          .arg(s.points)
-          .arg(newest);
+      return tr("上传到数据库：正在上传，已上传 %1 点，最新 %2").arg(s.points).arg(newest);
     case feed::FeedStatus::UpToDate:
-      return QStringLiteral("上传到数据库：已同步，等待新数据（已上传 %1 点，最新 %2）")
+      return tr("上传到数据库：已同步，等待新数据（已上传 %1 点，最新 %2）")
           .arg(s.points)
           .arg(newest);
     case feed::FeedStatus::Failing:
-      return QStringLiteral("上传到数据库：出错，将重试（%1）").arg(s.last_error);
+      return tr("上传到数据库：出错，将重试（%1）").arg(s.last_error);
   }
   return {};
 }

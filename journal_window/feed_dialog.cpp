@@ -27,7 +27,7 @@ QLineEdit* field(const QString& name, const QString& accessible, const QString& 
 QLabel* status_label(FeedController& feed, QWidget* parent) {
   auto* label = new QLabel(feed.status_text(), parent);
   label->setObjectName(QStringLiteral("lblFeedStatus"));
-  label->setAccessibleName(QStringLiteral("上传状态"));
+  label->setAccessibleName(FeedDialog::tr("上传状态"));
   label->setWordWrap(true);
   QObject::connect(&feed, &FeedController::status_changed, label,
                    [label, &feed] { label->setText(feed.status_text()); });
@@ -38,33 +38,31 @@ QLabel* status_label(FeedController& feed, QWidget* parent) {
 
 FeedDialog::FeedDialog(FeedController& feed, QWidget* parent) : QDialog(parent), feed_(feed) {
   setObjectName(QStringLiteral("dlgFeed"));
-  setWindowTitle(QStringLiteral("上传到数据库"));
+  setWindowTitle(tr("上传到数据库"));
   const feed::FeedSettings& s = feed.settings();
-  on_ = new QCheckBox(QStringLiteral("开启上传"), this);
+  on_ = new QCheckBox(tr("开启上传"), this);
   on_->setObjectName(QStringLiteral("chkFeedOn"));
-  on_->setAccessibleName(QStringLiteral("开启上传"));
+  on_->setAccessibleName(tr("开启上传"));
   on_->setChecked(s.on);
-  url_ = field(QStringLiteral("txtFeedUrl"), QStringLiteral("数据库地址"), s.url,
-               QStringLiteral("http://主机:8086"), this);
-  database_ = field(QStringLiteral("txtFeedDatabase"), QStringLiteral("数据库名称"), s.database,
+  url_ = field(QStringLiteral("txtFeedUrl"), tr("数据库地址"), s.url, tr("http://主机:8086"), this);
+  database_ = field(QStringLiteral("txtFeedDatabase"), tr("数据库名称"), s.database,
                     QStringLiteral("pq"), this);
-  station_ = field(QStringLiteral("txtFeedStation"), QStringLiteral("站点名称"), s.station,
-                   QStringLiteral("默认为本机名"), this);
-  user_ = field(QStringLiteral("txtFeedUser"), QStringLiteral("用户名"), s.user,
-                QStringLiteral("无用户名时使用令牌"), this);
-  secret_file_ = field(QStringLiteral("txtFeedSecretFile"), QStringLiteral("密钥文件"),
-                       s.secret_file, QStringLiteral("仅本人可读的文件；空则读取环境变量"), this);
+  station_ =
+      field(QStringLiteral("txtFeedStation"), tr("站点名称"), s.station, tr("默认为本机名"), this);
+  user_ =
+      field(QStringLiteral("txtFeedUser"), tr("用户名"), s.user, tr("无用户名时使用令牌"), this);
+  secret_file_ = field(QStringLiteral("txtFeedSecretFile"), tr("密钥文件"), s.secret_file,
+                       tr("仅本人可读的文件；空则读取环境变量"), this);
   auto* form = new QFormLayout;
   form->addRow(on_);
-  form->addRow(QStringLiteral("地址："), url_);
-  form->addRow(QStringLiteral("数据库："), database_);
-  form->addRow(QStringLiteral("站点："), station_);
-  form->addRow(QStringLiteral("用户名："), user_);
-  form->addRow(QStringLiteral("密钥文件："), secret_file_);
-  auto* hint =
-      new QLabel(QStringLiteral("密码或令牌不保存在设置中：写在仅本人可读（chmod 600）的文件里，"
-                                "或设置环境变量 PQLINK_INFLUX_PASSWORD / PQLINK_INFLUX_TOKEN。"),
-                 this);
+  form->addRow(tr("地址："), url_);
+  form->addRow(tr("数据库："), database_);
+  form->addRow(tr("站点："), station_);
+  form->addRow(tr("用户名："), user_);
+  form->addRow(tr("密钥文件："), secret_file_);
+  auto* hint = new QLabel(tr("密码或令牌不保存在设置中：写在仅本人可读（chmod 600）的文件里，"
+                             "或设置环境变量 PQLINK_INFLUX_PASSWORD / PQLINK_INFLUX_TOKEN。"),
+                          this);
   hint->setWordWrap(true);
   status_ = status_label(feed, this);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -89,7 +87,7 @@ void FeedDialog::save() {
   QString why;
   // Kept either way; a setting that cannot be used says why and stays open.
   if (!feed_.apply(s, &why)) {
-    status_->setText(QStringLiteral("设置有误：%1").arg(why));
+    status_->setText(tr("设置有误：%1").arg(why));
     return;
   }
   accept();
@@ -101,9 +99,9 @@ QWidget* make_feed_row(FeedController& feed, QWidget* parent) {
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(status_label(feed, row), 1);
-  auto* open = new QPushButton(QStringLiteral("上传到数据库…"), row);
+  auto* open = new QPushButton(FeedDialog::tr("上传到数据库…"), row);
   open->setObjectName(QStringLiteral("cmdFeed"));
-  open->setAccessibleName(QStringLiteral("上传到数据库"));
+  open->setAccessibleName(FeedDialog::tr("上传到数据库"));
   QObject::connect(open, &QPushButton::clicked, row, [&feed, row] {
     // Window-modal, no loop of its own: the window goes on meanwhile.
     auto* dialog = new FeedDialog(feed, row->window());

@@ -17,6 +17,7 @@
 #include "journal_window/feed_controller.h"
 #include "journal_window/feed_dialog.h"
 #include "journal_window/quality_report_dialog.h"
+#include "journal_window/shown_captions.h"
 #include "journal_window/trend_marks.h"
 #include "live/live_block.h"
 #include "platform/dialogs/export_progress.h"
@@ -44,10 +45,14 @@ QString local_text(qint64 ms, int offset) {
       .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-const QStringList kColumns = {QStringLiteral("编号"),    QStringLiteral("类型"),
-                              QStringLiteral("开始"),    QStringLiteral("结束"),
-                              QStringLiteral("数据数"),  QStringLiteral("中断"),
-                              QStringLiteral("正常结束")};
+// Translated when the list is made.
+const char* const kColumns[] = {QT_TRANSLATE_NOOP("pq::journal_window::frm_journal", "编号"),
+                                QT_TRANSLATE_NOOP("pq::journal_window::frm_journal", "类型"),
+                                QT_TRANSLATE_NOOP("pq::journal_window::frm_journal", "开始"),
+                                QT_TRANSLATE_NOOP("pq::journal_window::frm_journal", "结束"),
+                                QT_TRANSLATE_NOOP("pq::journal_window::frm_journal", "数据数"),
+                                QT_TRANSLATE_NOOP("pq::journal_window::frm_journal", "中断"),
+                                QT_TRANSLATE_NOOP("pq::journal_window::frm_journal", "正常结束")};
 
 QPushButton* button(const QString& caption, const QString& name, QWidget* parent) {
   auto* b = new QPushButton(caption, parent);
@@ -63,7 +68,7 @@ QPushButton* button(const QString& caption, const QString& name, QWidget* parent
 frm_journal::frm_journal(app::Session& session, QWidget* parent)
     : QWidget(parent), session_(session) {
   setObjectName(QStringLiteral("frm_journal"));
-  setWindowTitle(QStringLiteral("测量日志"));
+  setWindowTitle(tr("测量日志"));
   setWindowFlags(Qt::Window);
   setAttribute(Qt::WA_DeleteOnClose);
   build_ui();
@@ -88,10 +93,12 @@ void frm_journal::closeEvent(QCloseEvent* event) {
 
 void frm_journal::build_ui() {
   auto* top = new QHBoxLayout(this);
-  list_ = new QTableWidget(0, static_cast<int>(kColumns.size()), this);
+  list_ = new QTableWidget(0, static_cast<int>(std::size(kColumns)), this);
   list_->setObjectName(QStringLiteral("lstRuns"));
-  list_->setAccessibleName(QStringLiteral("测量记录"));
-  list_->setHorizontalHeaderLabels(kColumns);
+  list_->setAccessibleName(tr("测量记录"));
+  QStringList headings;
+  for (const char* column : kColumns) headings << tr(column);
+  list_->setHorizontalHeaderLabels(headings);
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -104,19 +111,20 @@ void frm_journal::build_ui() {
   auto* row = new QHBoxLayout;
   value_box_ = new QComboBox(this);
   value_box_->setObjectName(QStringLiteral("cboValue"));
-  value_box_->setAccessibleName(QStringLiteral("曲线"));
+  value_box_->setAccessibleName(tr("曲线"));
   for (const live::LiveValue& v : live::kLiveValues)
-    value_box_->addItem(QString::fromUtf8(v.label).remove(QLatin1Char(':')), v.index);
+    value_box_->addItem(shown_caption(QString::fromUtf8(v.label).remove(QLatin1Char(':'))),
+                        v.index);
   connect(value_box_, &QComboBox::currentIndexChanged, this, &frm_journal::on_chosen);
   row->addWidget(value_box_);
   span_ = new QLabel(this);
   span_->setObjectName(QStringLiteral("lblSpan"));
   row->addWidget(span_, 1);
   // At the row's end, in the room the span's line leaves: nothing moves.
-  report_ = button(QStringLiteral("电能质量报告"), QStringLiteral("cmdQualityReport"), this);
+  report_ = button(tr("电能质量报告"), QStringLiteral("cmdQualityReport"), this);
   connect(report_, &QPushButton::clicked, this, &frm_journal::ask_report);
   row->addWidget(report_);
-  events_ = button(QStringLiteral("事件与周评估"), QStringLiteral("cmdEvents"), this);
+  events_ = button(tr("事件与周评估"), QStringLiteral("cmdEvents"), this);
   connect(events_, &QPushButton::clicked, this, &frm_journal::open_events);
   row->addWidget(events_);
   right->addLayout(row);
@@ -138,7 +146,7 @@ void frm_journal::build_ui() {
   right->addWidget(quality_label_);
   quality_ = new QTableWidget(0, 0, this);
   quality_->setObjectName(QStringLiteral("tblQuality"));
-  quality_->setAccessibleName(QStringLiteral("电能质量统计"));
+  quality_->setAccessibleName(tr("电能质量统计"));
   quality_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   quality_->verticalHeader()->hide();
   quality_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -151,10 +159,10 @@ void frm_journal::build_ui() {
   // The feed of the plant's database: its state and its setting.
   right->addWidget(make_feed_row(FeedController::of(session_), this));
   auto* buttons = new QHBoxLayout;
-  refresh_ = button(QStringLiteral("刷新"), QStringLiteral("cmdRefresh"), this);
-  export_ = button(QStringLiteral("导出"), QStringLiteral("cmdExport"), this);
-  delete_ = button(QStringLiteral("删除"), QStringLiteral("cmdDelete"), this);
-  auto* close = button(QStringLiteral("返回主界面"), QStringLiteral("cmdClose"), this);
+  refresh_ = button(tr("刷新"), QStringLiteral("cmdRefresh"), this);
+  export_ = button(tr("导出"), QStringLiteral("cmdExport"), this);
+  delete_ = button(tr("删除"), QStringLiteral("cmdDelete"), this);
+  auto* close = button(tr("返回主界面"), QStringLiteral("cmdClose"), this);
   connect(refresh_, &QPushButton::clicked, this, &frm_journal::refresh);
   connect(export_, &QPushButton::clicked, this, [this] { export_run(); });
   connect(delete_, &QPushButton::clicked, this, &frm_journal::delete_run);
@@ -175,12 +183,12 @@ void frm_journal::refresh() {
     const RunSummary& run = runs_[runs_.size() - 1 - static_cast<std::size_t>(r)];
     const QStringList cells = {
         QString::number(run.id),
-        run_kind_caption(run.kind),
+        shown_caption(run_kind_caption(run.kind)),
         local_text(run.start_ms, run.utc_offset_s),
         run.end_ms ? local_text(*run.end_ms, run.utc_offset_s) : QStringLiteral("-"),
         QString::number(run_kept(run)),
         QString::number(run.gaps),
-        run_state_text(run)};
+        shown_caption(run_state_text(run))};
     for (int c = 0; c < cells.size(); ++c) {
       auto* item = new QTableWidgetItem(cells[c]);
       item->setData(Qt::UserRole, run.id);
@@ -212,7 +220,7 @@ void frm_journal::on_chosen() {
   for (const RunSummary& r : runs_)
     if (id && r.id == *id) run = r;
   trend_->show_run(session_.journal().journal(), run, value_box_->currentData().toInt());
-  span_->setText(run && run->polls > 0 ? QStringLiteral("%1 至 %2")
+  span_->setText(run && run->polls > 0 ? tr("%1 至 %2")
                                              .arg(local_text(run->first_ms, run->utc_offset_s),
                                                   local_text(run->last_ms, run->utc_offset_s))
                                        : QString());
@@ -245,15 +253,14 @@ void frm_journal::export_run(std::optional<std::pair<qint64, qint64>> span) {
   const std::optional<RunSummary> run = j->run(*id);
   if (!run) return;
   std::unique_ptr<ExportUi> ui = session_.make_export_ui(this);
-  const std::optional<ExportTarget> target =
-      choose_export_target(*ui, session_.export_folder(),
-                           proposed_export_name(QStringLiteral("测量日志"), session_.now()), [&] {
-                             if (!span) return run_export_rows(*run);
-                             qint64 rows = 1;  // asked only for .XLS: counted then
-                             j->read_polls(run->id, span->first, span->second,
-                                           [&](const PollRow&) { return ++rows > 0; });
-                             return rows;
-                           });
+  const std::optional<ExportTarget> target = choose_export_target(
+      *ui, session_.export_folder(), proposed_export_name(tr("测量日志"), session_.now()), [&] {
+        if (!span) return run_export_rows(*run);
+        qint64 rows = 1;  // asked only for .XLS: counted then
+        j->read_polls(run->id, span->first, span->second,
+                      [&](const PollRow&) { return ++rows > 0; });
+        return rows;
+      });
   if (!target) return;
   // A connection of its own on a thread of its own: reading a week of polls
   // never stalls the window.
@@ -277,7 +284,7 @@ void frm_journal::export_ended(bool written, const QString& error) {
   if (closing_) return;  // stopped by the close: nothing to tell
   if (written) {
     session_.keep_export_folder(QFileInfo(export_path_).absolutePath());
-    app::open_message(this, QStringLiteral("导出测量日志成功！"));
+    app::open_message(this, tr("导出测量日志成功！"));
   } else {
     app::open_message(this, error);
   }
@@ -343,43 +350,39 @@ void frm_journal::make_report(qint64 id, double nominal_v, const quality::Standa
                            2 * quality_->frameWidth());
   quality_->show();
 
-  ask_pdf_file(
-      this, session_.export_folder(),
-      proposed_export_name(QStringLiteral("电能质量报告"), session_.now()) + QStringLiteral(".pdf"),
-      [this, input, r](const QString& path) {
-        if (path.isEmpty()) return;
-        QString error;
-        const bool written = report::write_pdf_report(path, input, *r, &error);
-        if (written) {
-          session_.keep_export_folder(QFileInfo(path).absolutePath());
-          app::open_message(this, QStringLiteral("电能质量报告已保存！"));
-        } else {
-          app::open_message(this, error);
-        }
-        emit report_written(path, written, error);
-      });
+  ask_pdf_file(this, session_.export_folder(),
+               proposed_export_name(tr("电能质量报告"), session_.now()) + QStringLiteral(".pdf"),
+               [this, input, r](const QString& path) {
+                 if (path.isEmpty()) return;
+                 QString error;
+                 const bool written = report::write_pdf_report(path, input, *r, &error);
+                 if (written) {
+                   session_.keep_export_folder(QFileInfo(path).absolutePath());
+                   app::open_message(this, tr("电能质量报告已保存！"));
+                 } else {
+                   app::open_message(this, error);
+                 }
+                 emit report_written(path, written, error);
+               });
 }
 
 void frm_journal::delete_run() {
   const std::optional<qint64> id = chosen_run();
   if (!id || exporting()) return;
   if (Journal* j = session_.journal().journal(); j && j->live(*id)) {
-    app::open_message(this, kLiveRunNotDeleted);
+    app::open_message(this, tr(kLiveRunNotDeleted));
     return;
   }
   QPointer<frm_journal> self(this);
-  app::open_message_box(this,
-                        {QStringLiteral("确定删除第%1次测量记录？删除后无法恢复！").arg(*id),
-                         PromptButtons::OkCancel,
-                         {}},
-                        [self, id = *id](PromptAnswer answer) {
-                          if (!self || answer != PromptAnswer::Ok) return;
-                          Journal* j = self->session_.journal().journal();
-                          // It may have become live while the question was open.
-                          if (j && !j->delete_run(id) && j->live(id))
-                            app::open_message(self, kLiveRunNotDeleted);
-                          self->refresh();
-                        });
+  app::open_message_box(
+      this, {tr("确定删除第%1次测量记录？删除后无法恢复！").arg(*id), PromptButtons::OkCancel, {}},
+      [self, id = *id](PromptAnswer answer) {
+        if (!self || answer != PromptAnswer::Ok) return;
+        Journal* j = self->session_.journal().journal();
+        // It may have become live while the question was open.
+        if (j && !j->delete_run(id) && j->live(id)) app::open_message(self, tr(kLiveRunNotDeleted));
+        self->refresh();
+      });
 }
 
 }  // namespace pq::journal_window

@@ -37,8 +37,10 @@ struct Standard;
 
 namespace pq::journal_window {
 
-// Told when "删除" is pressed for a run that a program is recording.
-inline const QString kLiveRunNotDeleted = QStringLiteral("该记录正在记录中，不能删除！");
+// Told when "删除" is pressed for a run that a program is recording (the
+// window translates it when it tells it).
+inline constexpr const char* kLiveRunNotDeleted =
+    QT_TRANSLATE_NOOP("pq::journal_window::frm_journal", "该记录正在记录中，不能删除！");
 
 class frm_journal : public QWidget {
   Q_OBJECT

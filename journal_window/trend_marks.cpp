@@ -1,5 +1,7 @@
 #include "journal_window/trend_marks.h"
 
+#include <QCoreApplication>
+
 #include "harmonics/acquisition_capture.h"
 #include "quality/run_assessment.h"
 
@@ -17,7 +19,8 @@ std::vector<TrendMark> acquisition_marks(journal::Journal& journal,
     for (const journal::Capture& c : journal.captures(r.id)) {
       if (c.what != harmonics::kAcquisitionCapture) continue;
       if (c.t_ms < run.first_ms || c.t_ms > run.last_ms) continue;
-      marks.push_back({TrendMark::Tick, c.t_ms, c.t_ms, QStringLiteral("谐波采集 #%1").arg(r.id),
+      marks.push_back({TrendMark::Tick, c.t_ms, c.t_ms,
+                       QCoreApplication::translate("pq::journal_window", "谐波采集 #%1").arg(r.id),
                        acquisition_tick_color()});
     }
   }
@@ -30,7 +33,8 @@ std::vector<TrendMark> assessment_marks(const quality::RunAssessment& assessment
   for (const quality::TenMinuteValue& v : assessment.intervals)
     if (v.flagged())
       marks.push_back({TrendMark::Band, v.start_ms, v.start_ms + kTenMinutesMs,
-                       QStringLiteral("标记的10分钟值：%1").arg(quality::flags_text_zh(v.flags)),
+                       QCoreApplication::translate("pq::journal_window", "标记的10分钟值：%1")
+                           .arg(quality::flags_text_zh(v.flags)),
                        QColor(230, 160, 0, 45)});
   for (const quality::SlowEvent& e : assessment.events)
     marks.push_back({TrendMark::Band, e.start_ms, e.end_ms, quality::event_kind_zh(e.kind),

@@ -1,6 +1,7 @@
 #include "journal_window/trend_tools.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -36,13 +37,23 @@ QString duration_text(qint64 ms) {
   const QTime t = QTime(0, 0).addMSecs(static_cast<int>(ms % 86400000));
   const QString clock =
       t.toString(ms % 1000 ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
-  return days ? QStringLiteral("%1天 %2").arg(days).arg(clock) : clock;
+  return days ? QCoreApplication::translate("pq::journal_window::TrendTools", "%1天 %2")
+                    .arg(days)
+                    .arg(clock)
+              : clock;
 }
 
-const QStringList kHeadings = {
-    QStringLiteral("曲线"), QStringLiteral("光标1"),  QStringLiteral("光标2"),
-    QStringLiteral("数量"), QStringLiteral("最小"),   QStringLiteral("最大"),
-    QStringLiteral("平均"), QStringLiteral("均方根"), QStringLiteral("95%值")};
+// Translated when the table is made.
+const char* const kHeadings[] = {QT_TRANSLATE_NOOP("pq::journal_window::TrendTools", "曲线"),
+                                 QT_TRANSLATE_NOOP("pq::journal_window::TrendTools", "光标1"),
+                                 QT_TRANSLATE_NOOP("pq::journal_window::TrendTools", "光标2"),
+                                 QT_TRANSLATE_NOOP("pq::journal_window::TrendTools", "数量"),
+                                 QT_TRANSLATE_NOOP("pq::journal_window::TrendTools", "最小"),
+                                 QT_TRANSLATE_NOOP("pq::journal_window::TrendTools", "最大"),
+                                 QT_TRANSLATE_NOOP("pq::journal_window::TrendTools", "平均"),
+                                 QT_TRANSLATE_NOOP("pq::journal_window::TrendTools", "均方根"),
+                                 QT_TRANSLATE_NOOP("pq::journal_window::TrendTools", "95%值")};
+constexpr int kColumns = static_cast<int>(std::size(kHeadings));
 
 }  // namespace
 
@@ -53,8 +64,8 @@ TrendTools::TrendTools(TrendView* trend, QWidget* parent) : QWidget(parent), tre
   auto* row = new QHBoxLayout;
   values_ = new QToolButton(this);
   values_->setObjectName(QStringLiteral("cmdTrendValues"));
-  values_->setText(QStringLiteral("曲线…"));
-  values_->setAccessibleName(QStringLiteral("选择曲线"));
+  values_->setText(tr("曲线…"));
+  values_->setAccessibleName(tr("选择曲线"));
   values_->setPopupMode(QToolButton::InstantPopup);
   auto* menu = new QMenu(values_);
   menu->setObjectName(QStringLiteral("mnuTrendValues"));
@@ -73,15 +84,15 @@ TrendTools::TrendTools(TrendView* trend, QWidget* parent) : QWidget(parent), tre
     });
   }
   values_->setMenu(menu);
-  normalise_ = new QCheckBox(QStringLiteral("归一化"), this);
+  normalise_ = new QCheckBox(tr("归一化"), this);
   normalise_->setObjectName(QStringLiteral("chkNormalise"));
-  normalise_->setAccessibleName(QStringLiteral("归一化"));
+  normalise_->setAccessibleName(tr("归一化"));
   connect(normalise_, &QCheckBox::toggled, trend_, &TrendView::set_normalised);
-  whole_ = button(QStringLiteral("全部"), QStringLiteral("cmdWholeRun"), this);
+  whole_ = button(tr("全部"), QStringLiteral("cmdWholeRun"), this);
   connect(whole_, &QPushButton::clicked, trend_, &TrendView::show_whole_run);
-  clear_ = button(QStringLiteral("清除光标"), QStringLiteral("cmdClearCursors"), this);
+  clear_ = button(tr("清除光标"), QStringLiteral("cmdClearCursors"), this);
   connect(clear_, &QPushButton::clicked, trend_, &TrendView::clear_cursors);
-  export_ = button(QStringLiteral("导出光标区间"), QStringLiteral("cmdExportSpan"), this);
+  export_ = button(tr("导出光标区间"), QStringLiteral("cmdExportSpan"), this);
   connect(export_, &QPushButton::clicked, this, [this] {
     if (const auto& s = trend_->cursor_statistics())
       emit export_span_requested(s->from_ms, s->to_ms + 1);
@@ -92,13 +103,15 @@ TrendTools::TrendTools(TrendView* trend, QWidget* parent) : QWidget(parent), tre
   column->addLayout(row);
   cursors_ = new QLabel(this);
   cursors_->setObjectName(QStringLiteral("lblCursors"));
-  cursors_->setAccessibleName(QStringLiteral("光标区间"));
-  cursors_->setText(QStringLiteral("左键单击放置光标1，右键单击放置光标2"));
+  cursors_->setAccessibleName(tr("光标区间"));
+  cursors_->setText(tr("左键单击放置光标1，右键单击放置光标2"));
   column->addWidget(cursors_);
-  table_ = new QTableWidget(0, static_cast<int>(kHeadings.size()), this);
+  table_ = new QTableWidget(0, kColumns, this);
   table_->setObjectName(QStringLiteral("tblCursorStats"));
-  table_->setAccessibleName(QStringLiteral("光标区间统计"));
-  table_->setHorizontalHeaderLabels(kHeadings);
+  table_->setAccessibleName(tr("光标区间统计"));
+  QStringList headings;
+  for (const char* heading : kHeadings) headings << tr(heading);
+  table_->setHorizontalHeaderLabels(headings);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->verticalHeader()->hide();
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -152,16 +165,16 @@ void TrendTools::show_statistics() {
              : QStringLiteral("—");
   };
   if (trend_->cursor(0) || trend_->cursor(1)) {
-    QString line = QStringLiteral("光标1 %1  光标2 %2")
-                       .arg(time_text(trend_->cursor(0)), time_text(trend_->cursor(1)));
+    QString line =
+        tr("光标1 %1  光标2 %2").arg(time_text(trend_->cursor(0)), time_text(trend_->cursor(1)));
     if (stats)
-      line += QStringLiteral("  时长 %1  数据数 %2  中断 %3")
+      line += tr("  时长 %1  数据数 %2  中断 %3")
                   .arg(duration_text(stats->to_ms - stats->from_ms))
                   .arg(stats->polls)
                   .arg(stats->gaps);
     cursors_->setText(line);
   } else {
-    cursors_->setText(QStringLiteral("左键单击放置光标1，右键单击放置光标2"));
+    cursors_->setText(tr("左键单击放置光标1，右键单击放置光标2"));
   }
   export_->setEnabled(stats.has_value());
   const std::vector<float> at[2] = {trend_->cursor_values(0), trend_->cursor_values(1)};
@@ -176,7 +189,7 @@ void TrendTools::show_statistics() {
       if (s.count > 0)
         cells << number(s.min) << number(s.max) << number(s.mean) << number(s.rms) << number(s.p95);
     }
-    while (cells.size() < kHeadings.size()) cells << QStringLiteral("—");
+    while (cells.size() < kColumns) cells << QStringLiteral("—");
     for (int c = 0; c < cells.size(); ++c)
       table_->setItem(static_cast<int>(i), c, new QTableWidgetItem(cells[c]));
   }

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "journal/poll_blob.h"
+#include "journal_window/shown_captions.h"
 #include "run_export/run_export.h"
 
 namespace pq::journal_window {
@@ -37,7 +38,7 @@ QString heading(int value) {
 }  // namespace
 
 QString trend_value_name(int value) {
-  return heading(value).remove(unit_pattern()).remove(QLatin1Char(' '));
+  return shown_caption(heading(value).remove(unit_pattern()).remove(QLatin1Char(' ')));
 }
 
 QString trend_value_unit(int value) {

@@ -55,7 +55,7 @@ std::vector<bool> joined_columns(const std::vector<Journal::Band>& bands) {
 
 TrendView::TrendView(QWidget* parent) : QWidget(parent), plot_(new QCustomPlot(this)) {
   setObjectName(QStringLiteral("picTrend"));
-  setAccessibleName(QStringLiteral("趋势"));
+  setAccessibleName(tr("趋势"));
   // Low enough that the statistics shown under it after a report fit the
   // window without moving the buttons below.
   setMinimumSize(320, 150);
@@ -105,8 +105,7 @@ void TrendView::show_run(Journal* journal, const std::optional<RunSummary>& run,
                 ? journal_->gap_times(run_->id, run_->first_ms, run_->last_ms + 1)
                 : std::vector<qint64>{};
   if (run_ && run_->polls > 0) ticker_->set_utc_offset(run_->utc_offset_s);
-  plot_->xAxis->setLabel(run_ ? QStringLiteral("时间 (%1)").arg(offset_text(run_->utc_offset_s))
-                              : QStringLiteral("时间"));
+  plot_->xAxis->setLabel(run_ ? tr("时间 (%1)").arg(offset_text(run_->utc_offset_s)) : tr("时间"));
   if (same_run && zoomed_before) {
     // The same run again (another first value, the list refreshed): the view stays.
     zoom_to(from_, to_);
@@ -205,7 +204,7 @@ void TrendView::build_axes() {
   axes_.clear();
   plot_->yAxis2->setVisible(false);
   if (normalised_) {
-    plot_->yAxis->setLabel(QStringLiteral("归一化"));
+    plot_->yAxis->setLabel(tr("归一化"));
     plot_->yAxis->setLabelColor(Qt::black);
     for (std::size_t i = 0; i < values_.size(); ++i) axes_.push_back(plot_->yAxis);
     return;
@@ -291,8 +290,7 @@ void TrendView::reload() {
         const qint64 from = r > 0 ? (rows[r - 1].t_ms + rows[r].t_ms) / 2 : rows[r].t_ms - 500;
         const qint64 to =
             e + 1 < rows.size() ? (rows[e].t_ms + rows[e + 1].t_ms) / 2 : rows[e].t_ms + 500;
-        gap_marks_.push_back(
-            {TrendMark::Band, from, to, QStringLiteral("召测失败"), gap_band_color()});
+        gap_marks_.push_back({TrendMark::Band, from, to, tr("召测失败"), gap_band_color()});
         r = e;
       }
     } else {
@@ -348,8 +346,8 @@ void TrendView::reload() {
         bool any = false;
         for (; e < cols && unlined(e); ++e) any = any || failed[static_cast<std::size_t>(e)];
         if (any)
-          gap_marks_.push_back({TrendMark::Band, column_ms(c), column_ms(e),
-                                QStringLiteral("召测失败"), gap_band_color()});
+          gap_marks_.push_back(
+              {TrendMark::Band, column_ms(c), column_ms(e), tr("召测失败"), gap_band_color()});
         c = e;
       }
     }
@@ -563,7 +561,7 @@ void TrendView::draw_cursors() {
     text->setBrush(QColor(255, 255, 255, 220));
     text->setPen(QPen(color));
     text->setColor(color);
-    QStringList lines{QStringLiteral("光标%1 %2")
+    QStringList lines{tr("光标%1 %2")
                           .arg(which + 1)
                           .arg(QDateTime::fromMSecsSinceEpoch(c.t_ms, Qt::OffsetFromUTC,
                                                               run_ ? run_->utc_offset_s : 0)

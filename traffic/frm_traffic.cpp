@@ -20,16 +20,17 @@ namespace pq::traffic {
 
 namespace {
 
-const QString kCaption = QStringLiteral("通讯监视");
-
 struct FilterChoice {
   const char* caption;
   VerdictFilter filter;
 };
+// Translated when the box is filled.
 constexpr FilterChoice kFilters[] = {
-    {"全部", VerdictFilter::All},           {"正常应答", VerdictFilter::Good},
-    {"拒收应答", VerdictFilter::Refused},   {"超时", VerdictFilter::TimeOut},
-    {"异常应答", VerdictFilter::Exception},
+    {QT_TRANSLATE_NOOP("pq::traffic::frm_traffic", "全部"), VerdictFilter::All},
+    {QT_TRANSLATE_NOOP("pq::traffic::frm_traffic", "正常应答"), VerdictFilter::Good},
+    {QT_TRANSLATE_NOOP("pq::traffic::frm_traffic", "拒收应答"), VerdictFilter::Refused},
+    {QT_TRANSLATE_NOOP("pq::traffic::frm_traffic", "超时"), VerdictFilter::TimeOut},
+    {QT_TRANSLATE_NOOP("pq::traffic::frm_traffic", "异常应答"), VerdictFilter::Exception},
 };
 
 constexpr int kColumnWidths[TrafficLog::ColumnCount] = {90, 40,  40,  40,  50, 80,
@@ -42,7 +43,7 @@ QString ms(double v) { return QString::number(v, 'f', 1); }
 frm_traffic::frm_traffic(app::Session& session, QWidget* parent, int capacity)
     : QWidget(parent, Qt::Window), session_(session), log_(new TrafficLog(capacity, this)) {
   setObjectName(QStringLiteral("frm_traffic"));
-  setWindowTitle(kCaption);
+  setWindowTitle(tr("通讯监视"));
   setAttribute(Qt::WA_DeleteOnClose);
   build_controls();
   connect(&session_, &app::Session::traffic, log_, &TrafficLog::add);
@@ -54,27 +55,24 @@ frm_traffic::frm_traffic(app::Session& session, QWidget* parent, int capacity)
 void frm_traffic::build_controls() {
   auto* layout = new QVBoxLayout(this);
   auto* tools = new QHBoxLayout;
-  pause_ = named(new QPushButton(QStringLiteral("暂停"), this), QStringLiteral("cmdPause"),
-                 QStringLiteral("暂停"));
-  auto* clear = named(new QPushButton(QStringLiteral("清除"), this), QStringLiteral("cmdClear"),
-                      QStringLiteral("清除"));
-  filter_ = named(new QComboBox(this), QStringLiteral("cboFilter"), QStringLiteral("判定"));
-  for (const FilterChoice& f : kFilters) filter_->addItem(QString::fromUtf8(f.caption));
+  pause_ = named(new QPushButton(tr("暂停"), this), QStringLiteral("cmdPause"), tr("暂停"));
+  auto* clear = named(new QPushButton(tr("清除"), this), QStringLiteral("cmdClear"), tr("清除"));
+  filter_ = named(new QComboBox(this), QStringLiteral("cboFilter"), tr("判定"));
+  for (const FilterChoice& f : kFilters) filter_->addItem(tr(f.caption));
   // Several instruments on one line: the frames of one address.
-  address_ = named(new QSpinBox(this), QStringLiteral("spnAddress"), QStringLiteral("地址"));
+  address_ = named(new QSpinBox(this), QStringLiteral("spnAddress"), tr("地址"));
   address_->setRange(0, 247);
-  address_->setSpecialValueText(QStringLiteral("全部"));
-  search_ = named(new QLineEdit(this), QStringLiteral("txtSearch"), QStringLiteral("查找"));
-  search_->setPlaceholderText(QStringLiteral("查找十六进制，如 01 03"));
-  auto* find = named(new QPushButton(QStringLiteral("查找"), this), QStringLiteral("cmdFind"),
-                     QStringLiteral("查找"));
-  auto* save = named(new QPushButton(QStringLiteral("保存为Excel"), this),
-                     QStringLiteral("cmdExport"), QStringLiteral("保存为Excel"));
+  address_->setSpecialValueText(tr("全部"));
+  search_ = named(new QLineEdit(this), QStringLiteral("txtSearch"), tr("查找"));
+  search_->setPlaceholderText(tr("查找十六进制，如 01 03"));
+  auto* find = named(new QPushButton(tr("查找"), this), QStringLiteral("cmdFind"), tr("查找"));
+  auto* save = named(new QPushButton(tr("保存为Excel"), this), QStringLiteral("cmdExport"),
+                     tr("保存为Excel"));
   tools->addWidget(pause_);
   tools->addWidget(clear);
-  tools->addWidget(named(new QLabel(QStringLiteral("判定："), this), QStringLiteral("lblFilter")));
+  tools->addWidget(named(new QLabel(tr("判定："), this), QStringLiteral("lblFilter")));
   tools->addWidget(filter_);
-  tools->addWidget(named(new QLabel(QStringLiteral("地址："), this), QStringLiteral("lblAddress")));
+  tools->addWidget(named(new QLabel(tr("地址："), this), QStringLiteral("lblAddress")));
   tools->addWidget(address_);
   tools->addWidget(search_, 1);
   tools->addWidget(find);
@@ -85,7 +83,7 @@ void frm_traffic::build_controls() {
   search_error_->hide();
   layout->addWidget(search_error_);
 
-  table_ = named(new QTableView(this), QStringLiteral("grdTraffic"), kCaption);
+  table_ = named(new QTableView(this), QStringLiteral("grdTraffic"), tr("通讯监视"));
   table_->setModel(log_);
   table_->verticalHeader()->hide();
   table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -100,8 +98,8 @@ void frm_traffic::build_controls() {
   auto* bottom = new QHBoxLayout;
   counters_ = named(new QLabel(this), QStringLiteral("lblCounters"));
   counters_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  auto* reset = named(new QPushButton(QStringLiteral("计数清零"), this),
-                      QStringLiteral("cmdResetCounters"), QStringLiteral("计数清零"));
+  auto* reset = named(new QPushButton(tr("计数清零"), this), QStringLiteral("cmdResetCounters"),
+                      tr("计数清零"));
   bottom->addWidget(counters_, 1);
   bottom->addWidget(reset, 0, Qt::AlignTop);
   layout->addLayout(bottom);
@@ -110,7 +108,7 @@ void frm_traffic::build_controls() {
 
   connect(pause_, &QPushButton::clicked, this, [this] {
     log_->set_paused(!log_->paused());
-    set_caption(pause_, log_->paused() ? QStringLiteral("继续") : QStringLiteral("暂停"));
+    set_caption(pause_, log_->paused() ? tr("继续") : tr("暂停"));
   });
   connect(clear, &QPushButton::clicked, log_, &TrafficLog::clear);
   connect(filter_, &QComboBox::currentIndexChanged, this, [this](int i) {
@@ -135,7 +133,7 @@ void frm_traffic::apply_search() {
   const std::optional<QByteArray> pattern = parse_hex_pattern(search_->text());
   if (!pattern) {
     // The rows stay as they are; the text stays for correcting.
-    search_error_->setText(QStringLiteral("查找内容须为十六进制字节，如 01 03 00 00"));
+    search_error_->setText(tr("查找内容须为十六进制字节，如 01 03 00 00"));
     search_error_->show();
     return;
   }
@@ -147,19 +145,18 @@ QString frm_traffic::counters_text() const {
   const LinkCounters& c = log_->counters();
   QString refused;
   for (AttemptVerdict reason : LinkCounters::refusal_reasons()) {
-    if (!refused.isEmpty()) refused += QStringLiteral("，");
+    if (!refused.isEmpty()) refused += tr("，");
     refused += verdict_caption({reason, 0}) + QLatin1Char(' ') + QString::number(c.refused(reason));
   }
   QString exceptions;
   for (const auto& [code, n] : c.exceptions_by_code()) {
-    exceptions += exceptions.isEmpty() ? QStringLiteral("（") : QStringLiteral("，");
-    exceptions += QStringLiteral("异常码%1：%2").arg(code).arg(n);
+    exceptions += exceptions.isEmpty() ? tr("（") : tr("，");
+    exceptions += tr("异常码%1：%2").arg(code).arg(n);
   }
-  if (!exceptions.isEmpty()) exceptions += QStringLiteral("）");
-  return QStringLiteral(
-             "请求 %1　正常应答 %2　尝试 %3　超时 %4　CRC错误 %5\n"
-             "拒收应答 %6（%7）　异常应答 %8%9\n"
-             "往返(ms) 最小 %10 平均 %11 P95 %12 最大 %13　发送 %14 字节　接收 %15 字节")
+  if (!exceptions.isEmpty()) exceptions += tr("）");
+  return tr("请求 %1　正常应答 %2　尝试 %3　超时 %4　CRC错误 %5\n"
+            "拒收应答 %6（%7）　异常应答 %8%9\n"
+            "往返(ms) 最小 %10 平均 %11 P95 %12 最大 %13　发送 %14 字节　接收 %15 字节")
       .arg(c.requests())
       .arg(c.good_replies())
       .arg(c.attempts())
@@ -179,11 +176,9 @@ QString frm_traffic::counters_text() const {
 
 void frm_traffic::update_status() {
   counters_->setText(counters_text());
-  QString ring =
-      QStringLiteral("共 %1 帧（最多保留 %2 帧）").arg(log_->frames()).arg(log_->capacity());
-  if (log_->dropped() > 0) ring += QStringLiteral("，已丢弃较早的 %1 帧").arg(log_->dropped());
-  if (log_->paused())
-    ring += QStringLiteral("，已暂停：未记录 %1 帧").arg(log_->passed_while_paused());
+  QString ring = tr("共 %1 帧（最多保留 %2 帧）").arg(log_->frames()).arg(log_->capacity());
+  if (log_->dropped() > 0) ring += tr("，已丢弃较早的 %1 帧").arg(log_->dropped());
+  if (log_->paused()) ring += tr("，已暂停：未记录 %1 帧").arg(log_->passed_while_paused());
   ring_->setText(ring);
   ring_->setAccessibleName(ring);
 }
@@ -191,8 +186,8 @@ void frm_traffic::update_status() {
 void frm_traffic::export_rows() {
   log_->flush();
   ExportRequest request;
-  request.prefix = QStringLiteral("通讯记录");
-  request.success_message = QStringLiteral("导出通讯记录成功！");
+  request.prefix = tr("通讯记录");
+  request.success_message = tr("导出通讯记录成功！");
   request.follow_folder = true;
   const std::unique_ptr<ExportUi> ui = session_.make_export_ui(this);
   QString folder = session_.export_folder();

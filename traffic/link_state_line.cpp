@@ -1,16 +1,23 @@
 #include "traffic/link_state_line.h"
 
+#include <QCoreApplication>
+
 #include "session/session.h"
 #include "widgets/control_names.h"
 
 namespace pq::traffic {
 
 QString link_state_text(const LinkCounters& c) {
-  if (c.attempts() == 0) return QStringLiteral("通讯 无");
-  QString text = QStringLiteral("通讯 %1/%2 正常").arg(c.good_replies()).arg(c.attempts());
-  if (c.time_outs() > 0) text += QStringLiteral("，超时 %1").arg(c.time_outs());
-  if (c.refused_total() > 0) text += QStringLiteral("，拒收 %1").arg(c.refused_total());
-  if (c.exceptions() > 0) text += QStringLiteral("，异常 %1").arg(c.exceptions());
+  if (c.attempts() == 0) return QCoreApplication::translate("pq::traffic", "通讯 无");
+  QString text = QCoreApplication::translate("pq::traffic", "通讯 %1/%2 正常")
+                     .arg(c.good_replies())
+                     .arg(c.attempts());
+  if (c.time_outs() > 0)
+    text += QCoreApplication::translate("pq::traffic", "，超时 %1").arg(c.time_outs());
+  if (c.refused_total() > 0)
+    text += QCoreApplication::translate("pq::traffic", "，拒收 %1").arg(c.refused_total());
+  if (c.exceptions() > 0)
+    text += QCoreApplication::translate("pq::traffic", "，异常 %1").arg(c.exceptions());
   return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include "platform/workbook.h"
@@ -13,29 +14,39 @@ namespace {
 QString exception_caption(int code) {
   switch (code) {
     case 1:
-      return QStringLiteral("非法功能");
+      return QCoreApplication::translate("pq::traffic", "非法功能");
     case 2:
-      return QStringLiteral("非法数据地址");
+      return QCoreApplication::translate("pq::traffic", "非法数据地址");
     case 3:
-      return QStringLiteral("非法数据值");
+      return QCoreApplication::translate("pq::traffic", "非法数据值");
     case 4:
-      return QStringLiteral("从站设备故障");
+      return QCoreApplication::translate("pq::traffic", "从站设备故障");
     case 5:
-      return QStringLiteral("确认");
+      return QCoreApplication::translate("pq::traffic", "确认");
     case 6:
-      return QStringLiteral("从站设备忙");
+      return QCoreApplication::translate("pq::traffic", "从站设备忙");
     case 8:
-      return QStringLiteral("存储奇偶性差错");
+      return QCoreApplication::translate("pq::traffic", "存储奇偶性差错");
     case 10:
-      return QStringLiteral("网关路径不可用");
+      return QCoreApplication::translate("pq::traffic", "网关路径不可用");
     case 11:
-      return QStringLiteral("网关目标设备无响应");
+      return QCoreApplication::translate("pq::traffic", "网关目标设备无响应");
   }
-  return QStringLiteral("未知异常");
+  return QCoreApplication::translate("pq::traffic", "未知异常");
 }
 
-const char* const kHeaders[] = {"时间",   "方向", "尝试",     "地址", "功能码",  "寄存器/数量",
-                                "字节数", "数值", "原始数据", "判定", "往返(ms)"};
+// Translated where they are shown and exported (nothing reads the export back).
+const char* const kHeaders[] = {QT_TRANSLATE_NOOP("pq::traffic::TrafficLog", "时间"),
+                                QT_TRANSLATE_NOOP("pq::traffic::TrafficLog", "方向"),
+                                QT_TRANSLATE_NOOP("pq::traffic::TrafficLog", "尝试"),
+                                QT_TRANSLATE_NOOP("pq::traffic::TrafficLog", "地址"),
+                                QT_TRANSLATE_NOOP("pq::traffic::TrafficLog", "功能码"),
+                                QT_TRANSLATE_NOOP("pq::traffic::TrafficLog", "寄存器/数量"),
+                                QT_TRANSLATE_NOOP("pq::traffic::TrafficLog", "字节数"),
+                                QT_TRANSLATE_NOOP("pq::traffic::TrafficLog", "数值"),
+                                QT_TRANSLATE_NOOP("pq::traffic::TrafficLog", "原始数据"),
+                                QT_TRANSLATE_NOOP("pq::traffic::TrafficLog", "判定"),
+                                QT_TRANSLATE_NOOP("pq::traffic::TrafficLog", "往返(ms)")};
 
 bool is_refused(const TrafficEvent& e) {
   if (e.direction != TrafficDirection::Received) return false;
@@ -49,41 +60,42 @@ bool is_refused(const TrafficEvent& e) {
 QString verdict_caption(const AttemptRecord& verdict) {
   switch (verdict.verdict) {
     case AttemptVerdict::Good:
-      return QStringLiteral("正常");
+      return QCoreApplication::translate("pq::traffic", "正常");
     case AttemptVerdict::TimeOut:
-      return QStringLiteral("超时");
+      return QCoreApplication::translate("pq::traffic", "超时");
     case AttemptVerdict::ShortReply:
-      return QStringLiteral("应答不全");
+      return QCoreApplication::translate("pq::traffic", "应答不全");
     case AttemptVerdict::CrcError:
-      return QStringLiteral("CRC错误");
+      return QCoreApplication::translate("pq::traffic", "CRC错误");
     case AttemptVerdict::ParityError:
-      return QStringLiteral("奇偶校验错");
+      return QCoreApplication::translate("pq::traffic", "奇偶校验错");
     case AttemptVerdict::WrongAddress:
-      return QStringLiteral("地址不符");
+      return QCoreApplication::translate("pq::traffic", "地址不符");
     case AttemptVerdict::WrongFunction:
-      return QStringLiteral("功能码不符");
+      return QCoreApplication::translate("pq::traffic", "功能码不符");
     case AttemptVerdict::WrongCount:
-      return QStringLiteral("字节数不符");
+      return QCoreApplication::translate("pq::traffic", "字节数不符");
     case AttemptVerdict::WrongEcho:
-      return QStringLiteral("回显不符");
+      return QCoreApplication::translate("pq::traffic", "回显不符");
     case AttemptVerdict::Exception:
-      return QStringLiteral("异常码%1（%2）")
+      return QCoreApplication::translate("pq::traffic", "异常码%1（%2）")
           .arg(verdict.exception_code)
           .arg(exception_caption(verdict.exception_code));
     case AttemptVerdict::Stopped:
-      return QStringLiteral("已停止");
+      return QCoreApplication::translate("pq::traffic", "已停止");
     case AttemptVerdict::WrongTransaction:
-      return QStringLiteral("事务号不符");
+      return QCoreApplication::translate("pq::traffic", "事务号不符");
     case AttemptVerdict::WrongProtocol:
-      return QStringLiteral("协议号不符");
+      return QCoreApplication::translate("pq::traffic", "协议号不符");
     case AttemptVerdict::WrongLength:
-      return QStringLiteral("长度不符");
+      return QCoreApplication::translate("pq::traffic", "长度不符");
     case AttemptVerdict::MbapFrame:
-      return QStringLiteral("Modbus TCP帧（网关可能工作在Modbus TCP模式）");
+      return QCoreApplication::translate("pq::traffic",
+                                         "Modbus TCP帧（网关可能工作在Modbus TCP模式）");
     case AttemptVerdict::RtuFrame:
-      return QStringLiteral("RTU帧（转换器可能工作在透传模式）");
+      return QCoreApplication::translate("pq::traffic", "RTU帧（转换器可能工作在透传模式）");
     case AttemptVerdict::NotSent:
-      return QStringLiteral("未发出");
+      return QCoreApplication::translate("pq::traffic", "未发出");
   }
   return {};
 }
@@ -91,11 +103,11 @@ QString verdict_caption(const AttemptRecord& verdict) {
 QString direction_caption(TrafficDirection direction) {
   switch (direction) {
     case TrafficDirection::Sent:
-      return QStringLiteral("发送");
+      return QCoreApplication::translate("pq::traffic", "发送");
     case TrafficDirection::Received:
-      return QStringLiteral("接收");
+      return QCoreApplication::translate("pq::traffic", "接收");
     case TrafficDirection::Discarded:
-      return QStringLiteral("丢弃");
+      return QCoreApplication::translate("pq::traffic", "丢弃");
   }
   return {};
 }
@@ -284,7 +296,7 @@ QString TrafficLog::cell_text(const TrafficEvent& e, const TrafficRow& row, int 
     case ColAddress:
       // A Modbus TCP frame: the unit id, with the transaction it belongs to.
       if (row.framing == Framing::Mbap && row.transaction >= 0)
-        return QStringLiteral("%1 [事务号%2]").arg(number(row.address)).arg(row.transaction);
+        return tr("%1 [事务号%2]").arg(number(row.address)).arg(row.transaction);
       return number(row.address);
     case ColFunction:
       return number(row.function);
@@ -345,12 +357,12 @@ QVariant TrafficLog::headerData(int section, Qt::Orientation orientation, int ro
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
       section >= ColumnCount)
     return {};
-  return QString::fromUtf8(kHeaders[section]);
+  return tr(kHeaders[section]);
 }
 
 Workbook TrafficLog::shown_rows() const {
   Workbook book;
-  for (int c = 0; c < ColumnCount; ++c) book.set_text(1, 1, c + 1, QString::fromUtf8(kHeaders[c]));
+  for (int c = 0; c < ColumnCount; ++c) book.set_text(1, 1, c + 1, tr(kHeaders[c]));
   for (int r = 0; r < int(shown_.size()); ++r) {
     const TrafficEvent& e = event_at(r);
     const TrafficRow row = decode_traffic(e);
