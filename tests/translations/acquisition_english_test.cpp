@@ -122,7 +122,7 @@ TEST_F(HarmonicsInEnglish, AcquisitionChartsAndExportHaveNoChinese) {
 
   // The table holds the acquisition, the charts their legends.
   auto* table = window_->findChild<SpreadsheetGrid*>(QStringLiteral("F1Book1"));
-  EXPECT_EQ(table->text(2, 1), QStringLiteral("Voltage harmonics"));
+  EXPECT_EQ(table->text(2, 1), QStringLiteral("U harmonics"));
   EXPECT_TRUE(table->text(3, 2).startsWith(QStringLiteral("01:")));
   for (const char* name : {"VtChart1(0)", "VtChart1(1)"}) {
     QCustomPlot* plot = window_->findChild<ChartView*>(QString::fromLatin1(name))->plot();
@@ -143,9 +143,8 @@ TEST_F(HarmonicsInEnglish, AcquisitionChartsAndExportHaveNoChinese) {
   ASSERT_EQ(book.size(), 1);
   const QStringList texts = workbook_texts(book);
   EXPECT_TRUE(chinese_of(texts).isEmpty()) << joined(chinese_of(texts));
-  for (const char* heading :
-       {"Harmonic orders 1-50, %   ", "Voltage harmonics", "Current harmonics",
-        "Fundamental U:", "Voltage waveform", "Current waveform"})
+  for (const char* heading : {"Harmonics 1-50, %   ", "U harmonics", "I harmonics",
+                              "U fund.:", "U waveform", "I waveform"})
     EXPECT_TRUE(texts.contains(QString::fromUtf8(heading))) << heading;
 }
 

@@ -37,11 +37,11 @@
     </message>
     <message>
         <source>1~~50次谐波数据 %   </source>
-        <translation>Harmonic orders 1-50, %   </translation>
+        <translation>Harmonics 1-50, %   </translation>
     </message>
     <message>
         <source>电压谐波</source>
-        <translation>Voltage harmonics</translation>
+        <translation>U harmonics</translation>
     </message>
     <message>
         <source>THDu：</source>
@@ -49,7 +49,7 @@
     </message>
     <message>
         <source>基波电压：</source>
-        <translation>Fundamental U:</translation>
+        <translation>U fund.:</translation>
     </message>
     <message>
         <source>电压：</source>
@@ -57,7 +57,7 @@
     </message>
     <message>
         <source>电流谐波</source>
-        <translation>Current harmonics</translation>
+        <translation>I harmonics</translation>
     </message>
     <message>
         <source>THDi：</source>
@@ -65,7 +65,7 @@
     </message>
     <message>
         <source>基波电流：</source>
-        <translation>Fundamental I:</translation>
+        <translation>I fund.:</translation>
     </message>
     <message>
         <source>电流：</source>
@@ -73,11 +73,11 @@
     </message>
     <message>
         <source>电压波形数据</source>
-        <translation>Voltage waveform</translation>
+        <translation>U waveform</translation>
     </message>
     <message>
         <source>电流波形数据</source>
-        <translation>Current waveform</translation>
+        <translation>I waveform</translation>
     </message>
     <message>
         <source>限值判定</source>
@@ -345,11 +345,11 @@
     </message>
     <message>
         <source>1~~50次谐波数据 %   </source>
-        <translation>Harmonic orders 1-50, %   </translation>
+        <translation>Harmonics 1-50, %   </translation>
     </message>
     <message>
         <source>电压谐波</source>
-        <translation>Voltage harmonics</translation>
+        <translation>U harmonics</translation>
     </message>
     <message>
         <source>THDu：</source>
@@ -357,7 +357,7 @@
     </message>
     <message>
         <source>基波电压：</source>
-        <translation>Fundamental U:</translation>
+        <translation>U fund.:</translation>
     </message>
     <message>
         <source>电压：</source>
@@ -365,7 +365,7 @@
     </message>
     <message>
         <source>电流谐波</source>
-        <translation>Current harmonics</translation>
+        <translation>I harmonics</translation>
     </message>
     <message>
         <source>THDi：</source>
@@ -373,7 +373,7 @@
     </message>
     <message>
         <source>基波电流：</source>
-        <translation>Fundamental I:</translation>
+        <translation>I fund.:</translation>
     </message>
     <message>
         <source>电流：</source>
