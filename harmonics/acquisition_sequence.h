@@ -16,8 +16,8 @@
 
 namespace pq::harmonics {
 
-// Messages of the acquisition, translated where they are told
-// (QCoreApplication::translate("pq::harmonics", text)).
+// Messages of the acquisition, kept in Chinese and translated where they are
+// told (acquisition_text).
 inline constexpr const char* kStartLabel =
     QT_TRANSLATE_NOOP("pq::harmonics", "召测谐波、波形数据:");
 inline constexpr const char* kWaveformLabel = QT_TRANSLATE_NOOP("pq::harmonics", "召测波形曲线:");

@@ -58,7 +58,6 @@ class frm_xb : public QWidget, private AcquisitionView {
   static QString limits_caption() { return tr("限值标准"); }
   static QString limit_line_label() { return tr("限值"); }
 
- private:
   void build_controls();
   void set_up_charts();
   void start_acquisition();

@@ -28,8 +28,8 @@
 
 namespace pq::records {
 
-// Messages of the download, translated where they are told
-// (download_text).
+// Messages of the download, kept in Chinese and translated where they are
+// told (download_text).
 inline constexpr const char* kLockFirstPageFailed =
     QT_TRANSLATE_NOOP("pq::records", "锁定1页数据失败！");
 inline constexpr const char* kLockPageFailed =
