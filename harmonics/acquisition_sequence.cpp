@@ -23,12 +23,16 @@ bool has_values(const ReadResult& read, std::size_t count) {
 
 }  // namespace
 
+QString acquisition_text(const char* text) {
+  return QCoreApplication::translate("pq::harmonics", text);
+}
+
 AcquisitionSequence::AcquisitionSequence(ViewChannel<AcquisitionView> view, CycleOptions options)
     : view_(view), options_(options) {}
 
 void AcquisitionSequence::run(SequenceContext& context) {
   RequestCycle link(context.link(), options_);
-  label_ = kStartLabel;
+  label_ = acquisition_text(kStartLabel);
   view_([](AcquisitionView& v) {
     v.acquisition_started();
     v.show_progress(0);
@@ -42,7 +46,7 @@ void AcquisitionSequence::run(SequenceContext& context) {
   }
   if (end_ == AcquisitionEnd::Completed) {
     release_page(link);
-    context.prompter().tell(label_ + QStringLiteral("成功!"));
+    context.prompter().tell(QCoreApplication::translate("pq::harmonics", "%1成功!").arg(label_));
   } else {
     release_page(link);  // result not looked at: the command is ending anyway
   }
@@ -57,7 +61,7 @@ AcquisitionEnd AcquisitionSequence::acquire(RequestCycle& link, SequenceContext&
 
   if (!link.lock_set(kPageWordLock)) {
     if (context.stop_requested()) return AcquisitionEnd::Stopped;
-    prompter.tell(kLockFailed);
+    prompter.tell(acquisition_text(kLockFailed));
     return AcquisitionEnd::Failed;
   }
   const ReadResult page = link.TX(0, ValueKind::Int16, 2);
@@ -73,7 +77,7 @@ AcquisitionEnd AcquisitionSequence::acquire(RequestCycle& link, SequenceContext&
   const ReadResult summary = link.TX(kSummaryFirst, ValueKind::Float32, kSummaryRegisters);
   if (!has_values(summary, 8)) {
     if (context.stop_requested()) return AcquisitionEnd::Stopped;
-    prompter.tell(kHarmonicsFailed);
+    prompter.tell(acquisition_text(kHarmonicsFailed));
     return AcquisitionEnd::Failed;
   }
   HarmonicSummary shown;
@@ -90,7 +94,7 @@ AcquisitionEnd AcquisitionSequence::acquire(RequestCycle& link, SequenceContext&
   view_([](AcquisitionView& v) { v.show_progress(kProgressCurrentTable); });
   if (!has_values(voltage, kOrders) || !has_values(current, kOrders)) {
     if (context.stop_requested()) return AcquisitionEnd::Stopped;
-    prompter.tell(kHarmonicsFailed);
+    prompter.tell(acquisition_text(kHarmonicsFailed));
     return AcquisitionEnd::Failed;
   }
   std::vector<double> voltage_orders(voltage.values.begin(), voltage.values.begin() + kOrders);
@@ -99,7 +103,7 @@ AcquisitionEnd AcquisitionSequence::acquire(RequestCycle& link, SequenceContext&
     v.put_harmonics(voltage_orders, current_orders);
   });
 
-  label_ = kWaveformLabel;
+  label_ = acquisition_text(kWaveformLabel);
   WaveformConstants constants;
   if (!read_constants(link, context, constants)) return AcquisitionEnd::Stopped;
   int progress = kProgressCurrentTable;
@@ -122,7 +126,7 @@ bool AcquisitionSequence::read_constants(RequestCycle& link, SequenceContext& co
     out.coefficient = {coefficient.values[0], coefficient.values[1]};
   } else {
     out.coefficient_failed = true;
-    context.prompter().tell(kCoefficientFailed);
+    context.prompter().tell(acquisition_text(kCoefficientFailed));
   }
   const ReadResult zero = link.TX(kZeroPointFirst, ValueKind::Int16, kZeroPointRegisters);
   if (context.stop_requested()) return false;
@@ -131,7 +135,7 @@ bool AcquisitionSequence::read_constants(RequestCycle& link, SequenceContext& co
                       static_cast<std::int32_t>(zero.values[1])};
   } else {
     out.zero_point_failed = true;
-    context.prompter().tell(kZeroPointFailed);
+    context.prompter().tell(acquisition_text(kZeroPointFailed));
   }
   return true;
 }
@@ -149,7 +153,7 @@ AcquisitionEnd AcquisitionSequence::read_waveform(RequestCycle& link, SequenceCo
         read = link.TX(address, ValueKind::Int16, kBlockRegisters);
         if (context.stop_requested()) return AcquisitionEnd::Stopped;
         if (has_values(read, kBlockRegisters)) break;
-        if (!context.prompter().retry(kBlockFailed))
+        if (!context.prompter().retry(acquisition_text(kBlockFailed)))
           return context.stop_requested() ? AcquisitionEnd::Stopped : AcquisitionEnd::Cancelled;
       }
       std::vector<double> values(kBlockRegisters);

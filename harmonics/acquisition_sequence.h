@@ -4,6 +4,7 @@
 // The page is released on every way out, after a failed lock too.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <vector>
 
@@ -15,13 +16,22 @@
 
 namespace pq::harmonics {
 
-inline const QString kStartLabel = QStringLiteral("召测谐波、波形数据:");
-inline const QString kWaveformLabel = QStringLiteral("召测波形曲线:");
-inline const QString kLockFailed = QStringLiteral("锁定0页数据失败！");
-inline const QString kHarmonicsFailed = QStringLiteral("召测谐波数据，失败！");
-inline const QString kCoefficientFailed = QStringLiteral("召测波形系数失败，将以AD值显示！");
-inline const QString kZeroPointFailed = QStringLiteral("召测波形零点失败，将以AD值显示！");
-inline const QString kBlockFailed = QStringLiteral("召测波形曲线，失败！");
+// Messages of the acquisition, kept in Chinese and translated where they are
+// told (acquisition_text).
+inline constexpr const char* kStartLabel =
+    QT_TRANSLATE_NOOP("pq::harmonics", "召测谐波、波形数据:");
+inline constexpr const char* kWaveformLabel = QT_TRANSLATE_NOOP("pq::harmonics", "召测波形曲线:");
+inline constexpr const char* kLockFailed = QT_TRANSLATE_NOOP("pq::harmonics", "锁定0页数据失败！");
+inline constexpr const char* kHarmonicsFailed =
+    QT_TRANSLATE_NOOP("pq::harmonics", "召测谐波数据，失败！");
+inline constexpr const char* kCoefficientFailed =
+    QT_TRANSLATE_NOOP("pq::harmonics", "召测波形系数失败，将以AD值显示！");
+inline constexpr const char* kZeroPointFailed =
+    QT_TRANSLATE_NOOP("pq::harmonics", "召测波形零点失败，将以AD值显示！");
+inline constexpr const char* kBlockFailed =
+    QT_TRANSLATE_NOOP("pq::harmonics", "召测波形曲线，失败！");
+// One of the texts above in the language of the program.
+QString acquisition_text(const char* text);
 
 // How an acquisition ended.
 enum class AcquisitionEnd {

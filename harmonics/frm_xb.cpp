@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -57,7 +58,7 @@ QLabel* chart_caption(const QString& design_name, const QString& text, QWidget* 
 // "50次谐波数据  " twice: the caption in the text colour, offset right and
 // down, under the same caption in white, as a raised shadowed title.
 QWidget* shadowed_title(QWidget* parent) {
-  const QString text = QStringLiteral("50次谐波数据  ");
+  const QString text = QCoreApplication::translate("pq::harmonics::frm_xb", "50次谐波数据  ");
   auto* area = new QWidget(parent);
   QFont font = song_font(22, true, true);
   font.setUnderline(true);
@@ -88,7 +89,7 @@ frm_xb::frm_xb(app::Session& session, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       session_(session) {
   setObjectName(QStringLiteral("frm_xb"));
-  setWindowTitle(kWindowCaption);
+  setWindowTitle(window_caption());
   setAttribute(Qt::WA_DeleteOnClose);
   build_controls();
   set_up_charts();
@@ -113,16 +114,14 @@ void frm_xb::build_controls() {
   auto* left = new QVBoxLayout(picture);
   left->addWidget(shadowed_title(picture));
   auto* mode_row = new QHBoxLayout;
-  mode_row->addWidget(
-      chart_caption(QStringLiteral("Label1(1)"), QStringLiteral("谐波图形："), picture));
-  own_axes_option_ = named(new QRadioButton(QStringLiteral("方式一"), picture),
-                           QStringLiteral("Option1(0)"), QStringLiteral("方式一"));
-  shared_axis_option_ = named(new QRadioButton(QStringLiteral("方式二"), picture),
-                              QStringLiteral("Option1(1)"), QStringLiteral("方式二"));
+  mode_row->addWidget(chart_caption(QStringLiteral("Label1(1)"), tr("谐波图形："), picture));
+  own_axes_option_ =
+      named(new QRadioButton(tr("方式一"), picture), QStringLiteral("Option1(0)"), tr("方式一"));
+  shared_axis_option_ =
+      named(new QRadioButton(tr("方式二"), picture), QStringLiteral("Option1(1)"), tr("方式二"));
   own_axes_option_->setChecked(true);
-  unzoom_button_ =
-      named(new QToolButton(picture), QStringLiteral("Command4"), QStringLiteral("恢复100%"));
-  unzoom_button_->setText(QStringLiteral("恢复100%"));
+  unzoom_button_ = named(new QToolButton(picture), QStringLiteral("Command4"), tr("恢复100%"));
+  unzoom_button_->setText(tr("恢复100%"));
   mode_row->addWidget(own_axes_option_);
   mode_row->addWidget(shared_axis_option_);
   mode_row->addStretch();
@@ -133,12 +132,10 @@ void frm_xb::build_controls() {
   // The verdict line shares the row of "棒形图：", in a smaller font than the
   // caption, so the row keeps its height; hidden until a standard is chosen.
   auto* bar_row = new QHBoxLayout;
-  QLabel* bar_caption =
-      chart_caption(QStringLiteral("Label1(0)"), QStringLiteral("棒形图："), picture);
+  QLabel* bar_caption = chart_caption(QStringLiteral("Label1(0)"), tr("棒形图："), picture);
   bar_caption->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
   bar_row->addWidget(bar_caption);
-  verdict_line_ =
-      named(new QLabel(picture), QStringLiteral("lblVerdict"), QStringLiteral("判定结论"));
+  verdict_line_ = named(new QLabel(picture), QStringLiteral("lblVerdict"), tr("判定结论"));
   verdict_line_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   // However long the line, it never widens the chart area.
   verdict_line_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -156,11 +153,11 @@ void frm_xb::build_controls() {
   progress_ = named(new QProgressBar(this), QStringLiteral("PBar1"));
   progress_->setRange(0, 100);
   progress_->hide();
-  acquire_button_ = command_button(this, QStringLiteral("Command1"), QStringLiteral("召测数据"),
+  acquire_button_ = command_button(this, QStringLiteral("Command1"), tr("召测数据"),
                                    QStyle::SP_BrowserReload, 10.5, kCommandWidth);
-  export_button_ = command_button(this, QStringLiteral("Command3"), QStringLiteral("保存为Excel"),
+  export_button_ = command_button(this, QStringLiteral("Command3"), tr("保存为Excel"),
                                   QStyle::SP_DialogSaveButton, 10.5, kCommandWidth);
-  exit_button_ = command_button(this, QStringLiteral("Command2"), QStringLiteral("退出"),
+  exit_button_ = command_button(this, QStringLiteral("Command2"), tr("退出"),
                                 QStyle::SP_DialogCloseButton, 9, kCommandWidth);
   // The standard's choice stands left of the progress bar, in the room the
   // bar leaves when hidden; the commands keep their places at the right.
@@ -197,10 +194,10 @@ QWidget* frm_xb::build_limit_choice() {
   auto* area = new QWidget(this);
   auto* row = new QHBoxLayout(area);
   row->setContentsMargins(0, 0, 0, 0);
-  row->addWidget(named(new QLabel(kLimitsCaption + QStringLiteral("："), area),
-                       QStringLiteral("lblLimits"), kLimitsCaption));
-  limits_box_ = named(new QComboBox(area), QStringLiteral("cboLimits"), kLimitsCaption);
-  limits_box_->addItem(kNoLimits, QString());
+  row->addWidget(
+      named(new QLabel(tr("限值标准："), area), QStringLiteral("lblLimits"), limits_caption()));
+  limits_box_ = named(new QComboBox(area), QStringLiteral("cboLimits"), limits_caption());
+  limits_box_->addItem(no_limits(), QString());
   for (const quality::StandardItem& item :
        quality::standard_items(quality::Judgement::kHarmonicLimits))
     limits_box_->addItem(item.caption, item.id);
@@ -224,7 +221,7 @@ void frm_xb::apply_limits() {
     std::vector<float> levels(kOrders, std::numeric_limits<float>::quiet_NaN());
     for (int k = 1; k < kOrders; ++k)
       if (const auto l = limits_->limit(k + 1)) levels[k] = static_cast<float>(*l);
-    harmonic_chart_->set_limit_line(0, std::move(levels), kLimitLineLabel, kLimitColor);
+    harmonic_chart_->set_limit_line(0, std::move(levels), limit_line_label(), kLimitColor);
   } else {
     harmonic_chart_->clear_limit_line();
   }
@@ -242,7 +239,7 @@ void frm_xb::judge() {
   }
   verdict_line_->show();
   if (voltage_.empty()) {
-    verdict_line_->setText(limits_->title + QStringLiteral("：尚未召测谐波数据"));
+    verdict_line_->setText(tr("%1：尚未召测谐波数据").arg(limits_->title));
     return;
   }
   const quality::HarmonicJudgement j = quality::judge_harmonics(*limits_, voltage_, thd_u_);
@@ -271,8 +268,8 @@ void frm_xb::set_up_charts() {
     chart.set_point_count(s.points);
     for (int series = 0; series < kChartSeries; ++series)
       for (int point = 0; point < s.points; ++point) chart.set_point_value(series, point, 0.0f);
-    chart.set_series_label(0, QStringLiteral("电压"));
-    chart.set_series_label(1, QStringLiteral("电流"));
+    chart.set_series_label(0, tr("电压"));
+    chart.set_series_label(1, tr("电流"));
     chart.set_series_color(0, kVoltageColor);
     chart.set_series_color(1, kCurrentColor);
     chart.set_axis_grouping({1, 1});
@@ -307,8 +304,8 @@ void frm_xb::start_acquisition() {
 
 void frm_xb::export_table() {
   ExportRequest request;
-  request.prefix = kExportPrefix;
-  request.success_message = kExportMessage;
+  request.prefix = export_prefix();
+  request.success_message = export_message();
   request.follow_folder = true;
   request.folder_after_message = true;
   if (!limits_ || voltage_.empty()) {

@@ -31,15 +31,6 @@ class Session;
 
 namespace pq::harmonics {
 
-inline const QString kWindowCaption = QStringLiteral("谐波数据");
-inline const QString kExportPrefix = QStringLiteral("谐波数据");
-inline const QString kExportMessage = QStringLiteral("导出谐波数据成功！");
-// The standard the voltage harmonics are judged against: "不判定" (none) at
-// first, so the window shows exactly its table and charts until one is chosen.
-inline const QString kNoLimits = QStringLiteral("不判定");
-inline const QString kLimitsCaption = QStringLiteral("限值标准");
-inline const QString kLimitLineLabel = QStringLiteral("限值");
-
 class frm_xb : public QWidget, private AcquisitionView {
   Q_OBJECT
 
@@ -57,6 +48,16 @@ class frm_xb : public QWidget, private AcquisitionView {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Texts of the window, translated when the window is made.
+  static QString window_caption() { return tr("谐波数据"); }
+  static QString export_prefix() { return tr("谐波数据"); }
+  static QString export_message() { return tr("导出谐波数据成功！"); }
+  // The standard the voltage harmonics are judged against: "不判定" (none) at
+  // first, so the window shows exactly its table and charts until one is chosen.
+  static QString no_limits() { return tr("不判定"); }
+  static QString limits_caption() { return tr("限值标准"); }
+  static QString limit_line_label() { return tr("限值"); }
+
   void build_controls();
   void set_up_charts();
   void start_acquisition();

@@ -1,5 +1,6 @@
 #include "harmonics/harmonic_table.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 #include "harmonics/harmonic_registers.h"
@@ -36,18 +37,19 @@ float plotted_value(double value) {
 }
 
 std::vector<CellText> initial_cells() {
+  // The headings follow the program's language: nothing reads them back.
   std::vector<CellText> cells = {
-      {1, 1, QStringLiteral("1~~50次谐波数据 %   ")},
-      {2, 1, QStringLiteral("电压谐波")},
-      {2, 2, QStringLiteral("THDu：")},
-      {2, 4, QStringLiteral("基波电压：")},
-      {2, 6, QStringLiteral("电压：")},
-      {12, 1, QStringLiteral("电流谐波")},
-      {12, 2, QStringLiteral("THDi：")},
-      {12, 4, QStringLiteral("基波电流：")},
-      {12, 6, QStringLiteral("电流：")},
-      {22, 2, QStringLiteral("电压波形数据")},
-      {22, 5, QStringLiteral("电流波形数据")},
+      {1, 1, QCoreApplication::translate("pq::harmonics", "1~~50次谐波数据 %   ")},
+      {2, 1, QCoreApplication::translate("pq::harmonics", "电压谐波")},
+      {2, 2, QCoreApplication::translate("pq::harmonics", "THDu：")},
+      {2, 4, QCoreApplication::translate("pq::harmonics", "基波电压：")},
+      {2, 6, QCoreApplication::translate("pq::harmonics", "电压：")},
+      {12, 1, QCoreApplication::translate("pq::harmonics", "电流谐波")},
+      {12, 2, QCoreApplication::translate("pq::harmonics", "THDi：")},
+      {12, 4, QCoreApplication::translate("pq::harmonics", "基波电流：")},
+      {12, 6, QCoreApplication::translate("pq::harmonics", "电流：")},
+      {22, 2, QCoreApplication::translate("pq::harmonics", "电压波形数据")},
+      {22, 5, QCoreApplication::translate("pq::harmonics", "电流波形数据")},
   };
   for (int k = 0; k < kOrders; ++k) {
     const QString order = format_number(k + 1, QStringLiteral("00:   "));

@@ -1,5 +1,6 @@
 #include "harmonics/limit_sheet.h"
 
+#include <QCoreApplication>
 #include <cmath>
 
 #include "quality/judgement_text.h"
@@ -13,32 +14,36 @@ constexpr int kHeaderRow = 5;
 
 }  // namespace
 
+QString limit_sheet_name() { return QCoreApplication::translate("pq::harmonics", "限值判定"); }
+
 QString verdict_text(quality::Verdict verdict) {
   switch (verdict) {
     case quality::Verdict::kComplies:
-      return QStringLiteral("合格");
+      return QCoreApplication::translate("pq::harmonics", "合格");
     case quality::Verdict::kExceeds:
-      return QStringLiteral("超限");
+      return QCoreApplication::translate("pq::harmonics", "超限");
     case quality::Verdict::kNoLimit:
-      return QStringLiteral("无限值");
+      return QCoreApplication::translate("pq::harmonics", "无限值");
     case quality::Verdict::kNotMeasured:
-      return QStringLiteral("未测得");
+      return QCoreApplication::translate("pq::harmonics", "未测得");
   }
   return {};
 }
 
 int add_limit_sheet(Workbook& book, const quality::HarmonicLimits& limits,
                     const quality::HarmonicJudgement& judgement) {
-  const int sheet = book.add_sheet(kLimitSheetName);
-  book.set_text(sheet, 1, 1, QStringLiteral("电压谐波限值判定"));
+  const int sheet = book.add_sheet(limit_sheet_name());
+  book.set_text(sheet, 1, 1, QCoreApplication::translate("pq::harmonics", "电压谐波限值判定"));
   book.set_text(sheet, 1, 2, limits.title);
-  book.set_text(sheet, 2, 1, QStringLiteral("依据"));
+  book.set_text(sheet, 2, 1, QCoreApplication::translate("pq::harmonics", "依据"));
   book.set_text(sheet, 2, 2, limits.source);
-  book.set_text(sheet, 3, 1, QStringLiteral("结论"));
+  book.set_text(sheet, 3, 1, QCoreApplication::translate("pq::harmonics", "结论"));
   book.set_text(sheet, 3, 2, quality::judgement_line(limits, judgement));
-  const QString headers[] = {QStringLiteral("次数"), QStringLiteral("实测值 %"),
-                             QStringLiteral("限值 %"), QStringLiteral("余量 %"),
-                             QStringLiteral("判定")};
+  const QString headers[] = {QCoreApplication::translate("pq::harmonics", "次数"),
+                             QCoreApplication::translate("pq::harmonics", "实测值 %"),
+                             QCoreApplication::translate("pq::harmonics", "限值 %"),
+                             QCoreApplication::translate("pq::harmonics", "余量 %"),
+                             QCoreApplication::translate("pq::harmonics", "判定")};
   for (int c = 0; c < 5; ++c) book.set_text(sheet, kHeaderRow, c + 1, headers[c]);
 
   auto number = [&](int row, int column, double value) {

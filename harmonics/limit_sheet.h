@@ -10,7 +10,8 @@
 
 namespace pq::harmonics {
 
-inline const QString kLimitSheetName = QStringLiteral("限值判定");
+// The sheet's name, in the language of the program.
+QString limit_sheet_name();
 
 // "合格", "超限", "无限值", "未测得".
 QString verdict_text(quality::Verdict verdict);

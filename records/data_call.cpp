@@ -31,11 +31,11 @@ PageHeader read_header(RequestCycle& link, int expected_page) {
     header.record_count = static_cast<int>(read.values[1]);
     header.record_size = static_cast<int>(read.values[2]);
   } else {
-    header.message = QStringLiteral("召测页面信息失败！\n\r");
+    header.message = QCoreApplication::translate("pq::records", "召测页面信息失败！\n\r");
   }
   if (page != expected_page)
     header.message +=
-        QStringLiteral("页面位置为第") + QString::number(page) + QStringLiteral("页，请重新定位！");
+        QCoreApplication::translate("pq::records", "页面位置为第%1页，请重新定位！").arg(page);
   return header;
 }
 
@@ -54,10 +54,12 @@ CycleOptions block_options(CycleOptions options, const LinkSettings& settings, i
 // success, a count past the list's rows lost.
 QString header_refusal(const PageHeader& header) {
   if (!layout_for_size(header.record_size))
-    return QStringLiteral("页面信息有误：记录长度为%1字节，应为112或548，无法召测！")
+    return QCoreApplication::translate("pq::records",
+                                       "页面信息有误：记录长度为%1字节，应为112或548，无法召测！")
         .arg(header.record_size);
   if (header.record_count < 0 || header.record_count > kMaxListRows)
-    return QStringLiteral("页面信息有误：记录数为%1，应为0至%2，无法召测！")
+    return QCoreApplication::translate("pq::records",
+                                       "页面信息有误：记录数为%1，应为0至%2，无法召测！")
         .arg(header.record_count)
         .arg(kMaxListRows);
   return {};
@@ -67,6 +69,8 @@ QString header_refusal(const PageHeader& header) {
 constexpr int kCallsAheadOfWindow = 4;
 
 }  // namespace
+
+QString download_text(const char* text) { return QCoreApplication::translate("pq::records", text); }
 
 // One run of the download: the state of data_call.
 class DataCallSequence::Run {
@@ -87,7 +91,7 @@ class DataCallSequence::Run {
     const qint64 t0 = clock_();
     owner_.view_([](DownloadView& v) { v.download_begun(); });
 
-    if (!link_.lock_set(1)) return fail(kLockFirstPageFailed);
+    if (!link_.lock_set(1)) return fail(download_text(kLockFirstPageFailed));
     const PageHeader header = read_header(link_, 1);
     if (header.stopped) return abort();
     if (!header.message.isEmpty()) return fail(header.message);
@@ -116,7 +120,7 @@ class DataCallSequence::Run {
     if (kept && kept->record_count == total_ && kept->record_size == header.record_size)
       kept_blocks = kept->blocks.size();
     else if (kept && !kept->blocks.empty())
-      context_.prompter().tell(kLogChanged);
+      context_.prompter().tell(download_text(kLogChanged));
 
     // Nothing left to read: finished at once, with no page locked beyond the end.
     if (done_ < total_) {
@@ -128,7 +132,7 @@ class DataCallSequence::Run {
         // shows whether the log is the same) is not locked at all.
         const bool page_kept = page > 1 && first_of_page + g.blocks_per_page <= kept_blocks;
         if (!page_kept) {
-          if (!link_.lock_set(page)) return fail(kLockPageFailed);
+          if (!link_.lock_set(page)) return fail(download_text(kLockPageFailed));
           const PageHeader again = read_header(link_, page);
           if (again.stopped) return abort();
           if (!again.message.isEmpty()) return fail(again.message);
@@ -143,7 +147,7 @@ class DataCallSequence::Run {
           const std::optional<QByteArray> reply = read_block(k);
           if (!reply) return abort();
           if (index == 0 && kept_blocks > 0 && *reply != kept->blocks[0]) {
-            context_.prompter().tell(kLogChanged);
+            context_.prompter().tell(download_text(kLogChanged));
             kept_blocks = 0;
           }
           hand_over(*reply, index < kept_blocks);
@@ -161,7 +165,7 @@ class DataCallSequence::Run {
       const ReadResult read = block_link_->TX2(block_first_register(layout_, k), g.block_registers);
       if (read.good()) return read.reply;
       if (read.outcome == Outcome::Stopped || context_.stop_requested()) return std::nullopt;
-      if (!context_.prompter().retry(kBlockReadFailed)) return std::nullopt;
+      if (!context_.prompter().retry(download_text(kBlockReadFailed))) return std::nullopt;
       if (context_.stop_requested()) return std::nullopt;
     }
   }

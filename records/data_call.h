@@ -14,6 +14,7 @@
 // download: a stopped one stays stopped.
 #pragma once
 
+#include <QCoreApplication>
 #include <QtGlobal>
 #include <atomic>
 #include <functional>
@@ -27,10 +28,14 @@
 
 namespace pq::records {
 
-// Messages of the download.
-inline const QString kLockFirstPageFailed = QStringLiteral("锁定1页数据失败！");
-inline const QString kLockPageFailed = QStringLiteral("锁定数据失败，请重试！");
-inline const QString kBlockReadFailed = QStringLiteral("召测数据记录，失败！");
+// Messages of the download, kept in Chinese and translated where they are
+// told (download_text).
+inline constexpr const char* kLockFirstPageFailed =
+    QT_TRANSLATE_NOOP("pq::records", "锁定1页数据失败！");
+inline constexpr const char* kLockPageFailed =
+    QT_TRANSLATE_NOOP("pq::records", "锁定数据失败，请重试！");
+inline constexpr const char* kBlockReadFailed =
+    QT_TRANSLATE_NOOP("pq::records", "召测数据记录，失败！");
 
 // The records window waits three times as long for a reply as the others:
 // 3000 ms against the usual 1000 (tests shorten both alike).
@@ -51,8 +56,10 @@ struct KeptDownload {
   int record_size = 0;
   std::vector<QByteArray> blocks;
 };
-inline const QString kLogChanged =
-    QStringLiteral("仪表数据记录已改变，无法接续上次召测，从第1条记录重新召测！");
+inline constexpr const char* kLogChanged =
+    QT_TRANSLATE_NOOP("pq::records", "仪表数据记录已改变，无法接续上次召测，从第1条记录重新召测！");
+// One of the texts above in the language of the program.
+QString download_text(const char* text);
 
 struct DownloadOptions {
   CycleOptions cycle = records_cycle(CycleOptions{});

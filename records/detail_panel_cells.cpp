@@ -1,5 +1,6 @@
 #include "records/detail_panel_cells.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
 #include "platform/number_format.h"
@@ -44,30 +45,44 @@ ListRow read_list_row(const Workbook& list, int sheet, int row) {
 const std::vector<PanelLabel>& panel_labels() {
   static const std::vector<PanelLabel> labels = [] {
     const char* const grid[][3] = {
-        {"电压(V):", "电流(A):", "功率(W)"},
-        {"无功(Var)", "视在(Va):", "功率因数:"},
-        {"电压频率:", "电压峰值+:", "电流峰值+:"},
-        {"电流频率:", "电压峰值-:", "电流峰值-:"},
-        {"功率峰值+:", "THD-U:", "电压波峰系数:"},
-        {"功率峰值-:", "THD-I:", "电流波峰系数:"},
-        {"总有功电能:", "正有功电能:", "负有功电能:"},
-        {"总安时:", "正安时:", "负安时:"},
-        {"积分时间:", "特殊信息:", ""},
+        {QT_TRANSLATE_NOOP("pq::records", "电压(V):"), QT_TRANSLATE_NOOP("pq::records", "电流(A):"),
+         QT_TRANSLATE_NOOP("pq::records", "功率(W)")},
+        {QT_TRANSLATE_NOOP("pq::records", "无功(Var)"),
+         QT_TRANSLATE_NOOP("pq::records", "视在(Va):"),
+         QT_TRANSLATE_NOOP("pq::records", "功率因数:")},
+        {QT_TRANSLATE_NOOP("pq::records", "电压频率:"),
+         QT_TRANSLATE_NOOP("pq::records", "电压峰值+:"),
+         QT_TRANSLATE_NOOP("pq::records", "电流峰值+:")},
+        {QT_TRANSLATE_NOOP("pq::records", "电流频率:"),
+         QT_TRANSLATE_NOOP("pq::records", "电压峰值-:"),
+         QT_TRANSLATE_NOOP("pq::records", "电流峰值-:")},
+        {QT_TRANSLATE_NOOP("pq::records", "功率峰值+:"),
+         "THD-U:", QT_TRANSLATE_NOOP("pq::records", "电压波峰系数:")},
+        {QT_TRANSLATE_NOOP("pq::records", "功率峰值-:"),
+         "THD-I:", QT_TRANSLATE_NOOP("pq::records", "电流波峰系数:")},
+        {QT_TRANSLATE_NOOP("pq::records", "总有功电能:"),
+         QT_TRANSLATE_NOOP("pq::records", "正有功电能:"),
+         QT_TRANSLATE_NOOP("pq::records", "负有功电能:")},
+        {QT_TRANSLATE_NOOP("pq::records", "总安时:"), QT_TRANSLATE_NOOP("pq::records", "正安时:"),
+         QT_TRANSLATE_NOOP("pq::records", "负安时:")},
+        {QT_TRANSLATE_NOOP("pq::records", "积分时间:"),
+         QT_TRANSLATE_NOOP("pq::records", "特殊信息:"), ""},
     };
     std::vector<PanelLabel> out;
     const int columns[] = {1, 4, 6};
     for (int i = 0; i < 9; ++i)
       for (int j = 0; j < 3; ++j)
         if (*grid[i][j]) out.push_back({i + 2, columns[j], QString::fromUtf8(grid[i][j])});
-    out.push_back({12, 1, QStringLiteral("1~~50次谐波数据 %   ")});
-    out.push_back({13, 1, QStringLiteral("电压谐波")});
-    out.push_back({13, 2, QStringLiteral("THDu：")});
-    out.push_back({13, 4, QStringLiteral("基波电压：")});
-    out.push_back({13, 6, QStringLiteral("电压：")});
-    out.push_back({23, 1, QStringLiteral("电流谐波")});
-    out.push_back({23, 2, QStringLiteral("THDi：")});
-    out.push_back({23, 4, QStringLiteral("基波电流：")});
-    out.push_back({23, 6, QStringLiteral("电流：")});
+    out.push_back(
+        {12, 1, QString::fromUtf8(QT_TRANSLATE_NOOP("pq::records", "1~~50次谐波数据 %   "))});
+    out.push_back({13, 1, QString::fromUtf8(QT_TRANSLATE_NOOP("pq::records", "电压谐波"))});
+    out.push_back({13, 2, QString::fromUtf8(QT_TRANSLATE_NOOP("pq::records", "THDu："))});
+    out.push_back({13, 4, QString::fromUtf8(QT_TRANSLATE_NOOP("pq::records", "基波电压："))});
+    out.push_back({13, 6, QString::fromUtf8(QT_TRANSLATE_NOOP("pq::records", "电压："))});
+    out.push_back({23, 1, QString::fromUtf8(QT_TRANSLATE_NOOP("pq::records", "电流谐波"))});
+    out.push_back({23, 2, QString::fromUtf8(QT_TRANSLATE_NOOP("pq::records", "THDi："))});
+    out.push_back({23, 4, QString::fromUtf8(QT_TRANSLATE_NOOP("pq::records", "基波电流："))});
+    out.push_back({23, 6, QString::fromUtf8(QT_TRANSLATE_NOOP("pq::records", "电流："))});
     return out;
   }();
   return labels;
@@ -108,8 +123,10 @@ const std::vector<PanelValueCell>& panel_value_cells() {
 
 Workbook design_panel_sheet() {
   Workbook panel;
+  // The labels are kept in Chinese and shown in the program's language.
   for (const PanelLabel& label : panel_labels())
-    panel.set_text(1, label.row, label.column, label.text);
+    panel.set_text(1, label.row, label.column,
+                   QCoreApplication::translate("pq::records", label.text.toUtf8().constData()));
   for (const PanelValueCell& cell : panel_value_cells())
     if (cell.kind == PanelCellKind::Number && !cell.format.isEmpty())
       panel.set_format(1, cell.row, cell.column, cell.format);

@@ -32,10 +32,8 @@ namespace pq::records {
 
 namespace {
 
-const QString kStart = QStringLiteral("召测数据");
 // The list is the template's first sheet, whichever sheet the user looks at.
 constexpr int kListSheet = 1;
-const QString kStop = QStringLiteral("停止");
 // How often the list scrolls to the last row written while a download runs.
 constexpr int kScrollIntervalMs = 40;
 
@@ -44,7 +42,7 @@ constexpr int kScrollIntervalMs = 40;
 frm_data::frm_data(app::Session& session, QWidget* parent)
     : QWidget(parent), session_(session), template_path_(record_template_path()) {
   setObjectName(QStringLiteral("frm_data"));
-  setWindowTitle(QStringLiteral("数据记录"));
+  setWindowTitle(tr("数据记录"));
   // No close box, no system menu, no minimize button: the window closes
   // through its own buttons.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -89,8 +87,7 @@ void frm_data::build_ui() {
 
   auto* top = new QHBoxLayout;
   top->addStretch(1);
-  exit_button_ = named(new QPushButton(QStringLiteral("退出"), this), QStringLiteral("Command2"),
-                       QStringLiteral("退出"));
+  exit_button_ = named(new QPushButton(tr("退出"), this), QStringLiteral("Command2"), tr("退出"));
   exit_button_->setStyleSheet(QStringLiteral(
       "QPushButton { background: #2f5597; color: white; padding: 4px 18px; font-weight: bold; }"
       "QPushButton:disabled { background: #8a9bbd; color: #e0e0e0; }"));
@@ -105,7 +102,9 @@ void frm_data::build_ui() {
 
   auto* lower = new QHBoxLayout;
   list_ = named(new SpreadsheetGrid(this), QStringLiteral("F1Book1"));
-  list_->set_workbook(blank_record_list());
+  Workbook blank = blank_record_list();
+  translate_list_sheet_name(blank);
+  list_->set_workbook(std::move(blank));
   list_->set_shown_extent(65536, kListColumns);
   lower->addWidget(list_, 1);
   panel_ = new DetailPanel(this);
@@ -130,9 +129,9 @@ QWidget* frm_data::build_control_column() {
   column->setContentsMargins(4, 0, 0, 0);
 
   // Download modes: only "全加速" is ever used; the choice is not shown.
-  const char* const modes[] = {"常规", "全加速", "块加速"};
+  const QString modes[] = {tr("常规"), tr("全加速"), tr("块加速")};
   for (int i = 0; i < 3; ++i) {
-    const QString caption = QString::fromUtf8(modes[i]);
+    const QString& caption = modes[i];
     auto* option = named(new QRadioButton(caption, column_widget), indexed("Option1", i), caption);
     option->setChecked(i == 1);
     option->hide();
@@ -146,9 +145,9 @@ QWidget* frm_data::build_control_column() {
   auto make_button = [&](int index, const QString& caption, QStyle::StandardPixmap icon) {
     return command_button(column_widget, indexed("Command1", index), caption, icon, 10.5, 110);
   };
-  start_button_ = make_button(0, kStart, QStyle::SP_ArrowDown);
-  export_button_ = make_button(2, QStringLiteral("保存为Excel"), QStyle::SP_DialogSaveButton);
-  return_button_ = make_button(3, QStringLiteral("返回主界面"), QStyle::SP_ArrowBack);
+  start_button_ = make_button(0, tr("召测数据"), QStyle::SP_ArrowDown);
+  export_button_ = make_button(2, tr("保存为Excel"), QStyle::SP_DialogSaveButton);
+  return_button_ = make_button(3, tr("返回主界面"), QStyle::SP_ArrowBack);
   column->addWidget(start_button_);
   column->addWidget(export_button_);
   column->addWidget(return_button_);
@@ -157,11 +156,11 @@ QWidget* frm_data::build_control_column() {
   connect(return_button_, &QToolButton::clicked, this, &QWidget::close);
 
   // Printing and saving the picture were never offered.
-  auto* print = named(new QPushButton(QStringLiteral("打    印"), column_widget),
-                      indexed("Command1", 1), QStringLiteral("打    印"));
+  auto* print =
+      named(new QPushButton(tr("打    印"), column_widget), indexed("Command1", 1), tr("打    印"));
   print->hide();
-  auto* picture = named(new QPushButton(QStringLiteral("保存图片"), column_widget),
-                        indexed("Command1", 4), QStringLiteral("保存图片"));
+  auto* picture =
+      named(new QPushButton(tr("保存图片"), column_widget), indexed("Command1", 4), tr("保存图片"));
   picture->setEnabled(false);
   picture->hide();
   column->addStretch(1);
@@ -178,9 +177,8 @@ void frm_data::on_start_stop() {
 }
 
 QString frm_data::resume_question(int kept, int total) {
-  return QStringLiteral(
-             "上次召测数据记录未完成(已保存%1条，共%2条)，是否从第%3条接续召测？\n"
-             "选择“取消”从第1条重新召测。")
+  return tr("上次召测数据记录未完成(已保存%1条，共%2条)，是否从第%3条接续召测？\n"
+            "选择“取消”从第1条重新召测。")
       .arg(kept)
       .arg(total)
       .arg(kept + 1);
@@ -303,8 +301,8 @@ void frm_data::export_list() {
   if (state_ != State::Idle || export_->running()) return;
   ListExport::Setup setup;
   setup.ui = session_.make_export_ui(this);
-  setup.request.prefix = QStringLiteral("记录");
-  setup.request.success_message = QStringLiteral("导出记录成功！");
+  setup.request.prefix = tr("记录");
+  setup.request.success_message = tr("导出记录成功！");
   setup.request.follow_folder = true;  // before the message
   setup.folder = session_.export_folder();
   setup.now = session_.now();
@@ -321,7 +319,7 @@ void frm_data::update_controls() {
   const bool exporting = export_ && export_->running();
   const bool idle = state_ == State::Idle;
   set_caption(start_button_,
-              state_ == State::Running || state_ == State::Stopping ? kStop : kStart);
+              state_ == State::Running || state_ == State::Stopping ? tr("停止") : tr("召测数据"));
   switch (state_) {
     case State::Idle:
       start_button_->setEnabled(runs_->may_start() && !exporting);

@@ -114,7 +114,7 @@ void RecordChart::select_series(int fallback) {
     check2_[fallback]->setChecked(true);
   }
   chart_->apply_shown_series();
-  if (none) emit message(QStringLiteral("至少应选择一条曲线！"));
+  if (none) emit message(tr("至少应选择一条曲线！"));
 }
 
 namespace {

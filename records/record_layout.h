@@ -21,6 +21,7 @@ inline constexpr int kListColumns = 137;
 inline constexpr int kChecksumColumn = 1;   // "?" when the checksum does not match
 inline constexpr int kModeColumn = 137;     // the mode code of either layout
 inline constexpr int kStandardColumn = 28;  // large layout only
+// untranslated: the sheet of the template data.vts, which the original program reads too
 inline constexpr const char* kListSheetName = "记录";
 inline constexpr const char* kChecksumMark = "?";
 // Rows the list can hold; a header announcing more records is refused.

@@ -1,5 +1,7 @@
 #include "records/record_list.h"
 
+#include <QCoreApplication>
+
 #include "platform/number_format.h"
 #include "platform/system/program_folders.h"
 #include "platform/workbook_io.h"
@@ -14,14 +16,21 @@ Workbook blank_record_list() {
   return book;
 }
 
+void translate_list_sheet_name(Workbook& book) {
+  if (book.sheet_count() >= 1 && book.sheet_name(1) == QString::fromUtf8(kListSheetName))
+    book.set_sheet_name(1, QCoreApplication::translate("pq::records", "记录"));
+}
+
 Workbook start_record_list(const QString& template_path, QString* note) {
   Workbook book;
   QString error;
   if (!load_workbook(template_path, &book, &error)) {
     if (note) *note = QStringLiteral("%1: %2").arg(template_path, error);
-    return blank_record_list();
+    book = blank_record_list();
+  } else if (note) {
+    note->clear();
   }
-  if (note) note->clear();
+  translate_list_sheet_name(book);
   return book;
 }
 

@@ -18,9 +18,14 @@ QString record_template_path();
 // One sheet "记录" and nothing else: the list when there is no template.
 Workbook blank_record_list();
 
+// Renames the template's sheet "记录" into the program's language, so that the
+// window's tab and the exports read in it (the template itself stays as it is).
+void translate_list_sheet_name(Workbook& book);
+
 // The list as a download starts it: the template's workbook. A missing or
 // unreadable template gives the blank list (never the previous rows), with
 // the reason in *note when given; *note is emptied when the template loads.
+// Its sheet is named in the program's language (translate_list_sheet_name).
 Workbook start_record_list(const QString& template_path, QString* note = nullptr);
 
 // The text a list value is written with: the layout's pattern.

@@ -1,5 +1,6 @@
 #include "records/time_estimate.h"
 
+#include <QCoreApplication>
 #include <cmath>
 
 #include "platform/number_format.h"
@@ -29,14 +30,16 @@ QString estimate_text(double seconds) {
   const qint64 whole = round_half_even(seconds);
   QString text;
   if (seconds >= 3600.0)
-    text = format_number(double(whole / 3600), QStringLiteral("##")) + QStringLiteral("小时");
-  text +=
-      format_number(double(whole % 3600) / 60.0, QStringLiteral("##0.##")) + QStringLiteral("分钟");
+    text = QCoreApplication::translate("pq::records", "%1小时")
+               .arg(format_number(double(whole / 3600), QStringLiteral("##")));
+  text += QCoreApplication::translate("pq::records", "%1分钟")
+              .arg(format_number(double(whole % 3600) / 60.0, QStringLiteral("##0.##")));
   return text;
 }
 
 QString estimate_question(double seconds) {
-  return QStringLiteral("通讯将耗时：约") + estimate_text(seconds) + QStringLiteral(",确定吗？");
+  return QCoreApplication::translate("pq::records", "通讯将耗时：约%1,确定吗？")
+      .arg(estimate_text(seconds));
 }
 
 QString elapsed_text(qint64 elapsed_ms) {
@@ -45,8 +48,8 @@ QString elapsed_text(qint64 elapsed_ms) {
 }
 
 QString summary_message(int record_count, const QString& elapsed) {
-  return QStringLiteral("召测数据：") + QString::number(record_count) + QStringLiteral(",耗时:") +
-         elapsed;
+  return QCoreApplication::translate("pq::records", "召测数据：%1,耗时:%2")
+      .arg(QString::number(record_count), elapsed);
 }
 
 }  // namespace pq::records

@@ -37,6 +37,7 @@ expected="$scratch/expected"
   echo usr/share/icons/hicolor/scalable/apps/pqdesk.svg
   for s in 16 22 24 32 48 64 128 256; do echo "usr/share/icons/hicolor/${s}x${s}/apps/pqdesk.png"; done
   for p in pqdesk pqlink pqsim pqdesk_select_port; do echo "usr/share/man/man1/$p.1.gz"; done
+  echo usr/share/man/zh_CN/man1/pqdesk.1.gz
   echo usr/share/bash-completion/completions/pqlink
   echo usr/share/doc/pqdesk/copyright
   echo usr/share/doc/pqdesk/changelog.gz
@@ -94,6 +95,20 @@ for p in pqdesk pqlink pqsim pqdesk_select_port; do
     [ -z "$warnings" ] || fail "$p.1: $warnings"
   fi
 done
+
+# pqdesk's pages: English by default, Chinese for a Chinese locale, both with --lang.
+for page in man/man1/pqdesk.1.gz man/zh_CN/man1/pqdesk.1.gz; do
+  text="$(gzip -dc "$root/usr/share/$page")"
+  grep -q '^\.TH PQDESK 1 .*pqdesk '"$version" <<<"$text" || fail "$page has no title line for $version"
+  grep -q 'lang' <<<"$text" || fail "$page does not name --lang"
+  if command -v man >/dev/null; then
+    warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 - <<<"$text" 2>&1 >/dev/null)"
+    [ -z "$warnings" ] || fail "$page: $warnings"
+  fi
+done
+cjk() { gzip -dc "$root/usr/share/$1" | LC_ALL=C.UTF-8 grep -cP '[\x{4e00}-\x{9fff}]' || true; }
+[ "$(cjk man/man1/pqdesk.1.gz)" -eq 0 ] || fail "the English pqdesk.1 holds Chinese"
+[ "$(cjk man/zh_CN/man1/pqdesk.1.gz)" -gt 20 ] || fail "the Chinese pqdesk.1 is not in Chinese"
 
 # Completion of pqlink's verbs and of a verb's options.
 complete_line() {
