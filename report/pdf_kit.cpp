@@ -1,5 +1,6 @@
 #include "report/pdf_kit.h"
 
+#include <QFontMetricsF>
 #include <QPen>
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,9 @@ namespace {
 // CJK font's digits inside Chinese runs come out as glyph variants that a
 // reader of the PDF cannot turn back into text.
 const QStringList kFamilies = {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")};
+
+// How far a line too long for its box may be set smaller.
+constexpr double kLeastTextScale = 0.6;
 
 }  // namespace
 
@@ -32,7 +36,15 @@ QFont Sheet::font(double points, bool bold) {
 
 void Sheet::text(double x, double y, double w, double h, const QString& s, double points, int flags,
                  bool bold, const QColor& color) {
-  p.setFont(font(points, bold));
+  QFont f = font(points, bold);
+  // A line longer than its box (English is longer than the Chinese the
+  // layout was drawn for) is set smaller rather than cut off.
+  if (!(flags & Qt::TextWordWrap) && !s.contains(u'\n')) {
+    const double advance = QFontMetricsF(f, p.device()).horizontalAdvance(s);
+    if (advance > px(w) && advance > 0)
+      f.setPointSizeF(points * std::max(px(w) / advance, kLeastTextScale));
+  }
+  p.setFont(f);
   p.setPen(color);
   p.drawText(rect(x, y, w, h), flags, s);
 }
