@@ -1,6 +1,5 @@
 #include "report/pdf_kit.h"
 
-#include <QFontMetricsF>
 #include <QPen>
 #include <algorithm>
 #include <cmath>
@@ -16,6 +15,7 @@ const QStringList kFamilies = {QStringLiteral("DejaVu Sans"), QStringLiteral("No
 
 // How far a line too long for its box may be set smaller.
 constexpr double kLeastTextScale = 0.6;
+constexpr double kPdfWidening = 1.03;
 
 }  // namespace
 
@@ -36,17 +36,18 @@ QFont Sheet::font(double points, bool bold) {
 
 void Sheet::text(double x, double y, double w, double h, const QString& s, double points, int flags,
                  bool bold, const QColor& color) {
-  QFont f = font(points, bold);
+  const QRectF box = rect(x, y, w, h);
+  p.setFont(font(points, bold));
   // A line longer than its box (English is longer than the Chinese the
   // layout was drawn for) is set smaller rather than cut off.
   if (!(flags & Qt::TextWordWrap) && !s.contains(u'\n')) {
-    const double advance = QFontMetricsF(f, p.device()).horizontalAdvance(s);
-    if (advance > px(w) && advance > 0)
-      f.setPointSizeF(points * std::max(px(w) / advance, kLeastTextScale));
+    // The PDF's glyphs run up to a few per cent wider than the hinted layout.
+    const double needed = p.boundingRect(box, flags, s).width() * kPdfWidening;
+    if (needed > box.width())
+      p.setFont(font(points * std::max(box.width() / needed, kLeastTextScale), bold));
   }
-  p.setFont(f);
   p.setPen(color);
-  p.drawText(rect(x, y, w, h), flags, s);
+  p.drawText(box, flags, s);
 }
 
 void Sheet::line(double x1, double y1, double x2, double y2, const QColor& color, double width_mm,

@@ -213,6 +213,10 @@ TEST_P(ReportEnglish, PdfMadeInTheProgramIsEnglish) {
   const quality::PollReport r = report::gather(source, input.options);
   const QString pdf = dir_.filePath(QStringLiteral("report.pdf"));
   ASSERT_TRUE(report::write_pdf_report(pdf, input, r, &error)) << error.toStdString();
+  // PQ_KEEP_REPORT=FOLDER keeps the PDFs for a look at their layout.
+  if (qEnvironmentVariableIsSet("PQ_KEEP_REPORT"))
+    QFile::copy(pdf, qEnvironmentVariable("PQ_KEEP_REPORT") + QStringLiteral("/report-en-") +
+                         standard + QStringLiteral(".pdf"));
   expect_english_pdf(pdf, standard);
 }
 

@@ -128,7 +128,7 @@
     </message>
     <message>
         <source>10分钟值由轮询值估算（各时段内轮询值的均方根，按UTC整10分钟对齐），并非IEC 61000-4-30 A级或S级的无间断聚合值；标记的时段不计入统计。</source>
-        <translation>10-minute values estimated from polls (RMS of each interval&apos;s polls, aligned to UTC), not the gapless aggregates of IEC 61000-4-30 class A or S; flagged intervals are not counted.</translation>
+        <translation>10-minute values estimated from polls (RMS, aligned to UTC), not IEC 61000-4-30 class A/S gapless aggregates; flagged intervals not counted.</translation>
     </message>
     <message>
         <source>电压暂降与暂升：需要半周波有效值，轮询无法得到</source>
@@ -387,7 +387,7 @@
     </message>
     <message>
         <source>电压低于标称值5%（中断）、低于90%（欠电压）、高于110%（过电压）或频率越限，且持续至少两次相继的轮询；轮询失败（线路中断）不算供电中断。</source>
-        <translation>Voltage below 5% of nominal (interruption), below 90% (under-voltage), above 110% (over-voltage) or frequency out of limits, for two successive polls or more; a failed poll (line interrupted) is no supply interruption.</translation>
+        <translation>Voltage under 5% of nominal (interruption), under 90% (under-voltage), over 110% (over-voltage) or frequency out of limits, for 2+ successive polls; a failed poll is no interruption.</translation>
     </message>
     <message>
         <source>无事件。</source>
@@ -535,7 +535,7 @@
     </message>
     <message>
         <source>结论：有指标超出所选标准的限值（见上表）</source>
-        <translation>Verdict: quantities over the limits of the chosen standard (see the table above)</translation>
+        <translation>Verdict: quantities over the limits of the chosen standard (see above)</translation>
     </message>
     <message>
         <source>电压趋势（各相电压，每列为该时段的最小～最大值与平均值）</source>
