@@ -72,7 +72,8 @@ std::vector<Standard> registry() {
 
   Standard gb_set;
   gb_set.id = QStringLiteral("gb");
-  // Made before any translator is installed: translated where shown.
+  // The registry is made once, maybe before the translator: shown through
+  // shown_caption() and shown_basis().
   gb_set.caption = QString::fromUtf8(
       QT_TRANSLATE_NOOP("pq::quality", "GB（GB/T 12325、GB/T 15945、GB/T 14549）"));
   gb_set.source = QStringLiteral("GB/T 12325-2008, GB/T 15945-2008, GB/T 14549-1993");

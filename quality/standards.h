@@ -85,7 +85,7 @@ const Standard& default_standard(Judgement j);
 const Standard* find_standard(Judgement j, const QString& id);
 
 // The caption and the report's basis in the program's language (the fields
-// hold the source text: the registry is made before any translator).
+// hold the Chinese source: the registry may be made before the translator).
 QString shown_caption(const Standard& s);
 QString shown_basis(const ReportSet& set);
 
