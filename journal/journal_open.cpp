@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,7 +46,7 @@ std::unique_ptr<Journal> Journal::open(const QString& path, QString* note, QStri
   std::unique_ptr<RunLocks> locks = RunLocks::open(path, true);
   if (!locks) {
     if (error)
-      *error = QStringLiteral("测量日志 %1 无法打开：%2")
+      *error = QCoreApplication::translate("pq::journal", "测量日志 %1 无法打开：%2")
                    .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
     return nullptr;
   }
@@ -97,14 +98,17 @@ std::unique_ptr<Journal> Journal::open(const QString& path, QString* note, QStri
     // Not damaged: a disk or folder that will not be written, a file that
     // will not open; nothing is moved for that.
     if (s.verdict == Verdict::Unopenable) {
-      if (error) *error = QStringLiteral("测量日志 %1 无法打开：%2").arg(path, s.detail);
+      if (error)
+        *error = QCoreApplication::translate("pq::journal", "测量日志 %1 无法打开：%2")
+                     .arg(path, s.detail);
       return nullptr;
     }
     // Another program still has it open: to that program the file works, and
     // moving it would leave it writing where nobody looks.
     if (!locks->take_alone()) {
       if (error)
-        *error = QStringLiteral("测量日志 %1 %2，且正被其他程序使用，本次不记录测量日志。")
+        *error = QCoreApplication::translate(
+                     "pq::journal", "测量日志 %1 %2，且正被其他程序使用，本次不记录测量日志。")
                      .arg(path, verdict_text(s.verdict, s.version));
       return nullptr;
     }
@@ -112,24 +116,30 @@ std::unique_ptr<Journal> Journal::open(const QString& path, QString* note, QStri
     const bool moved = set_aside(path, &aside);
     locks->share();
     if (!moved) {
-      if (error) *error = QStringLiteral("测量日志 %1 无法使用，也无法改名保存。").arg(path);
+      if (error)
+        *error =
+            QCoreApplication::translate("pq::journal", "测量日志 %1 无法使用，也无法改名保存。")
+                .arg(path);
       return nullptr;
     }
     if (note)
-      *note = QStringLiteral("测量日志 %1 %2，已改名为 %3 保存，并新建了日志。")
+      *note = QCoreApplication::translate("pq::journal",
+                                          "测量日志 %1 %2，已改名为 %3 保存，并新建了日志。")
                   .arg(path, verdict_text(s.verdict, s.version), aside);
   }
-  if (error) *error = QStringLiteral("测量日志 %1 无法新建。").arg(path);
+  if (error)
+    *error = QCoreApplication::translate("pq::journal", "测量日志 %1 无法新建。").arg(path);
   return nullptr;
 }
 
 std::unique_ptr<Journal> Journal::open_read(const QString& path, QString* error,
                                             const OpenOptions& options) {
   const auto refuse = [&](const QString& why) {
-    if (error) *error = QStringLiteral("测量日志 %1 %2").arg(path, why);
+    if (error) *error = QCoreApplication::translate("pq::journal", "测量日志 %1 %2").arg(path, why);
     return nullptr;
   };
-  if (!QFileInfo(path).isFile()) return refuse(QStringLiteral("不存在"));
+  if (!QFileInfo(path).isFile())
+    return refuse(QCoreApplication::translate("pq::journal", "不存在"));
   // Without a side file nobody has written the journal since it was made:
   // nothing in it is live.
   std::unique_ptr<RunLocks> locks = RunLocks::open(path, false);
@@ -139,7 +149,7 @@ std::unique_ptr<Journal> Journal::open_read(const QString& path, QString* error,
                       vfs.isEmpty() ? nullptr : vfs.constData()) != SQLITE_OK) {
     const QString why = db ? sqlite_text(db) : QString();
     sqlite3_close_v2(db);
-    return refuse(QStringLiteral("无法打开：%1").arg(why));
+    return refuse(QCoreApplication::translate("pq::journal", "无法打开：%1").arg(why));
   }
   sqlite3_busy_timeout(db, 5000);
   // One read transaction: a file being made by a writer is seen before or after.
@@ -148,8 +158,9 @@ std::unique_ptr<Journal> Journal::open_read(const QString& path, QString* error,
   const int version = static_cast<int>(query_int(db, "PRAGMA user_version", -1, &code));
   QString why;
   if (code != SQLITE_OK) {
-    why = damage(code) ? verdict_text(verdict_of(code), version)
-                       : QStringLiteral("无法读取：%1").arg(sqlite_text(db));
+    why = damage(code)
+              ? verdict_text(verdict_of(code), version)
+              : QCoreApplication::translate("pq::journal", "无法读取：%1").arg(sqlite_text(db));
   } else if (version > kSchemaVersion) {
     why = verdict_text(Verdict::Newer, version);
   } else if (version < 1 || foreign(db, version, &code)) {
@@ -176,7 +187,7 @@ QString Journal::check(bool quick) {
 
 bool check_file(const QString& path, QString* found) {
   if (!QFileInfo::exists(path)) {
-    *found = QStringLiteral("测量日志 %1 不存在").arg(path);
+    *found = QCoreApplication::translate("pq::journal", "测量日志 %1 不存在").arg(path);
     return false;
   }
   sqlite3* db = nullptr;
@@ -196,7 +207,9 @@ bool check_file(const QString& path, QString* found) {
   if (ok) {
     const qint64 version = query_int(db, "PRAGMA user_version", -1);
     if (version < 1 || version > kSchemaVersion || foreign(db, static_cast<int>(version))) {
-      lines = QStringList{QStringLiteral("不是本程序的测量日志（格式%1）").arg(version)};
+      lines =
+          QStringList{QCoreApplication::translate("pq::journal", "不是本程序的测量日志（格式%1）")
+                          .arg(version)};
       sqlite3_close_v2(db);
       *found = lines.join(QLatin1Char('\n'));
       return false;

@@ -1,5 +1,6 @@
 #include "journal/journal_schema.h"
 
+#include <QCoreApplication>
 #include <chrono>
 #include <iterator>
 #include <string>
@@ -155,11 +156,12 @@ Verdict verdict_of(int code) {
 QString verdict_text(Verdict v, int version) {
   switch (v) {
     case Verdict::NotADatabase:
-      return QStringLiteral("不是测量日志文件");
+      return QCoreApplication::translate("pq::journal", "不是测量日志文件");
     case Verdict::Damaged:
-      return QStringLiteral("文件已损坏");
+      return QCoreApplication::translate("pq::journal", "文件已损坏");
     case Verdict::Newer:
-      return QStringLiteral("由更新版本的程序写入（格式%1）").arg(version);
+      return QCoreApplication::translate("pq::journal", "由更新版本的程序写入（格式%1）")
+          .arg(version);
     default:
       return QString();
   }

@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <utility>
 
@@ -328,8 +329,9 @@ void Journal::written() {
 void Journal::failed(int code) {
   if (failing_) return;
   failing_ = true;
-  const QString why = (code & 0xff) == SQLITE_FULL ? QStringLiteral("磁盘已满")
-                                                   : QString::fromUtf8(sqlite3_errstr(code));
+  const QString why = (code & 0xff) == SQLITE_FULL
+                          ? QCoreApplication::translate("pq::journal", "磁盘已满")
+                          : QString::fromUtf8(sqlite3_errstr(code));
   if (on_writes_failing) on_writes_failing(why);
 }
 

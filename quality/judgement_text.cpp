@@ -1,5 +1,7 @@
 #include "quality/judgement_text.h"
 
+#include <QCoreApplication>
+
 namespace pq::quality {
 
 namespace {
@@ -9,7 +11,8 @@ QString order_name(int order) {
 }
 
 QString order_name_zh(int order) {
-  return order == 0 ? QStringLiteral("THD") : QStringLiteral("%1次").arg(order);
+  return order == 0 ? QStringLiteral("THD")
+                    : QCoreApplication::translate("pq::quality", "%1次").arg(order);
 }
 
 QString number(double v) { return QString::number(v, 'f', 2); }
@@ -58,12 +61,13 @@ QStringList judgement_table(const HarmonicLimits& limits, const HarmonicJudgemen
 }
 
 QString judgement_line(const HarmonicLimits& limits, const HarmonicJudgement& j) {
-  if (!j.worst) return QStringLiteral("%1：无可判定的值").arg(limits.title);
+  if (!j.worst)
+    return QCoreApplication::translate("pq::quality", "%1：无可判定的值").arg(limits.title);
   if (j.complies) {
-    return QStringLiteral("%1：合格，最接近限值的是 %2（余量 %3%）")
+    return QCoreApplication::translate("pq::quality", "%1：合格，最接近限值的是 %2（余量 %3%）")
         .arg(limits.title, order_name_zh(j.worst->order), number(j.worst->margin));
   }
-  return QStringLiteral("%1：不合格，超限最多的是 %2（超出 %3%）")
+  return QCoreApplication::translate("pq::quality", "%1：不合格，超限最多的是 %2（超出 %3%）")
       .arg(limits.title, order_name_zh(j.worst->order), number(-j.worst->margin));
 }
 

@@ -1,5 +1,6 @@
 #include "quality/poll_statistics.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -110,10 +111,13 @@ PollReport PollStatistics::report() const {
   r.gap_total_ms = gap_total_ms_;
   r.longest_gap_ms = longest_gap_ms_;
   r.out_of_order = out_of_order_;
-  r.voltage = finish(voltage_, voltage_limit_, QStringLiteral("电压偏差"), QStringLiteral("%"));
+  r.voltage = finish(voltage_, voltage_limit_,
+                     QCoreApplication::translate("pq::quality", "电压偏差"), QStringLiteral("%"));
   r.frequency =
-      finish(frequency_, frequency_limit_, QStringLiteral("频率偏差"), QStringLiteral("Hz"));
-  r.thd = finish(thd_, thd_limit_, QStringLiteral("电压总谐波畸变率"), QStringLiteral("%"));
+      finish(frequency_, frequency_limit_, QCoreApplication::translate("pq::quality", "频率偏差"),
+             QStringLiteral("Hz"));
+  r.thd = finish(thd_, thd_limit_, QCoreApplication::translate("pq::quality", "电压总谐波畸变率"),
+                 QStringLiteral("%"));
   r.complies = r.voltage.verdict != Verdict::kExceeds && r.frequency.verdict != Verdict::kExceeds &&
                r.thd.verdict != Verdict::kExceeds;
   r.voltage_trend = trend_.buckets();

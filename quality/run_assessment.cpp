@@ -1,5 +1,7 @@
 #include "quality/run_assessment.h"
 
+#include <QCoreApplication>
+
 #include "quality/set_limits.h"
 
 namespace pq::quality {
@@ -64,11 +66,11 @@ RunAssessment RunAssessor::finish() {
 
 QString flags_text_zh(unsigned flags) {
   QStringList words;
-  if (flags & kPartial) words << QStringLiteral("不完整时段");
-  if (flags & kFailedPoll) words << QStringLiteral("轮询失败");
-  if (flags & kGap) words << QStringLiteral("间断");
-  if (flags & kFewPolls) words << QStringLiteral("轮询不足");
-  return words.join(QStringLiteral("、"));
+  if (flags & kPartial) words << QCoreApplication::translate("pq::quality", "不完整时段");
+  if (flags & kFailedPoll) words << QCoreApplication::translate("pq::quality", "轮询失败");
+  if (flags & kGap) words << QCoreApplication::translate("pq::quality", "间断");
+  if (flags & kFewPolls) words << QCoreApplication::translate("pq::quality", "轮询不足");
+  return words.join(QCoreApplication::translate("pq::quality", "、"));
 }
 
 QString flags_letters(unsigned flags) {
@@ -81,20 +83,25 @@ QString flags_letters(unsigned flags) {
 }
 
 QString ten_minute_label() {
-  return QStringLiteral(
+  return QCoreApplication::translate(
+      "pq::quality",
       "10分钟值由轮询值估算（各时段内轮询值的均方根，按UTC整10分钟对齐），"
       "并非IEC 61000-4-30 A级或S级的无间断聚合值；标记的时段不计入统计。");
 }
 
 QStringList not_assessed_zh() {
-  return {QStringLiteral("电压暂降与暂升：需要半周波有效值，轮询无法得到"),
-          QStringLiteral("闪变：需要闪变仪的短时闪变值 Pst"),
-          QStringLiteral("三相不平衡：仪表只给出一相电压")};
+  return {
+      QCoreApplication::translate("pq::quality", "电压暂降与暂升：需要半周波有效值，轮询无法得到"),
+      QCoreApplication::translate("pq::quality", "闪变：需要闪变仪的短时闪变值 Pst"),
+      QCoreApplication::translate("pq::quality", "三相不平衡：仪表只给出一相电压")};
 }
 
 QString frequency_basis_zh(bool dense) {
-  return dense ? QStringLiteral("频率按10秒平均值判定（轮询间隔不超过2秒）")
-               : QStringLiteral("轮询间隔大于2秒，无法得到10秒平均值：频率以各次轮询值代替判定");
+  return dense
+             ? QCoreApplication::translate("pq::quality",
+                                           "频率按10秒平均值判定（轮询间隔不超过2秒）")
+             : QCoreApplication::translate(
+                   "pq::quality", "轮询间隔大于2秒，无法得到10秒平均值：频率以各次轮询值代替判定");
 }
 
 }  // namespace pq::quality

@@ -46,6 +46,8 @@ class RunAssessor {
 
 // The words of the assessment: the flags of an interval ("部分时段、轮询失败"),
 // one word each for a table ("P F G L"), and what the polls cannot assess.
+// The _zh texts are written in Chinese and shown in the program's language
+// (the letters stay for scripts).
 QString flags_text_zh(unsigned flags);
 QString flags_letters(unsigned flags);
 QString ten_minute_label();

@@ -1,5 +1,6 @@
 #include "quality/slow_events.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -8,13 +9,13 @@ namespace pq::quality {
 QString event_kind_zh(EventKind k) {
   switch (k) {
     case EventKind::kInterruption:
-      return QStringLiteral("供电中断");
+      return QCoreApplication::translate("pq::quality", "供电中断");
     case EventKind::kUnderVoltage:
-      return QStringLiteral("欠电压");
+      return QCoreApplication::translate("pq::quality", "欠电压");
     case EventKind::kOverVoltage:
-      return QStringLiteral("过电压");
+      return QCoreApplication::translate("pq::quality", "过电压");
     case EventKind::kFrequency:
-      return QStringLiteral("频率越限");
+      return QCoreApplication::translate("pq::quality", "频率越限");
   }
   return {};
 }

@@ -32,7 +32,8 @@ struct SlowEvent {
   std::int64_t duration_ms() const { return end_ms - start_ms; }
 };
 
-// "中断", "欠电压", "过电压", "频率越限"; "interruption" ... for pqlink.
+// "供电中断", "欠电压", "过电压", "频率越限" in the program's language (Chinese
+// is the source); "interruption" ... for pqlink's scripts, in any language.
 QString event_kind_zh(EventKind k);
 QString event_kind_word(EventKind k);
 

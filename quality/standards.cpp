@@ -1,5 +1,6 @@
 #include "quality/standards.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -71,11 +72,15 @@ std::vector<Standard> registry() {
 
   Standard gb_set;
   gb_set.id = QStringLiteral("gb");
-  gb_set.caption = QStringLiteral("GB（GB/T 12325、GB/T 15945、GB/T 14549）");
+  // The registry is made once, maybe before the translator: shown through
+  // shown_caption() and shown_basis().
+  gb_set.caption = QString::fromUtf8(
+      QT_TRANSLATE_NOOP("pq::quality", "GB（GB/T 12325、GB/T 15945、GB/T 14549）"));
   gb_set.source = QStringLiteral("GB/T 12325-2008, GB/T 15945-2008, GB/T 14549-1993");
   gb_set.serves = {J::kReportSet};
   gb_set.default_for = {J::kReportSet};
-  gb_set.report.basis = QStringLiteral("国家标准（GB/T 12325、GB/T 15945、GB/T 14549）");
+  gb_set.report.basis = QString::fromUtf8(
+      QT_TRANSLATE_NOOP("pq::quality", "国家标准（GB/T 12325、GB/T 15945、GB/T 14549）"));
   // A single-phase supply is judged by its phase voltage, a three-phase one
   // by its line voltage (its class).
   gb_set.report.voltage = [](double phase_v, Supply supply) {
@@ -157,12 +162,20 @@ const Standard* find_standard(Judgement j, const QString& id) {
   return nullptr;
 }
 
+QString shown_caption(const Standard& s) {
+  return QCoreApplication::translate("pq::quality", s.caption.toUtf8().constData());
+}
+
+QString shown_basis(const ReportSet& set) {
+  return QCoreApplication::translate("pq::quality", set.basis.toUtf8().constData());
+}
+
 std::vector<StandardItem> standard_items(Judgement j) {
   std::vector<StandardItem> items;
   for (const Standard* s : standards_for(j)) {
-    if (s->levels.empty()) items.push_back({s->id, s->caption});
+    if (s->levels.empty()) items.push_back({s->id, shown_caption(*s)});
     for (const LimitLevel& level : s->levels)
-      items.push_back({s->id + u':' + level.name, s->caption + u' ' + level.caption});
+      items.push_back({s->id + u':' + level.name, shown_caption(*s) + u' ' + level.caption});
   }
   return items;
 }

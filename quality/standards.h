@@ -84,6 +84,11 @@ const Standard& default_standard(Judgement j);
 // The standard of that id (any letter case) serving j; none for another id.
 const Standard* find_standard(Judgement j, const QString& id);
 
+// The caption and the report's basis in the program's language (the fields
+// hold the Chinese source: the registry may be made before the translator).
+QString shown_caption(const Standard& s);
+QString shown_basis(const ReportSet& set);
+
 // One choice a user has: the id as typed ("gb14549:10kV", "en50160", "gb")
 // and the caption its box shows ("GB/T 14549 10kV").
 struct StandardItem {

@@ -1,5 +1,6 @@
 #include "quality/weekly_assessment.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -12,10 +13,9 @@ namespace {
 
 QString limit_words(const DeviationLimit& band, const std::optional<DeviationLimit>& always,
                     int decimals) {
-  QString text = limit_text(band, decimals);
-  if (always)
-    text += QStringLiteral("；") + limit_text(*always, decimals) + QStringLiteral("（全部）");
-  return text;
+  if (!always) return limit_text(band, decimals);
+  return QCoreApplication::translate("pq::quality", "%1；%2（全部）")
+      .arg(limit_text(band, decimals), limit_text(*always, decimals));
 }
 
 DeviationLimit with_share(DeviationLimit l, double share) {
@@ -32,7 +32,7 @@ std::vector<AssessedQuantity> assessed_quantities(const PollStatisticsOptions& o
   if (limits.voltage && limits.voltage->low && limits.voltage->high) {
     AssessedQuantity q;
     q.source = AssessedQuantity::Source::kVoltage;
-    q.name = QStringLiteral("电压偏差");
+    q.name = QCoreApplication::translate("pq::quality", "电压偏差");
     q.unit = QStringLiteral("%");
     q.band = *limits.voltage;
     q.reference = o.nominal_v;
@@ -45,7 +45,7 @@ std::vector<AssessedQuantity> assessed_quantities(const PollStatisticsOptions& o
   {
     AssessedQuantity q;
     q.source = AssessedQuantity::Source::kFrequency;
-    q.name = QStringLiteral("频率偏差");
+    q.name = QCoreApplication::translate("pq::quality", "频率偏差");
     q.unit = QStringLiteral("Hz");
     q.reference = o.nominal_hz;
     if (set.frequency_10s) {
@@ -63,7 +63,7 @@ std::vector<AssessedQuantity> assessed_quantities(const PollStatisticsOptions& o
   if (limits.thd) {
     AssessedQuantity q;
     q.source = AssessedQuantity::Source::kThd;
-    q.name = QStringLiteral("电压总谐波畸变率");
+    q.name = QCoreApplication::translate("pq::quality", "电压总谐波畸变率");
     q.unit = QStringLiteral("%");
     q.band = *limits.thd;
     q.limit = limit_words(q.band, q.always, 1);
@@ -77,7 +77,7 @@ std::vector<AssessedQuantity> assessed_quantities(const PollStatisticsOptions& o
     AssessedQuantity q;
     q.source = AssessedQuantity::Source::kHarmonic;
     q.order = order;
-    q.name = QStringLiteral("%1次谐波电压含有率").arg(order);
+    q.name = QCoreApplication::translate("pq::quality", "%1次谐波电压含有率").arg(order);
     q.unit = QStringLiteral("%");
     q.band = with_share(DeviationLimit{h.title, h.source, QStringLiteral("%"), std::nullopt, *limit,
                                        std::nullopt, 1.0},

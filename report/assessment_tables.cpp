@@ -1,9 +1,11 @@
 #include "report/assessment_tables.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <cmath>
 
 #include "quality/statistics_text.h"
+#include "report/report_time.h"
 
 namespace pq::report {
 
@@ -31,25 +33,33 @@ QString local_time_text(std::int64_t ms, int utc_offset_s) {
 QString duration_words(std::int64_t ms) {
   const std::int64_t s = ms / 1000;
   QString t;
-  if (s >= 86400) t += QStringLiteral("%1天").arg(s / 86400);
-  if (s >= 3600) t += QStringLiteral("%1时").arg(s / 3600 % 24);
-  if (s >= 60) t += QStringLiteral("%1分").arg(s / 60 % 60);
-  return t + QStringLiteral("%1秒").arg(s % 60);
+  if (s >= 86400)
+    add_span_part(t, QCoreApplication::translate("pq::report", "%1天").arg(s / 86400));
+  if (s >= 3600)
+    add_span_part(t, QCoreApplication::translate("pq::report", "%1时").arg(s / 3600 % 24));
+  if (s >= 60) add_span_part(t, QCoreApplication::translate("pq::report", "%1分").arg(s / 60 % 60));
+  add_span_part(t, QCoreApplication::translate("pq::report", "%1秒").arg(s % 60));
+  return t;
 }
 
 QStringList interval_headings() {
-  QStringList h = {
-      QStringLiteral("开始"),     QStringLiteral("轮询数"),  QStringLiteral("失败数"),
-      QStringLiteral("覆盖率"),   QStringLiteral("标记"),    QStringLiteral("电压(V)"),
-      QStringLiteral("频率(Hz)"), QStringLiteral("THDu(%)"), QStringLiteral("谐波采集数")};
+  QStringList h = {QCoreApplication::translate("pq::report", "开始"),
+                   QCoreApplication::translate("pq::report", "轮询数"),
+                   QCoreApplication::translate("pq::report", "失败数"),
+                   QCoreApplication::translate("pq::report", "覆盖率"),
+                   QCoreApplication::translate("pq::report", "标记"),
+                   QCoreApplication::translate("pq::report", "电压(V)"),
+                   QCoreApplication::translate("pq::report", "频率(Hz)"),
+                   QStringLiteral("THDu(%)"),
+                   QCoreApplication::translate("pq::report", "谐波采集数")};
   for (int order = 2; order <= kLastExportedOrder; ++order)
-    h << QStringLiteral("%1次(%)").arg(order);
+    h << QCoreApplication::translate("pq::report", "%1次(%)").arg(order);
   return h;
 }
 
 Workbook intervals_workbook(const quality::RunAssessment& a, int utc_offset_s) {
   Workbook book;
-  book.set_sheet_name(1, QStringLiteral("10分钟值"));
+  book.set_sheet_name(1, QCoreApplication::translate("pq::report", "10分钟值"));
   const QStringList headings = interval_headings();
   for (int c = 0; c < headings.size(); ++c) book.set_text(1, 1, c + 1, headings[c]);
   int row = 2;
@@ -73,9 +83,13 @@ Workbook intervals_workbook(const quality::RunAssessment& a, int utc_offset_s) {
 }
 
 QStringList event_headings() {
-  return {QStringLiteral("类型"), QStringLiteral("开始"), QStringLiteral("结束"),
-          QStringLiteral("持续"), QStringLiteral("极值"), QStringLiteral("轮询数"),
-          QStringLiteral("说明")};
+  return {QCoreApplication::translate("pq::report", "类型"),
+          QCoreApplication::translate("pq::report", "开始"),
+          QCoreApplication::translate("pq::report", "结束"),
+          QCoreApplication::translate("pq::report", "持续"),
+          QCoreApplication::translate("pq::report", "极值"),
+          QCoreApplication::translate("pq::report", "轮询数"),
+          QCoreApplication::translate("pq::report", "说明")};
 }
 
 std::vector<QStringList> event_rows(const quality::RunAssessment& a, int utc_offset_s) {
@@ -87,14 +101,15 @@ std::vector<QStringList> event_rows(const quality::RunAssessment& a, int utc_off
          local_time_text(e.end_ms, utc_offset_s), duration_words(e.duration_ms()),
          num(e.extreme, hz ? 3 : 2) + (hz ? QStringLiteral(" Hz") : QStringLiteral(" V")),
          QString::number(e.polls),
-         e.cut_short ? QStringLiteral("结束于轮询失败或记录结束") : QString()});
+         e.cut_short ? QCoreApplication::translate("pq::report", "结束于轮询失败或记录结束")
+                     : QString()});
   }
   return rows;
 }
 
 Workbook events_workbook(const quality::RunAssessment& a, int utc_offset_s) {
   Workbook book;
-  book.set_sheet_name(1, QStringLiteral("事件"));
+  book.set_sheet_name(1, QCoreApplication::translate("pq::report", "事件"));
   const QStringList headings = event_headings();
   for (int c = 0; c < headings.size(); ++c) book.set_text(1, 1, c + 1, headings[c]);
   int row = 2;
@@ -111,16 +126,22 @@ Workbook events_workbook(const quality::RunAssessment& a, int utc_offset_s) {
 }
 
 QStringList verdict_headings() {
-  return {QStringLiteral("时段"),  QStringLiteral("指标"), QStringLiteral("限值"),
-          QStringLiteral("N"),     QStringLiteral("N1"),   QStringLiteral("N2"),
-          QStringLiteral("95%值"), QStringLiteral("结论")};
+  return {QCoreApplication::translate("pq::report", "时段"),
+          QCoreApplication::translate("pq::report", "指标"),
+          QCoreApplication::translate("pq::report", "限值"),
+          QStringLiteral("N"),
+          QStringLiteral("N1"),
+          QStringLiteral("N2"),
+          QCoreApplication::translate("pq::report", "95%值"),
+          QCoreApplication::translate("pq::report", "结论")};
 }
 
 QString period_text(const quality::PeriodVerdict& p, int utc_offset_s) {
-  if (p.whole_run) return QStringLiteral("全程");
+  if (p.whole_run) return QCoreApplication::translate("pq::report", "全程");
   // A week: its first and last day.
-  return QStringLiteral("%1～%2").arg(local_time_text(p.start_ms, utc_offset_s).mid(5, 5),
-                                      local_time_text(p.end_ms - 1, utc_offset_s).mid(5, 5));
+  return QCoreApplication::translate("pq::report", "%1～%2")
+      .arg(local_time_text(p.start_ms, utc_offset_s).mid(5, 5),
+           local_time_text(p.end_ms - 1, utc_offset_s).mid(5, 5));
 }
 
 std::vector<QStringList> verdict_rows(const quality::SetVerdict& s, int utc_offset_s) {

@@ -2,6 +2,7 @@
 // the chosen set (and the whole run under the others), the 10-minute trend
 // with its flagged intervals; the harmonic orders, the slow events and what
 // the polls cannot assess.
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QPainterPath>
 #include <algorithm>
@@ -64,9 +65,11 @@ QString harmonics_summary(const quality::SetVerdict& set, const quality::PeriodV
     ++judged;
     if (v.verdict == quality::Verdict::kExceeds) ++over;
   }
-  if (judged == 0) return QStringLiteral("无谐波采集");
-  return over == 0 ? QStringLiteral("%1 个次数均合格").arg(judged)
-                   : QStringLiteral("%1 个次数中 %2 个不合格").arg(judged).arg(over);
+  if (judged == 0) return QCoreApplication::translate("pq::report", "无谐波采集");
+  return over == 0 ? QCoreApplication::translate("pq::report", "%1 个次数均合格").arg(judged)
+                   : QCoreApplication::translate("pq::report", "%1 个次数中 %2 个不合格")
+                         .arg(judged)
+                         .arg(over);
 }
 
 void flagged_trend(Sheet& s, const ReportInput& in, const RunAssessment& a, double y, double h) {
@@ -79,7 +82,8 @@ void flagged_trend(Sheet& s, const ReportInput& in, const RunAssessment& a, doub
   const double pad = (hi - lo) * 0.05;
   const Plot plot =
       draw_frame(s, kLeft, y, kRight - kLeft, h,
-                 QStringLiteral("10分钟电压值（均方根；灰色竖条为标记的时段，不计入统计）"),
+                 QCoreApplication::translate(
+                     "pq::report", "10分钟电压值（均方根；灰色竖条为标记的时段，不计入统计）"),
                  QStringLiteral("V"), nice_axis(lo - pad, hi + pad));
   if (a.intervals.empty()) return;
   const double t0 = static_cast<double>(a.intervals.front().start_ms);
@@ -129,21 +133,25 @@ void flagged_trend(Sheet& s, const ReportInput& in, const RunAssessment& a, doub
 void assessment_page(Sheet& s, const ReportInput& in, const RunAssessment& a) {
   const int off = offset_of(in);
   double y = kTop;
-  s.text(kLeft, y, kRight - kLeft, 9, QStringLiteral("按周评估（10分钟值）"), 15,
+  s.text(kLeft, y, kRight - kLeft, 9,
+         QCoreApplication::translate("pq::report", "按周评估（10分钟值）"), 15,
          Qt::AlignLeft | Qt::AlignVCenter, true, kAccent);
   y += 11;
   std::int64_t flagged = 0;
   for (const auto& v : a.intervals) flagged += v.flagged() ? 1 : 0;
   const QStringList notes = {
       quality::ten_minute_label(),
-      QStringLiteral(
+      QCoreApplication::translate(
+          "pq::report",
           "10分钟值 %1 个，其中标记 %2 个（不完整时段、轮询失败、间断或轮询不足）；轮询间隔约 %3")
           .arg(a.intervals.size())
           .arg(flagged)
           .arg(span_text(a.poll_interval_ms)),
       quality::frequency_basis_zh(a.dense_frequency),
-      QStringLiteral("N：未标记的值个数；N1：超出限值带的个数；N2：超出全部值须满足之限值带的个数；"
-                     "合格：N1/N 不超过允许比例且 N2 为 0"),
+      QCoreApplication::translate(
+          "pq::report",
+          "N：未标记的值个数；N1：超出限值带的个数；N2：超出全部值须满足之限值带的个数；"
+          "合格：N1/N 不超过允许比例且 N2 为 0"),
   };
   s.fill(kLeft, y, kRight - kLeft, 5.0 * notes.size() + 2, QColor(255, 248, 225));
   for (const QString& n : notes) {
@@ -152,15 +160,20 @@ void assessment_page(Sheet& s, const ReportInput& in, const RunAssessment& a) {
     y += 5;
   }
   y += 5;
-  const std::vector<Column> columns = {{QStringLiteral("时段"), 22},  {QStringLiteral("指标"), 29},
-                                       {QStringLiteral("限值"), 61},  {QStringLiteral("N"), 12},
-                                       {QStringLiteral("N1"), 10},    {QStringLiteral("N2"), 10},
-                                       {QStringLiteral("95%值"), 17}, {QStringLiteral("结论"), 13}};
+  const std::vector<Column> columns = {{QCoreApplication::translate("pq::report", "时段"), 22},
+                                       {QCoreApplication::translate("pq::report", "指标"), 29},
+                                       {QCoreApplication::translate("pq::report", "限值"), 61},
+                                       {QStringLiteral("N"), 12},
+                                       {QStringLiteral("N1"), 10},
+                                       {QStringLiteral("N2"), 10},
+                                       {QCoreApplication::translate("pq::report", "95%值"), 17},
+                                       {QCoreApplication::translate("pq::report", "结论"), 13}};
   for (std::size_t k = 0; k < a.sets.size(); ++k) {
     const quality::SetVerdict& set = a.sets[k];
     s.text(kLeft, y, kRight - kLeft, 6,
-           (k == 0 ? QStringLiteral("依据 ") : QStringLiteral("对照 ")) + set.set->report.basis +
-               (k == 0 ? QString() : QStringLiteral("（全程）")),
+           (k == 0 ? QCoreApplication::translate("pq::report", "依据 %1")
+                   : QCoreApplication::translate("pq::report", "对照 %1（全程）"))
+               .arg(quality::shown_basis(set.set->report)),
            9.5, Qt::AlignLeft | Qt::AlignVCenter, true, kAccent);
     y += 6.5;
     y = table_head(s, columns, y, 5.5);
@@ -180,9 +193,12 @@ void assessment_page(Sheet& s, const ReportInput& in, const RunAssessment& a) {
                       y, 5.2, index % 2 == 1, v.verdict);
       }
       y = table_row(s, columns,
-                    {QString(), QStringLiteral("谐波（逐次）"), harmonics_summary(set, p),
-                     QStringLiteral("标记 %1").arg(p.flagged), QString(), QString(), QString(),
-                     p.complies() ? QStringLiteral("合格") : QStringLiteral("不合格")},
+                    {QString(), QCoreApplication::translate("pq::report", "谐波（逐次）"),
+                     harmonics_summary(set, p),
+                     QCoreApplication::translate("pq::report", "标记 %1").arg(p.flagged), QString(),
+                     QString(), QString(),
+                     p.complies() ? QCoreApplication::translate("pq::report", "合格")
+                                  : QCoreApplication::translate("pq::report", "不合格")},
                     y, 5.2, index % 2 == 1,
                     p.complies() ? quality::Verdict::kComplies : quality::Verdict::kExceeds);
       ++index;
@@ -198,8 +214,8 @@ void events_page(Sheet& s, const ReportInput& in, const RunAssessment& a) {
   const quality::SetVerdict& set = a.sets.front();
   const quality::PeriodVerdict& run = set.periods.back();
   s.text(kLeft, y, kRight - kLeft, 7,
-         QStringLiteral("各次谐波电压含有率（全程10分钟值，") + set.set->report.basis +
-             QStringLiteral("）"),
+         QCoreApplication::translate("pq::report", "各次谐波电压含有率（全程10分钟值，%1）")
+             .arg(quality::shown_basis(set.set->report)),
          10.5, Qt::AlignLeft | Qt::AlignVCenter, true, kAccent);
   y += 8;
   std::vector<const quality::QuantityVerdict*> orders;
@@ -207,21 +223,27 @@ void events_page(Sheet& s, const ReportInput& in, const RunAssessment& a) {
     if (!main_quantity(set.quantities[v.quantity])) orders.push_back(&v);
   if (a.acquisitions == 0 || orders.empty()) {
     s.text(kLeft, y, kRight - kLeft, 6,
-           QStringLiteral("本次巡检没有读取谐波表（巡检的“谐波间隔”选项），各次谐波不作判定。"),
+           QCoreApplication::translate(
+               "pq::report", "本次巡检没有读取谐波表（巡检的“谐波间隔”选项），各次谐波不作判定。"),
            8.5, Qt::AlignLeft | Qt::AlignVCenter, false, kMuted);
     y += 9;
   } else {
     // Two halves side by side: order, limit, N, N1, 95 %, verdict.
     const double half = (kRight - kLeft) / 2;
     const double widths[] = {10, 28, 11, 9, 13, 14};
-    const char* titles[] = {"次数", "限值", "N", "N1", "95%值", "结论"};
+    const char* titles[] = {QT_TRANSLATE_NOOP("pq::report", "次数"),
+                            QT_TRANSLATE_NOOP("pq::report", "限值"),
+                            "N",
+                            "N1",
+                            QT_TRANSLATE_NOOP("pq::report", "95%值"),
+                            QT_TRANSLATE_NOOP("pq::report", "结论")};
     const std::size_t per_column = (orders.size() + 1) / 2;
     for (int side = 0; side < 2; ++side) {
       double x = kLeft + side * half;
       s.fill(x, y, half - 2, 5, kAccent);
       for (int c = 0; c < 6; ++c) {
-        s.text(x + 0.5, y, widths[c] - 1, 5, QString::fromUtf8(titles[c]), 7, Qt::AlignCenter, true,
-               Qt::white);
+        s.text(x + 0.5, y, widths[c] - 1, 5, QCoreApplication::translate("pq::report", titles[c]),
+               7, Qt::AlignCenter, true, Qt::white);
         x += widths[c];
       }
     }
@@ -245,22 +267,27 @@ void events_page(Sheet& s, const ReportInput& in, const RunAssessment& a) {
     }
     y += 5 + static_cast<double>(per_column) * 4.6 + 6;
   }
-  s.text(kLeft, y, kRight - kLeft, 7, QStringLiteral("慢速事件（轮询值）"), 10.5,
+  s.text(kLeft, y, kRight - kLeft, 7,
+         QCoreApplication::translate("pq::report", "慢速事件（轮询值）"), 10.5,
          Qt::AlignLeft | Qt::AlignVCenter, true, kAccent);
   y += 7;
-  s.text(
-      kLeft, y, kRight - kLeft, 5,
-      QStringLiteral("电压低于标称值5%（中断）、低于90%（欠电压）、高于110%（过电压）或频率越限，"
-                     "且持续至少两次相继的轮询；轮询失败（线路中断）不算供电中断。"),
-      7, Qt::AlignLeft | Qt::AlignVCenter, false, kMuted);
+  s.text(kLeft, y, kRight - kLeft, 5,
+         QCoreApplication::translate(
+             "pq::report",
+             "电压低于标称值5%（中断）、低于90%（欠电压）、高于110%（过电压）或频率越限，"
+             "且持续至少两次相继的轮询；轮询失败（线路中断）不算供电中断。"),
+         7, Qt::AlignLeft | Qt::AlignVCenter, false, kMuted);
   y += 6;
-  const std::vector<Column> columns = {{QStringLiteral("类型"), 20}, {QStringLiteral("开始"), 34},
-                                       {QStringLiteral("结束"), 34}, {QStringLiteral("持续"), 24},
-                                       {QStringLiteral("极值"), 20}, {QStringLiteral("轮询数"), 14},
-                                       {QStringLiteral("说明"), 28}};
+  const std::vector<Column> columns = {{QCoreApplication::translate("pq::report", "类型"), 20},
+                                       {QCoreApplication::translate("pq::report", "开始"), 34},
+                                       {QCoreApplication::translate("pq::report", "结束"), 34},
+                                       {QCoreApplication::translate("pq::report", "持续"), 24},
+                                       {QCoreApplication::translate("pq::report", "极值"), 20},
+                                       {QCoreApplication::translate("pq::report", "轮询数"), 14},
+                                       {QCoreApplication::translate("pq::report", "说明"), 28}};
   const std::vector<QStringList> rows = event_rows(a, off);
   if (rows.empty()) {
-    s.text(kLeft, y, kRight - kLeft, 6, QStringLiteral("无事件。"), 8.5,
+    s.text(kLeft, y, kRight - kLeft, 6, QCoreApplication::translate("pq::report", "无事件。"), 8.5,
            Qt::AlignLeft | Qt::AlignVCenter, false, kMuted);
     y += 8;
   } else {
@@ -273,12 +300,13 @@ void events_page(Sheet& s, const ReportInput& in, const RunAssessment& a) {
     }
     if (shown < rows.size())
       s.text(kLeft, y, kRight - kLeft, 5,
-             QStringLiteral("另有 %1 个事件未列出，见事件导出。").arg(rows.size() - shown), 7,
-             Qt::AlignLeft | Qt::AlignVCenter, false, kMuted);
+             QCoreApplication::translate("pq::report", "另有 %1 个事件未列出，见事件导出。")
+                 .arg(rows.size() - shown),
+             7, Qt::AlignLeft | Qt::AlignVCenter, false, kMuted);
     y += 7;
   }
-  s.text(kLeft, y, kRight - kLeft, 6, QStringLiteral("未能评估的指标"), 9.5,
-         Qt::AlignLeft | Qt::AlignVCenter, true, kAccent);
+  s.text(kLeft, y, kRight - kLeft, 6, QCoreApplication::translate("pq::report", "未能评估的指标"),
+         9.5, Qt::AlignLeft | Qt::AlignVCenter, true, kAccent);
   y += 6;
   for (const QString& line : quality::not_assessed_zh()) {
     s.text(kLeft + 2, y, kRight - kLeft - 2, 5, QStringLiteral("· ") + line, 7.5,

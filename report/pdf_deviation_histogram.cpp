@@ -1,4 +1,5 @@
 // The distribution of the voltage deviation, bins beyond the limit marked.
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -27,7 +28,8 @@ void deviation_histogram(Sheet& s, const PollReport& r, double y, double h) {
   for (auto c : counts) most = std::max(most, c);
   const double total = std::max<double>(1.0, static_cast<double>(r.voltage_deviation.count()));
   const Plot plot = draw_frame(
-      s, kLeft, y, kRight - kLeft, h, QStringLiteral("电压偏差分布（每格 0.5%，纵轴为值的占比）"),
+      s, kLeft, y, kRight - kLeft, h,
+      QCoreApplication::translate("pq::report", "电压偏差分布（每格 0.5%，纵轴为值的占比）"),
       QStringLiteral("%"), nice_axis(0, static_cast<double>(most) / total * 100));
   const auto to_x = [&](double v) { return plot.x + (v - lo) / (hi - lo) * plot.w; };
   for (int i = 0; i < bins; ++i) {

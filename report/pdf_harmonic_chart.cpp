@@ -1,5 +1,6 @@
 // The acquisition's voltage harmonics against the set's limits, with the
 // verdict line.
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -21,11 +22,11 @@ void harmonic_chart(Sheet& s, const ReportInput& in, const PollReport& r, double
     if (std::isfinite(snap.voltage[k])) top = std::max(top, snap.voltage[k]);
   for (int order = 2; order <= quality::kHighestOrder; ++order)
     if (const auto l = limits.limit(order)) top = std::max(top, *l);
-  const Plot plot =
-      draw_frame(s, kLeft, y, kRight - kLeft, h,
-                 QStringLiteral("电压谐波 2～50次（%1 召测，红线为 %2 限值）")
-                     .arg(snap.time.toString(QStringLiteral("yyyy-MM-dd HH:mm")), limits.title),
-                 QStringLiteral("%"), nice_axis(0, top * 1.1));
+  const Plot plot = draw_frame(
+      s, kLeft, y, kRight - kLeft, h,
+      QCoreApplication::translate("pq::report", "电压谐波 2～50次（%1 召测，红线为 %2 限值）")
+          .arg(snap.time.toString(QStringLiteral("yyyy-MM-dd HH:mm")), limits.title),
+      QStringLiteral("%"), nice_axis(0, top * 1.1));
   const double slot = plot.w / 49.0;
   for (const quality::JudgedValue& v : j.orders) {
     const double x = plot.x + (v.order - 2) * slot;

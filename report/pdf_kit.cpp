@@ -13,6 +13,10 @@ namespace {
 // reader of the PDF cannot turn back into text.
 const QStringList kFamilies = {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")};
 
+// How far a line too long for its box may be set smaller.
+constexpr double kLeastTextScale = 0.6;
+constexpr double kPdfWidening = 1.03;
+
 }  // namespace
 
 QString number(double v, int decimals) { return QString::number(v, 'f', decimals); }
@@ -32,9 +36,18 @@ QFont Sheet::font(double points, bool bold) {
 
 void Sheet::text(double x, double y, double w, double h, const QString& s, double points, int flags,
                  bool bold, const QColor& color) {
+  const QRectF box = rect(x, y, w, h);
   p.setFont(font(points, bold));
+  // A line longer than its box (English is longer than the Chinese the
+  // layout was drawn for) is set smaller rather than cut off.
+  if (!(flags & Qt::TextWordWrap) && !s.contains(u'\n')) {
+    // The PDF's glyphs run up to a few per cent wider than the hinted layout.
+    const double needed = p.boundingRect(box, flags, s).width() * kPdfWidening;
+    if (needed > box.width())
+      p.setFont(font(points * std::max(box.width() / needed, kLeastTextScale), bold));
+  }
   p.setPen(color);
-  p.drawText(rect(x, y, w, h), flags, s);
+  p.drawText(box, flags, s);
 }
 
 void Sheet::line(double x1, double y1, double x2, double y2, const QColor& color, double width_mm,

@@ -1,5 +1,6 @@
 #include "report/pdf_report.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
@@ -20,7 +21,8 @@ bool write_pdf_report(const QString& path, const ReportInput& input, const quali
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     writer.setResolution(pdf::kDpi);
-    writer.setTitle(QStringLiteral("电能质量统计报告 %1").arg(input.title.instrument));
+    writer.setTitle(QCoreApplication::translate("pq::report", "电能质量统计报告 %1")
+                        .arg(input.title.instrument));
     writer.setCreator(pdf::program_text(input.title.program_version));
     QPainter painter;
     if (!painter.begin(&writer)) {
@@ -44,7 +46,7 @@ bool write_pdf_report(const QString& path, const ReportInput& input, const quali
       pdf::harmonic_chart(s, input, r, y, 100);
     } else {
       s.text(pdf::kLeft, y, pdf::kRight - pdf::kLeft, 8,
-             QStringLiteral("本时段内没有谐波召测，无谐波图。"), 9,
+             QCoreApplication::translate("pq::report", "本时段内没有谐波召测，无谐波图。"), 9,
              Qt::AlignLeft | Qt::AlignVCenter, false, pdf::kMuted);
     }
     pdf::footer(s, input, 2, pages);

@@ -1,4 +1,6 @@
 // The statistics and their verdicts, one row per quantity, and the conclusion.
+#include <QCoreApplication>
+
 #include "report/pdf_sections.h"
 
 namespace pq::report::pdf {
@@ -7,22 +9,29 @@ using quality::PollReport;
 using quality::QuantityStatistics;
 
 double verdict_table(Sheet& s, const PollReport& r, double y) {
-  s.text(kLeft, y, 100, 6, QStringLiteral("统计与判定"), 10.5, Qt::AlignLeft | Qt::AlignVCenter,
-         true, kAccent);
+  s.text(kLeft, y, 100, 6, QCoreApplication::translate("pq::report", "统计与判定"), 10.5,
+         Qt::AlignLeft | Qt::AlignVCenter, true, kAccent);
   y += 7;
   struct Column {
     const char* title;
     double width;
   };
   // The limit's column holds "±10%（95%的值）" whole.
-  const Column columns[] = {{"指标", 36}, {"限值", 37},  {"值个数", 13}, {"最小", 14}, {"最大", 14},
-                            {"平均", 14}, {"95%值", 14}, {"限值内", 16}, {"结论", 16}};
+  const Column columns[] = {{QT_TRANSLATE_NOOP("pq::report", "指标"), 36},
+                            {QT_TRANSLATE_NOOP("pq::report", "限值"), 37},
+                            {QT_TRANSLATE_NOOP("pq::report", "值个数"), 13},
+                            {QT_TRANSLATE_NOOP("pq::report", "最小"), 14},
+                            {QT_TRANSLATE_NOOP("pq::report", "最大"), 14},
+                            {QT_TRANSLATE_NOOP("pq::report", "平均"), 14},
+                            {QT_TRANSLATE_NOOP("pq::report", "95%值"), 14},
+                            {QT_TRANSLATE_NOOP("pq::report", "限值内"), 16},
+                            {QT_TRANSLATE_NOOP("pq::report", "结论"), 16}};
   const double row_h = 7;
   s.fill(kLeft, y, kRight - kLeft, row_h, kAccent);
   double x = kLeft;
   for (const Column& c : columns) {
-    s.text(x + 1.5, y, c.width - 3, row_h, QString::fromUtf8(c.title), 8.5, Qt::AlignCenter, true,
-           Qt::white);
+    s.text(x + 1.5, y, c.width - 3, row_h, QCoreApplication::translate("pq::report", c.title), 8.5,
+           Qt::AlignCenter, true, Qt::white);
     x += c.width;
   }
   y += row_h;
@@ -32,7 +41,7 @@ double verdict_table(Sheet& s, const PollReport& r, double y) {
     const int d = q->unit == QLatin1String("Hz") ? 3 : 2;
     const bool values = q->count > 0;
     const QString cells[] = {
-        QStringLiteral("%1（%2）").arg(q->name, q->unit),
+        QCoreApplication::translate("pq::report", "%1（%2）").arg(q->name, q->unit),
         q->limit_text,
         QString::number(q->count),
         values ? number(q->min, d) : QStringLiteral("—"),
@@ -57,11 +66,14 @@ double verdict_table(Sheet& s, const PollReport& r, double y) {
       x += columns[c].width;
     }
     // Under each row: where its limit comes from, and what is missing.
-    QString note = q->limit_source.isEmpty() ? QStringLiteral("所选标准中无此项限值")
-                                             : QStringLiteral("依据 ") + q->limit_source;
+    QString note = q->limit_source.isEmpty()
+                       ? QCoreApplication::translate("pq::report", "所选标准中无此项限值")
+                       : QCoreApplication::translate("pq::report", "依据 %1").arg(q->limit_source);
     if (q->share_required < 1.0)
-      note += QStringLiteral("，要求 %1% 的值在限值内").arg(number(q->share_required * 100, 0));
-    if (q->missing > 0) note += QStringLiteral("；%1 个值未读到").arg(q->missing);
+      note += QCoreApplication::translate("pq::report", "，要求 %1% 的值在限值内")
+                  .arg(number(q->share_required * 100, 0));
+    if (q->missing > 0)
+      note += QCoreApplication::translate("pq::report", "；%1 个值未读到").arg(q->missing);
     s.text(kLeft + 1.5, y + row_h * 0.85, kRight - kLeft - 3, row_h * 0.7, note, 6.5,
            Qt::AlignLeft | Qt::AlignVCenter, false, kMuted);
     y += row_h * 1.6;
@@ -69,9 +81,11 @@ double verdict_table(Sheet& s, const PollReport& r, double y) {
   s.line(kLeft, y, kRight, y, kRule, 0.3);
   y += 3;
   const bool any = r.voltage.count + r.frequency.count + r.thd.count > 0;
-  const QString overall = !any ? QStringLiteral("结论：无数据，不作判定")
-                          : r.complies ? QStringLiteral("结论：所统计的轮询值均满足所选标准的限值")
-                                       : QStringLiteral("结论：有指标超出所选标准的限值（见上表）");
+  const QString overall =
+      !any ? QCoreApplication::translate("pq::report", "结论：无数据，不作判定")
+      : r.complies
+          ? QCoreApplication::translate("pq::report", "结论：所统计的轮询值均满足所选标准的限值")
+          : QCoreApplication::translate("pq::report", "结论：有指标超出所选标准的限值（见上表）");
   s.text(kLeft, y, kRight - kLeft, 7, overall, 11, Qt::AlignLeft | Qt::AlignVCenter, true,
          !any         ? kMuted
          : r.complies ? kPass

@@ -1,5 +1,6 @@
 // The voltage over the run: each column's lowest to highest value, the mean
 // line and the limit band.
+#include <QCoreApplication>
 #include <QPainterPath>
 #include <algorithm>
 
@@ -25,7 +26,8 @@ void voltage_trend(Sheet& s, const ReportInput& in, const PollReport& r, double 
   const double pad = (hi - lo) * 0.06;
   const Plot plot =
       draw_frame(s, kLeft, y, kRight - kLeft, h,
-                 QStringLiteral("电压趋势（各相电压，每列为该时段的最小～最大值与平均值）"),
+                 QCoreApplication::translate(
+                     "pq::report", "电压趋势（各相电压，每列为该时段的最小～最大值与平均值）"),
                  QStringLiteral("V"), nice_axis(lo - pad, hi + pad));
   s.p.save();
   s.p.setClipRect(Sheet::rect(plot.x, plot.y, plot.w, plot.h));
@@ -84,12 +86,13 @@ void voltage_trend(Sheet& s, const ReportInput& in, const PollReport& r, double 
   }
   double lx = plot.x + 2;
   const double ly = y + h - 3.5;
-  legend_entry(s, lx, ly, kEnvelope, QStringLiteral("最小～最大"));
+  legend_entry(s, lx, ly, kEnvelope, QCoreApplication::translate("pq::report", "最小～最大"));
   lx += 26;
-  legend_entry(s, lx, ly, kAccent, QStringLiteral("平均"), true);
+  legend_entry(s, lx, ly, kAccent, QCoreApplication::translate("pq::report", "平均"), true);
   lx += 18;
   if (r.band_low_v)
-    legend_entry(s, lx, ly, kBand, QStringLiteral("限值带 ") + r.voltage.limit_text);
+    legend_entry(s, lx, ly, kBand,
+                 QCoreApplication::translate("pq::report", "限值带 %1").arg(r.voltage.limit_text));
 }
 
 }  // namespace pq::report::pdf

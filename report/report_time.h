@@ -15,5 +15,8 @@ QDateTime run_time(const ReportTitle& title, std::int64_t ms);
 QString run_time_text(const ReportTitle& title, std::int64_t ms);
 // "7天2小时5分" for a span in ms.
 QString span_text(std::int64_t ms);
+// Appends a part of a span ("5分", "5 min") to `text`: run together in
+// Chinese, spaced in English.
+void add_span_part(QString& text, const QString& part);
 
 }  // namespace pq::report

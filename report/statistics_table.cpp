@@ -1,6 +1,9 @@
 #include "report/statistics_table.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+
+#include "report/report_time.h"
 
 namespace pq::report {
 
@@ -16,10 +19,13 @@ int decimals(const quality::QuantityStatistics& q) { return q.unit == QLatin1Str
 QString duration_text(std::int64_t ms) {
   const std::int64_t s = ms / 1000;
   QString t;
-  if (s >= 86400) t += QStringLiteral("%1天").arg(s / 86400);
-  if (s >= 3600) t += QStringLiteral("%1时").arg(s / 3600 % 24);
-  if (s >= 60) t += QStringLiteral("%1分").arg(s / 60 % 60);
-  return t + QStringLiteral("%1秒").arg(s % 60);
+  if (s >= 86400)
+    add_span_part(t, QCoreApplication::translate("pq::report", "%1天").arg(s / 86400));
+  if (s >= 3600)
+    add_span_part(t, QCoreApplication::translate("pq::report", "%1时").arg(s / 3600 % 24));
+  if (s >= 60) add_span_part(t, QCoreApplication::translate("pq::report", "%1分").arg(s / 60 % 60));
+  add_span_part(t, QCoreApplication::translate("pq::report", "%1秒").arg(s % 60));
+  return t;
 }
 
 QString share_text(const quality::QuantityStatistics& q) {
@@ -30,10 +36,16 @@ QString share_text(const quality::QuantityStatistics& q) {
 }  // namespace
 
 QStringList statistics_headings() {
-  return {QStringLiteral("指标"),   QStringLiteral("单位"),  QStringLiteral("限值"),
-          QStringLiteral("值个数"), QStringLiteral("最小"),  QStringLiteral("最大"),
-          QStringLiteral("平均"),   QStringLiteral("95%值"), QStringLiteral("限值内"),
-          QStringLiteral("结论")};
+  return {QCoreApplication::translate("pq::report", "指标"),
+          QCoreApplication::translate("pq::report", "单位"),
+          QCoreApplication::translate("pq::report", "限值"),
+          QCoreApplication::translate("pq::report", "值个数"),
+          QCoreApplication::translate("pq::report", "最小"),
+          QCoreApplication::translate("pq::report", "最大"),
+          QCoreApplication::translate("pq::report", "平均"),
+          QCoreApplication::translate("pq::report", "95%值"),
+          QCoreApplication::translate("pq::report", "限值内"),
+          QCoreApplication::translate("pq::report", "结论")};
 }
 
 std::vector<QStringList> statistics_rows(const quality::PollReport& r) {
@@ -52,17 +64,18 @@ std::vector<QStringList> statistics_rows(const quality::PollReport& r) {
 }
 
 QString coverage_line(const quality::PollReport& r, int utc_offset_s) {
-  if (r.polls == 0) return QStringLiteral("没有轮询值");
+  if (r.polls == 0) return QCoreApplication::translate("pq::report", "没有轮询值");
   auto at = [&](std::int64_t ms) {
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, utc_offset_s)
         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
   };
-  QString line = QStringLiteral("轮询 %1 次，%2 至 %3（%4）")
+  QString line = QCoreApplication::translate("pq::report", "轮询 %1 次，%2 至 %3（%4）")
                      .arg(r.polls)
                      .arg(at(r.first_ms), at(r.last_ms), duration_text(r.last_ms - r.first_ms));
-  line += r.gaps == 0
-              ? QStringLiteral("，无间断")
-              : QStringLiteral("，间断 %1 处共 %2").arg(r.gaps).arg(duration_text(r.gap_total_ms));
+  line += r.gaps == 0 ? QCoreApplication::translate("pq::report", "，无间断")
+                      : QCoreApplication::translate("pq::report", "，间断 %1 处共 %2")
+                            .arg(r.gaps)
+                            .arg(duration_text(r.gap_total_ms));
   return line;
 }
 
@@ -70,8 +83,8 @@ Workbook statistics_workbook(const quality::PollReport& r, const ReportTitle& ti
                              int utc_offset_s) {
   Workbook book;
   const int s = 1;
-  book.set_sheet_name(s, QStringLiteral("电能质量统计"));
-  book.set_text(s, 1, 1, QStringLiteral("电能质量统计"));
+  book.set_sheet_name(s, QCoreApplication::translate("pq::report", "电能质量统计"));
+  book.set_text(s, 1, 1, QCoreApplication::translate("pq::report", "电能质量统计"));
   book.set_text(s, 1, 2, title.instrument);
   book.set_text(s, 2, 1, quality::polled_values_label());
   book.set_text(s, 3, 1, coverage_line(r, utc_offset_s));
