@@ -122,18 +122,18 @@ TEST_F(AppEnglish, WaitDialogHasNoChineseText) {
 }
 
 // pqlink's lines: --lang en, or an English locale without the option.
-struct Run {
+struct PqlinkRun {
   int code = -1;
   QString out, err;
 };
 
-Run pqlink(const QStringList& args, const QString& language = {}) {
+PqlinkRun pqlink(const QStringList& args, const QString& language = {}) {
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   if (!language.isEmpty()) env.insert(QStringLiteral("LANGUAGE"), language);
   p.setProcessEnvironment(env);
   p.start(qEnvironmentVariable("PQ_BIN_DIR") + QStringLiteral("/pqlink"), args);
-  Run r;
+  PqlinkRun r;
   if (!p.waitForFinished(120000)) return r;
   r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   r.out = QString::fromUtf8(p.readAllStandardOutput());
@@ -189,7 +189,7 @@ TEST_F(AppEnglish, PqlinkSpeaksEnglishUnderLangEn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Run r = pqlink(c.args, c.language);
+    const PqlinkRun r = pqlink(c.args, c.language);
     EXPECT_EQ(r.code, c.code) << r.err.toStdString();
     for (const QString& words : c.says)
       EXPECT_TRUE(r.out.contains(words) || r.err.contains(words))
@@ -202,7 +202,9 @@ TEST_F(AppEnglish, PqlinkSpeaksEnglishUnderLangEn) {
           c.args.contains(QStringLiteral("report"))
               ? l.startsWith(QLatin1String("Verdict")) || l.startsWith(QLatin1String("Events"))
               : true;
-      if (ours) EXPECT_FALSE(has_cjk(l)) << l.toStdString();
+      if (ours) {
+        EXPECT_FALSE(has_cjk(l)) << l.toStdString();
+      }
     }
   }
   // The patrol's export read back by Python's csv reader: English headings,
@@ -214,7 +216,7 @@ TEST_F(AppEnglish, PqlinkSpeaksEnglishUnderLangEn) {
                                "rows = list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', "
                                "errors='replace', newline='')))\n"
                                "print(len(rows))\n"
-                               "print('|'.join(rows[0]))\n"),
+                               "print('|'.join(h.replace('\\n', ' ') for h in rows[0]))\n"),
                 csv});
   ASSERT_TRUE(reader.waitForFinished(30000));
   const QStringList read = QString::fromUtf8(reader.readAllStandardOutput()).split(u'\n');
