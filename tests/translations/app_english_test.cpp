@@ -4,8 +4,11 @@
 // own lines (run with --lang en against pqsim, its export read back).
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
@@ -114,11 +117,34 @@ TEST_F(AppEnglish, DamagedSettingsFileIsToldInEnglish) {
   session.shutdown();
 }
 
-TEST_F(AppEnglish, WaitDialogHasNoChineseText) {
+// The wait dialog's labels and buttons have fixed places: the English fits.
+void expect_texts_fit(QWidget* root) {
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    QString text;
+    if (auto* label = qobject_cast<QLabel*>(w)) text = label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) text = button->text();
+    if (text.isEmpty()) continue;
+    EXPECT_LE(QFontMetrics(w->font()).horizontalAdvance(text), w->width())
+        << w->objectName().toStdString() << ": " << text.toStdString();
+  }
+}
+
+TEST_F(AppEnglish, WaitDialogHasNoChineseTextAndItFits) {
   frm_press press;
   EXPECT_FALSE(visible_texts(&press).isEmpty());
   const QStringList chinese = cjk_texts(&press);
   EXPECT_TRUE(chinese.isEmpty()) << chinese.join(u'\n').toStdString();
+  expect_texts_fit(&press);
+  // What the poll and the cancel button put in its message line.
+  for (const QString& message :
+       {QCoreApplication::translate("pq::live", "召测静态参数:进行中，请等待!"),
+        QCoreApplication::translate("pq::live", "召测静态参数:失败!%1").arg(QString()),
+        QCoreApplication::translate("pq::frm_press", "正在取消，请等待！")}) {
+    SCOPED_TRACE(message.toStdString());
+    EXPECT_FALSE(has_cjk(message));
+    press.set_message(message);
+    expect_texts_fit(&press);
+  }
 }
 
 // pqlink's lines: --lang en, or an English locale without the option.
