@@ -183,6 +183,12 @@ TEST_F(AppEnglish, PqlinkSpeaksEnglishUnderLangEn) {
     QStringList says;  // on stdout or stderr
   };
   const Case cases[] = {
+      {"no such language",
+       {"--lang", "fr", "--no-journal", "poll"},
+       {},
+       2,
+       {"--lang takes zh or en, not fr"}},
+      {"language without a value", {"--no-journal", "--lang"}, {}, 2, {"--lang needs a value"}},
       {"scan finds nothing",
        line + QStringList{"--no-journal", "scan", "--addresses", "4-5", "--bauds", "19200",
                           "--margin", "400"},
