@@ -18,10 +18,8 @@ namespace pq::app {
 
 namespace {
 
-const QString kConnect = QStringLiteral("连接");
 // The port Modbus TCP gateways listen on.
 const QString kModbusTcpPort = QStringLiteral("502");
-const QString kDisconnect = QStringLiteral("断开");
 
 QLabel* make_label(const QString& name, const QString& caption, QWidget* parent) {
   return named(new QLabel(caption, parent), name, caption);
@@ -50,20 +48,18 @@ ConnectionPanel::ConnectionPanel(Session& session, QWidget* parent)
   auto* row = new QHBoxLayout(strip);
   row->setContentsMargins(6, 4, 6, 4);
 
-  parameters_button_ = named(new QPushButton(QStringLiteral("仪表设置"), strip),
-                             QStringLiteral("CurtButton2"), QStringLiteral("仪表设置"));
+  parameters_button_ =
+      named(new QPushButton(tr("仪表设置"), strip), QStringLiteral("CurtButton2"), tr("仪表设置"));
   parameters_button_->setStyleSheet(QStringLiteral(
       "QPushButton { background: #2f5597; color: white; padding: 4px 14px; font-weight: bold; }"));
   connect(parameters_button_, &QPushButton::clicked, this, &ConnectionPanel::parameters_clicked);
   row->addWidget(parameters_button_);
   row->addWidget(make_label(indexed("Label2", 0), {}, strip));
-  auto* phase = make_label(indexed("Label2", 1), QStringLiteral("相序"), strip);
+  auto* phase = make_label(indexed("Label2", 1), tr("相序"), strip);
   phase->hide();
   row->addWidget(phase);
-  mode_options_[0] = named(new QRadioButton(QStringLiteral("串口"), strip), indexed("Option1", 0),
-                           QStringLiteral("串口"));
-  mode_options_[1] = named(new QRadioButton(QStringLiteral("网口"), strip), indexed("Option1", 1),
-                           QStringLiteral("网口"));
+  mode_options_[0] = named(new QRadioButton(tr("串口"), strip), indexed("Option1", 0), tr("串口"));
+  mode_options_[1] = named(new QRadioButton(tr("网口"), strip), indexed("Option1", 1), tr("网口"));
   mode_options_[0]->setChecked(true);
   // Shown, unlike in the design: without them the network mode is out of reach.
   for (QRadioButton* option : mode_options_) {
@@ -71,7 +67,7 @@ ConnectionPanel::ConnectionPanel(Session& session, QWidget* parent)
     row->addWidget(option);
   }
 
-  row->addWidget(make_label(indexed("Label2", 17), QStringLiteral("地址："), strip));
+  row->addWidget(make_label(indexed("Label2", 17), tr("地址："), strip));
   address_box_ =
       make_box(indexed("Combo1", 0), design_time_port_list(), QStringLiteral("1"), strip);
   row->addWidget(address_box_);
@@ -86,13 +82,13 @@ ConnectionPanel::ConnectionPanel(Session& session, QWidget* parent)
   serial_panel_->setAutoFillBackground(true);
   auto* serial = new QHBoxLayout(serial_panel_);
   serial->setContentsMargins(0, 0, 0, 0);
-  serial->addWidget(make_label(indexed("Label2", 18), QStringLiteral("通讯端口："), serial_panel_));
+  serial->addWidget(make_label(indexed("Label2", 18), tr("通讯端口："), serial_panel_));
   port_box_ =
       make_box(indexed("Combo1", 1), design_time_port_list(), QStringLiteral("1"), serial_panel_);
   port_box_->setMinimumContentsLength(18);
   port_box_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   serial->addWidget(port_box_);
-  serial->addWidget(make_label(indexed("Label2", 19), QStringLiteral("波特率："), serial_panel_));
+  serial->addWidget(make_label(indexed("Label2", 19), tr("波特率："), serial_panel_));
   baud_box_ = make_box(indexed("Combo1", 2),
                        {QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400"),
                         QStringLiteral("57600"), QStringLiteral("115200")},
@@ -100,7 +96,7 @@ ConnectionPanel::ConnectionPanel(Session& session, QWidget* parent)
   serial->addWidget(baud_box_);
   // " 设置.." and "联机" of both panels are hidden and have no action.
   for (int index : {6, 7}) {
-    const QString caption = index == 6 ? QStringLiteral(" 设置..") : QStringLiteral("联机");
+    const QString caption = index == 6 ? tr(" 设置..") : tr("联机");
     auto* button =
         named(new QPushButton(caption, serial_panel_), indexed("Command1", index), caption);
     button->hide();
@@ -113,28 +109,25 @@ ConnectionPanel::ConnectionPanel(Session& session, QWidget* parent)
   network_panel_->setAutoFillBackground(true);
   auto* network = new QHBoxLayout(network_panel_);
   network->setContentsMargins(0, 0, 0, 0);
-  network->addWidget(make_label(indexed("Label2", 4), QStringLiteral("IP："), network_panel_));
+  network->addWidget(make_label(indexed("Label2", 4), tr("IP："), network_panel_));
   const NetworkChoice defaults;
-  host_box_ = named(new QLineEdit(defaults.host, network_panel_), indexed("Text2", 0),
-                    QStringLiteral("IP："));
+  host_box_ = named(new QLineEdit(defaults.host, network_panel_), indexed("Text2", 0), tr("IP："));
   network->addWidget(host_box_);
-  network->addWidget(make_label(indexed("Label2", 5), QStringLiteral("Port："), network_panel_));
-  tcp_port_box_ = named(new QLineEdit(defaults.port, network_panel_), indexed("Text2", 1),
-                        QStringLiteral("Port："));
+  network->addWidget(make_label(indexed("Label2", 5), tr("Port："), network_panel_));
+  tcp_port_box_ =
+      named(new QLineEdit(defaults.port, network_panel_), indexed("Text2", 1), tr("Port："));
   network->addWidget(tcp_port_box_);
   // The converter's mode: RTU passed through unchanged, or a Modbus TCP gateway.
-  network->addWidget(
-      make_label(QStringLiteral("lblFraming"), QStringLiteral("协议："), network_panel_));
-  framing_box_ =
-      named(new QComboBox(network_panel_), QStringLiteral("cmbFraming"), QStringLiteral("协议："));
-  framing_box_->addItems({QStringLiteral("RTU透传"), QStringLiteral("Modbus TCP")});
+  network->addWidget(make_label(QStringLiteral("lblFraming"), tr("协议："), network_panel_));
+  framing_box_ = named(new QComboBox(network_panel_), QStringLiteral("cmbFraming"), tr("协议："));
+  framing_box_->addItems({tr("RTU透传"), QStringLiteral("Modbus TCP")});
   framing_box_->setToolTip(
-      QStringLiteral("RTU透传：转换器工作在透传模式，RTU帧原样经TCP转发；\n"
-                     "Modbus TCP：网关工作在Modbus TCP转RTU模式（通常端口502），地址即单元标识"));
+      tr("RTU透传：转换器工作在透传模式，RTU帧原样经TCP转发；\n"
+         "Modbus TCP：网关工作在Modbus TCP转RTU模式（通常端口502），地址即单元标识"));
   connect(framing_box_, &QComboBox::activated, this, &ConnectionPanel::on_framing_chosen);
   network->addWidget(framing_box_);
   for (int index : {8, 9}) {
-    const QString caption = index == 9 ? QStringLiteral(" 设置..") : QStringLiteral("联机");
+    const QString caption = index == 9 ? tr(" 设置..") : tr("联机");
     auto* button =
         named(new QPushButton(caption, network_panel_), indexed("Command1", index), caption);
     button->hide();
@@ -212,9 +205,12 @@ void ConnectionPanel::load() {
   }
 }
 
+QString ConnectionPanel::connect_caption() { return tr("连接"); }
+QString ConnectionPanel::disconnect_caption() { return tr("断开"); }
+
 void ConnectionPanel::attach_connect_button(QPushButton* button) {
   connect_button_ = button;
-  set_caption(connect_button_, kConnect);
+  set_caption(connect_button_, connect_caption());
   connect_button_->hide();
   connect(connect_button_, &QPushButton::clicked, this, &ConnectionPanel::on_connect_button);
 }
@@ -252,7 +248,7 @@ int ConnectionPanel::port_position() const {
 
 void ConnectionPanel::on_mode_selected() {
   session_.close_tcp();
-  if (connect_button_) set_caption(connect_button_, kConnect);
+  if (connect_button_) set_caption(connect_button_, connect_caption());
   tcp_connected_ = false;
   network_mode_ = !mode_options_[0]->isChecked();
   session_.set_network_mode(network_mode_);
@@ -269,7 +265,7 @@ void ConnectionPanel::on_framing_chosen(int index) {
 }
 
 void ConnectionPanel::on_connect_button() {
-  if (connect_button_->text() != kDisconnect) {
+  if (connect_button_->text() != disconnect_caption()) {
     const int port = box_value(tcp_port_box_->text());
     if (port < 0 || port > 65535) {
       session_.close_tcp();
@@ -284,7 +280,7 @@ void ConnectionPanel::on_connect_button() {
 
 void ConnectionPanel::set_connected() {
   tcp_connected_ = true;
-  if (connect_button_) set_caption(connect_button_, kDisconnect);
+  if (connect_button_) set_caption(connect_button_, disconnect_caption());
   update_mode_options();
   emit link_state_changed();
 }
@@ -293,7 +289,7 @@ void ConnectionPanel::set_connected() {
 // are free again unless a patrol runs.
 void ConnectionPanel::set_disconnected() {
   tcp_connected_ = false;
-  if (connect_button_) set_caption(connect_button_, kConnect);
+  if (connect_button_) set_caption(connect_button_, connect_caption());
   update_mode_options();
   emit link_state_changed();
 }

@@ -45,6 +45,9 @@ class ConnectionPanel : public QWidget {
   void message(const QString& text);
 
  private:
+  // The network button's two captions ("连接" / "断开").
+  static QString connect_caption();
+  static QString disconnect_caption();
   void on_box_changed(int index);
   void on_mode_selected();
   void on_connect_button();

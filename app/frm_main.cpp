@@ -35,9 +35,6 @@ namespace pq::app {
 
 namespace {
 
-const QString kPoll = QStringLiteral("召测数据");
-const QString kStop = QStringLiteral("停止");
-
 // A label whose run of spaces is drawn as a gap wide enough for a small
 // text box placed over it.
 class GapLabel : public QLabel {
@@ -121,46 +118,44 @@ frm_main::~frm_main() {
 // ---------------------------------------------------------------- layout
 
 QWidget* frm_main::build_control_column() {
-  auto* frame = named(new QGroupBox(QStringLiteral("控制"), this), QStringLiteral("Frame1"),
-                      QStringLiteral("控制"));
+  auto* frame = named(new QGroupBox(tr("控制"), this), QStringLiteral("Frame1"), tr("控制"));
   auto* column = new QVBoxLayout(frame);
 
   connect_button_ = named(new QPushButton(frame), QStringLiteral("btnconect"));
   column->addWidget(connect_button_);
 
-  patrol_box_ = named(new QCheckBox(QStringLiteral("巡检数据"), frame), QStringLiteral("Check1"),
-                      QStringLiteral("巡检数据"));
+  patrol_box_ =
+      named(new QCheckBox(tr("巡检数据"), frame), QStringLiteral("Check1"), tr("巡检数据"));
   patrol_box_->setChecked(true);
   column->addWidget(patrol_box_);
 
   // The delay box sits in the gap of its label "延时    s".
   auto* delay = new QWidget(frame);
-  auto* delay_label = named(new GapLabel(QStringLiteral("延时    s"), delay),
-                            QStringLiteral("Label1(8)"), QStringLiteral("延时    s"));
+  auto* delay_label =
+      named(new GapLabel(tr("延时    s"), delay), QStringLiteral("Label1(8)"), tr("延时    s"));
   const QFontMetrics metrics(delay_label->font());
   const int height = metrics.height() + 10;
   delay_label->setGeometry(0, 0, delay_label->sizeHint().width(), height);
-  delay_box_ = named(new QLineEdit(QStringLiteral("0"), delay), QStringLiteral("Text3"),
-                     QStringLiteral("延时    s"));
+  delay_box_ =
+      named(new QLineEdit(QStringLiteral("0"), delay), QStringLiteral("Text3"), tr("延时    s"));
   delay_box_->setAlignment(Qt::AlignRight);
   delay_box_->setGeometry(delay_label->gap_rect().adjusted(0, 2, 0, -2).x(), 2,
                           delay_label->gap_rect().width(), height - 4);
   delay->setFixedSize(delay_label->width(), height);
   column->addWidget(delay);
 
-  auto button = [&](int index, const char* caption) {
-    const QString text = QString::fromUtf8(caption);
+  auto button = [&](int index, const QString& text) {
     auto* b = named(new QPushButton(text, frame), QStringLiteral("Command1(%1)").arg(index), text);
     b->setMinimumHeight(32);
     column->addWidget(b);
     return b;
   };
-  poll_button_ = button(0, "召测数据");
-  harmonics_button_ = button(5, "召测谐波、波形");
-  waveform_button_ = button(2, "召测波形数据");
-  records_button_ = button(3, "召测数据记录");
-  export_button_ = button(1, "保存为Excel");
-  quit_button_ = button(4, "退出");
+  poll_button_ = button(0, tr("召测数据"));
+  harmonics_button_ = button(5, tr("召测谐波、波形"));
+  waveform_button_ = button(2, tr("召测波形数据"));
+  records_button_ = button(3, tr("召测数据记录"));
+  export_button_ = button(1, tr("保存为Excel"));
+  quit_button_ = button(4, tr("退出"));
   waveform_button_->hide();
   records_button_->hide();
   column->addSpacing(12);
@@ -171,14 +166,14 @@ QWidget* frm_main::build_control_column() {
   column->addWidget(line_status_);
   // The patrol's harmonic tables, below the designed controls where the
   // column has room: read every so many minutes between two polls.
-  auto* harmonics_label = named(new QLabel(QStringLiteral("巡检读谐波："), frame),
-                                QStringLiteral("lblHarmonicsEvery"), QStringLiteral("巡检读谐波"));
+  auto* harmonics_label = named(new QLabel(tr("巡检读谐波："), frame),
+                                QStringLiteral("lblHarmonicsEvery"), tr("巡检读谐波"));
   column->addWidget(harmonics_label);
-  harmonics_every_box_ = named(new QComboBox(frame), QStringLiteral("cboHarmonicsEvery"),
-                               QStringLiteral("巡检读谐波"));
-  harmonics_every_box_->addItem(QStringLiteral("不读"), 0);
+  harmonics_every_box_ =
+      named(new QComboBox(frame), QStringLiteral("cboHarmonicsEvery"), tr("巡检读谐波"));
+  harmonics_every_box_->addItem(tr("不读"), 0);
   for (int minutes : {1, 5, 10, 15, 30, 60})
-    harmonics_every_box_->addItem(QStringLiteral("每%1分钟").arg(minutes), minutes);
+    harmonics_every_box_->addItem(tr("每%1分钟").arg(minutes), minutes);
   column->addWidget(harmonics_every_box_);
   column->addWidget(new LanguageChoice(session_, frame));
   column->addStretch(1);
@@ -197,7 +192,7 @@ void frm_main::display_check() {
   // The window is laid out for the standard 96 dots per inch; a display set
   // larger (for example 120) would crowd it.
   if (options_.logical_dpi() > 96.0)
-    show_message(QStringLiteral("请将显示设置为小字体(96dpi)!,避免显示不正确！"));
+    show_message(tr("请将显示设置为小字体(96dpi)!,避免显示不正确！"));
 }
 
 // ---------------------------------------------------------------- handlers
@@ -217,7 +212,7 @@ void frm_main::on_poll_button() {
 void frm_main::start_patrol() {
   const double delay = vb_val(delay_box_->text());
   if (delay > live::kMaxPatrolDelay) {
-    show_message(QStringLiteral("延时时间最大1分钟！"));
+    show_message(tr("延时时间最大1分钟！"));
     return;
   }
   patrol_->start(delay, harmonics_every_box_->currentData().toInt());
@@ -227,7 +222,7 @@ void frm_main::update_controls() {
   const bool idle = patrol_->state() == Patrol::Idle;
   line_status_->set_patrol_running(!idle);
   const bool link_up = connection_->link_up();
-  set_caption(poll_button_, idle ? kPoll : kStop);
+  set_caption(poll_button_, idle ? tr("召测数据") : tr("停止"));
   // "停止" stays live; a new poll waits until the link is free.
   poll_button_->setEnabled(idle ? link_up && runs_->may_start() : true);
   records_button_->setEnabled(idle && link_up);
@@ -282,8 +277,8 @@ ChartView* frm_main::trend_chart() const { return log_->trend_chart(); }
 void frm_main::export_log() {
   show_pending_polls();  // every poll that came back is in the file
   ExportRequest request;
-  request.prefix = QStringLiteral("数据");
-  request.success_message = QStringLiteral("导出常规数据成功！");
+  request.prefix = tr("数据");
+  request.success_message = tr("导出常规数据成功！");
   request.follow_folder = false;  // the main window's export keeps the folder
   session_.export_grid(*log_->log_table(), request, this);
 }

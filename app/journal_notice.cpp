@@ -1,5 +1,6 @@
 #include "app/journal_notice.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 
 #include "run_export/run_kinds.h"
@@ -11,7 +12,8 @@ namespace pq::app {
 QString unfinished_run_question(const journal::RunSummary& run) {
   const run_export::RunKind* kind = run_export::run_kind(run.kind);
   const QString what = kind ? kind->unfinished_caption : run.kind;
-  return QStringLiteral("上次%1(%2开始)未正常结束，测量日志已保存%3个数据。是否在测量日志中查看？")
+  return QCoreApplication::translate(
+             "pq::app", "上次%1(%2开始)未正常结束，测量日志已保存%3个数据。是否在测量日志中查看？")
       .arg(what, run.start_local().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
       .arg(run_export::run_kept(run));
 }

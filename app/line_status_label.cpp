@@ -8,7 +8,7 @@
 namespace pq::app {
 
 LineStatusLabel::LineStatusLabel(Session& session, QWidget* parent) : QLabel(parent) {
-  named(this, QStringLiteral("LabelLink"), QStringLiteral("连接状态"));
+  named(this, QStringLiteral("LabelLink"), tr("连接状态"));
   setWordWrap(true);
   // The column keeps the width its buttons give it: the text wraps instead.
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

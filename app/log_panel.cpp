@@ -49,8 +49,8 @@ LogPanel::LogPanel(QWidget* parent) : QWidget(parent) {
   column->addWidget(live_grid_, 0);
 
   auto* clear_row = new QHBoxLayout;
-  clear_button_ = named(new QPushButton(QStringLiteral("清除"), this),
-                        QStringLiteral("Command1(10)"), QStringLiteral("清除"));
+  clear_button_ =
+      named(new QPushButton(tr("清除"), this), QStringLiteral("Command1(10)"), tr("清除"));
   connect(clear_button_, &QPushButton::clicked, this, &LogPanel::clear_log);
   clear_row->addStretch(1);
   clear_row->addWidget(clear_button_);
@@ -127,7 +127,7 @@ void LogPanel::on_curve_box(int index) {
   if (slot == 0) {
     chart_->add_shown_series(0, index);
     curve_boxes_[index]->setChecked(true);
-    emit message(QStringLiteral("至少应选择一条曲线！"));
+    emit message(tr("至少应选择一条曲线！"));
   }
   chart_->apply_shown_series();
   chart_->redraw();

@@ -1,5 +1,7 @@
 #include "app/window_openers.h"
 
+#include <QCoreApplication>
+
 #include "bus/frm_bus.h"
 #include "harmonics/frm_xb.h"
 #include "journal_window/frm_journal.h"
@@ -41,16 +43,20 @@ const std::vector<WindowRow>& window_table() {
       {kParametersWindow, nullptr, nullptr, modal<params::frm_qt>},
       {kHarmonicsWindow, nullptr, nullptr, once<harmonics::frm_xb>},
       {kRecordsWindow, nullptr, nullptr, once<records::frm_data>},
-      {kTrafficWindow, "通讯监视", "cmdTraffic", once<traffic::frm_traffic>},
-      {kJournalWindow, "测量日志", "cmdJournal", once<journal_window::frm_journal>},
-      {kSearchWindow, "搜索仪表", "cmdSearch", once<search::frm_search>},
-      {kBusWindow, "多表巡检", "cmdBus", once<bus::frm_bus>},
+      {kTrafficWindow, QT_TRANSLATE_NOOP("pq::app", "通讯监视"), "cmdTraffic",
+       once<traffic::frm_traffic>},
+      {kJournalWindow, QT_TRANSLATE_NOOP("pq::app", "测量日志"), "cmdJournal",
+       once<journal_window::frm_journal>},
+      {kSearchWindow, QT_TRANSLATE_NOOP("pq::app", "搜索仪表"), "cmdSearch",
+       once<search::frm_search>},
+      {kBusWindow, QT_TRANSLATE_NOOP("pq::app", "多表巡检"), "cmdBus", once<bus::frm_bus>},
   };
   return table;
 }
 
 ToolWindow tool_of(const WindowRow& row) {
-  return {row.name, QString::fromUtf8(row.caption), QString::fromLatin1(row.button)};
+  return {row.name, QCoreApplication::translate("pq::app", row.caption),
+          QString::fromLatin1(row.button)};
 }
 
 }  // namespace

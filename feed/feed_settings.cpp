@@ -1,5 +1,6 @@
 #include "feed/feed_settings.h"
 
+#include <QCoreApplication>
 #include <QSysInfo>
 
 #include "feed/secrets.h"
@@ -29,11 +30,12 @@ void write_feed_settings(Workbook& book, const FeedSettings& s) {
 bool feed_target(const FeedSettings& s, Target* target, QString* station, QString* why) {
   QString url_why;
   if (!parse_target_url(s.url, &target->url, &url_why)) {
-    *why = QStringLiteral("地址应为 http:// 或 https:// 开头的网址，且不含密码");
+    *why = QCoreApplication::translate("pq::feed",
+                                       "地址应为 http:// 或 https:// 开头的网址，且不含密码");
     return false;
   }
   if (s.database.isEmpty()) {
-    *why = QStringLiteral("请填写数据库名称");
+    *why = QCoreApplication::translate("pq::feed", "请填写数据库名称");
     return false;
   }
   target->db = s.database;
@@ -42,7 +44,7 @@ bool feed_target(const FeedSettings& s, Target* target, QString* station, QStrin
   if (!s.secret_file.isEmpty()) {
     QString file_why;
     if (!read_secret_file(s.secret_file, &secret, &file_why)) {
-      *why = QStringLiteral("密钥文件不可用：%1").arg(file_why);
+      *why = QCoreApplication::translate("pq::feed", "密钥文件不可用：%1").arg(file_why);
       return false;
     }
   } else {
@@ -51,8 +53,9 @@ bool feed_target(const FeedSettings& s, Target* target, QString* station, QStrin
   if (s.user.isEmpty()) {
     target->token = secret;
   } else if (secret.isEmpty()) {
-    *why = QStringLiteral("用户 %1 没有密码：请指定密钥文件或设置环境变量 %2")
-               .arg(s.user, QLatin1String(kPasswordVariable));
+    *why =
+        QCoreApplication::translate("pq::feed", "用户 %1 没有密码：请指定密钥文件或设置环境变量 %2")
+            .arg(s.user, QLatin1String(kPasswordVariable));
     return false;
   } else {
     target->password = secret;

@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <cerrno>
 
 namespace pq {
@@ -17,9 +18,9 @@ QString port_denied_reason(const QString& user) {
 }
 
 QString port_denied_message(const QString& device, const QString& user) {
-  return QStringLiteral(
-             "没有权限打开串口 %1！请将用户 %2 加入 dialout 组"
-             "（sudo usermod -aG dialout %2），注销并重新登录后再试。")
+  return QCoreApplication::translate("pq::link",
+                                     "没有权限打开串口 %1！请将用户 %2 加入 dialout 组"
+                                     "（sudo usermod -aG dialout %2），注销并重新登录后再试。")
       .arg(device, user);
 }
 

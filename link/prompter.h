@@ -2,6 +2,7 @@
 // the link thread and waits for the answer; the GUI shows the box.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace pq {
@@ -29,8 +30,8 @@ class Prompter {
     return ask(Prompt{text, PromptButtons::OkCancel, {}}) == PromptAnswer::Ok;
   }
   bool retry(const QString& text) {
-    return ask(Prompt{text, PromptButtons::RetryCancel, QStringLiteral("提示")}) ==
-           PromptAnswer::Retry;
+    return ask(Prompt{text, PromptButtons::RetryCancel,
+                      QCoreApplication::translate("pq::link", "提示")}) == PromptAnswer::Retry;
   }
 };
 

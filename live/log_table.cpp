@@ -5,9 +5,8 @@
 namespace pq::live {
 
 void init_log_sheet(Workbook& book) {
-  book.set_sheet_name(1, QString::fromUtf8(kLogSheetName));
-  for (int col = 1; col <= kLogColumns; ++col)
-    book.set_text(1, 1, col, QString::fromUtf8(kLogHeadings[col - 1]));
+  book.set_sheet_name(1, log_sheet_name());
+  for (int col = 1; col <= kLogColumns; ++col) book.set_text(1, 1, col, log_heading(col));
 }
 
 void write_log_row(Workbook& book, int row, const PollResult& result) {

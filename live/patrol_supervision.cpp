@@ -1,5 +1,7 @@
 #include "live/patrol_supervision.h"
 
+#include <QCoreApplication>
+
 #include "link/link_core.h"
 
 namespace pq::live {
@@ -25,7 +27,7 @@ QString line_event_text(const LineEvent& event) {
 }
 
 QString line_status_text(const QDateTime& lost_at) {
-  return QStringLiteral("正在重新建立连接…\n断开于 %1")
+  return QCoreApplication::translate("pq::live", "正在重新建立连接…\n断开于 %1")
       .arg(lost_at.toString(QStringLiteral("MM-dd HH:mm:ss")));
 }
 

@@ -1,5 +1,6 @@
 #include "live/poll_sequence.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 #include "link/line_supervisor.h"
@@ -94,7 +95,9 @@ void PollSequence::poll(RequestCycle& link) {
   }
   ++polls_;
   result_ = Result::Stopped;  // until the read says otherwise
-  view_([](PollView& v) { v.poll_status(kOperationLabel + QStringLiteral("进行中，请等待!")); });
+  view_([](PollView& v) {
+    v.poll_status(QCoreApplication::translate("pq::live", "召测静态参数:进行中，请等待!"));
+  });
   const ReadResult block = link.TX(kFirstRegister, ValueKind::Float32, kRegisterCount);
   read_outcome_ = block.outcome;
   exception_code_ = block.exception_code;
@@ -104,7 +107,9 @@ void PollSequence::poll(RequestCycle& link) {
     result_ = Result::ReadFailed;
     if (recorder_) recorder_->poll_missed(now_());
     const QString hint = framing_hint(block.attempt_log);
-    view_([hint](PollView& v) { v.poll_failed(kOperationLabel + QStringLiteral("失败!") + hint); });
+    view_([hint](PollView& v) {
+      v.poll_failed(QCoreApplication::translate("pq::live", "召测静态参数:失败!%1").arg(hint));
+    });
     return;
   }
   result_ = Result::Polled;

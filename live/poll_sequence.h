@@ -16,8 +16,6 @@
 
 namespace pq::live {
 
-inline const QString kOperationLabel = QStringLiteral("召测静态参数:");
-
 // The main window's side of a poll (pqlink prints instead). Reached through
 // a view channel: on the GUI thread for a window, directly for pqlink.
 class PollView {

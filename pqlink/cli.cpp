@@ -23,6 +23,7 @@ const std::vector<ProgramOption>& program_options() {
       {"--stats"},
       {"--journal", "FILE"},
       {"--no-journal"},
+      {"--lang", "L", {"zh", "en"}},
       {"--version"},  // alone only: main() answers it
   };
   return options;
@@ -35,7 +36,7 @@ QString usage_text() {
   QString text = QStringLiteral(
       "usage: pqlink (--serial DEVICE [--baud B] | --tcp HOST:PORT [--framing rtu|mbap])\n"
       "              [--address A] [--timeout MS]\n"
-      "              [--trace] [--stats] [--journal FILE | --no-journal] VERB\n"
+      "              [--trace] [--stats] [--journal FILE | --no-journal] [--lang zh|en] VERB\n"
       "       pqlink --version\n"
       "verbs:\n");
   for (const Verb& verb : verb_table())
@@ -48,7 +49,8 @@ QString usage_text() {
       "         the verb ends, one 'stats NAME VALUE' line each\n"
       "--journal: the measurement journal patrols, downloads, harmonics and parameter reads\n"
       "           are kept in, $XDG_DATA_HOME/pqdesk/journal.sqlite (~/.local/share/pqdesk/)\n"
-      "           by default; journal verbs need no --serial or --tcp\n");
+      "           by default; journal verbs need no --serial or --tcp\n"
+      "--lang: the language of the lines for people, zh or en (default: the system's)\n");
   return text;
 }
 
@@ -139,6 +141,8 @@ Options parse(const QStringList& args) {
       if (options.journal.isEmpty()) throw UsageError(QStringLiteral("--journal needs a file"));
     } else if (a == QLatin1String("--no-journal")) {
       options.journal.clear();
+    } else if (a == QLatin1String("--lang")) {
+      next("--lang");  // main() took a whole --lang L and installed its language
     } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
       throw UsageError(QString());
     } else if (a.startsWith(QLatin1String("--"))) {

@@ -1,5 +1,6 @@
 #include "pqlink/journal_report_verb.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <cmath>
 
@@ -153,21 +154,30 @@ int verb_journal_report(const QStringList& args, const JournalChoice& choice, QT
       << (run->identity.isEmpty() ? QStringLiteral("-") : run->identity) << ", address "
       << run->address << ", " << input.title.connection << '\n';
   out << quality::polled_values_label() << '\n';
-  out << report::coverage_line(r, run->utc_offset_s) << "，失败的轮询 " << source.failed()
-      << " 次\n";
+  out << QCoreApplication::translate("pq::pqlink", "%1，失败的轮询 %2 次")
+             .arg(report::coverage_line(r, run->utc_offset_s), QString::number(source.failed()))
+      << '\n';
   out << row_text(report::statistics_headings()) << '\n';
   for (const QStringList& row : report::statistics_rows(r)) out << row_text(row) << '\n';
-  out << (r.complies ? "结论：合格" : "结论：不合格") << Qt::endl;
+  out << (r.complies ? QCoreApplication::translate("pq::pqlink", "结论：合格")
+                     : QCoreApplication::translate("pq::pqlink", "结论：不合格"))
+      << Qt::endl;
   std::int64_t flagged = 0;
   for (const auto& v : assessment.intervals) flagged += v.flagged() ? 1 : 0;
-  out << "10分钟值 " << assessment.intervals.size() << " 个，标记 " << flagged << " 个；"
-      << quality::frequency_basis_zh(assessment.dense_frequency) << '\n';
+  out << QCoreApplication::translate("pq::pqlink", "10分钟值 %1 个，标记 %2 个；%3")
+             .arg(QString::number(assessment.intervals.size()), QString::number(flagged),
+                  quality::frequency_basis_zh(assessment.dense_frequency))
+      << '\n';
   for (const quality::SetVerdict& set : assessment.sets) {
     const quality::PeriodVerdict& whole = set.periods.back();
-    out << set.set->report.basis << "（按周评估，全程）：" << (whole.complies() ? "合格" : "不合格")
+    out << (whole.complies()
+                ? QCoreApplication::translate("pq::pqlink", "%1（按周评估，全程）：合格")
+                : QCoreApplication::translate("pq::pqlink", "%1（按周评估，全程）：不合格"))
+               .arg(set.set->report.basis)
         << '\n';
   }
-  out << "事件 " << assessment.events.size() << " 个" << Qt::endl;
+  out << QCoreApplication::translate("pq::pqlink", "事件 %1 个").arg(assessment.events.size())
+      << Qt::endl;
 
   int status = 0;
   if (!a.pdf.isEmpty()) {

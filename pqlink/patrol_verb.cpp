@@ -77,10 +77,10 @@ class LoggingPollView : public live::PollView {
     if (type_ == FileType::Excel97) {
       live::init_log_sheet(book_);
     } else {
-      stream_ = TableStream::create(path_, type_, QString::fromUtf8(live::kLogSheetName), &error);
+      stream_ = TableStream::create(path_, type_, live::log_sheet_name(), &error);
       std::vector<TableCell> headings;
-      for (const char* h : live::kLogHeadings)
-        headings.push_back(TableCell::text(QString::fromUtf8(h)));
+      for (int col = 1; col <= live::kLogColumns; ++col)
+        headings.push_back(TableCell::text(live::log_heading(col)));
       if (stream_) stream_->add_row(headings);
     }
   }

@@ -18,8 +18,7 @@ class PrintingPollView : public live::PollView {
   void poll_failed(const QString&) override {}
   void poll_succeeded(const live::PollResult& result) override {
     for (std::size_t k = 0; k < live::kLiveValues.size(); ++k)
-      out_ << QString::fromUtf8(live::kLiveValues[k].label) << ' ' << result.live_cells[k].text
-           << '\n';
+      out_ << live::value_label(live::kLiveValues[k]) << ' ' << result.live_cells[k].text << '\n';
     out_.flush();
   }
 

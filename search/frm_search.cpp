@@ -30,32 +30,31 @@ frm_search::frm_search(app::Session& session, QWidget* parent)
     : QWidget(parent, Qt::Window), session_(session) {
   setObjectName(QStringLiteral("frm_search"));
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(QStringLiteral("搜索仪表"));
+  setWindowTitle(tr("搜索仪表"));
 
   auto* root = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   addresses_ = named(new QLineEdit(QStringLiteral("1-247"), this), QStringLiteral("txtAddresses"),
-                     QStringLiteral("地址范围："));
+                     tr("地址范围："));
   bauds_ = named(new QLineEdit(baud_list_text(standard_bauds()), this), QStringLiteral("txtBauds"),
-                 QStringLiteral("波特率："));
-  form->addRow(QStringLiteral("地址范围："), addresses_);
-  form->addRow(QStringLiteral("波特率："), bauds_);
+                 tr("波特率："));
+  form->addRow(tr("地址范围："), addresses_);
+  form->addRow(tr("波特率："), bauds_);
   root->addLayout(form);
-  first_only_ = named(new QCheckBox(QStringLiteral("找到第一台即停止"), this),
-                      QStringLiteral("chkFirst"), QStringLiteral("找到第一台即停止"));
+  first_only_ = named(new QCheckBox(tr("找到第一台即停止"), this), QStringLiteral("chkFirst"),
+                      tr("找到第一台即停止"));
   root->addWidget(first_only_);
 
   auto* buttons = new QHBoxLayout;
-  auto button = [&](const char* name, const char* caption) {
-    const QString text = QString::fromUtf8(caption);
+  auto button = [&](const char* name, const QString& text) {
     auto* b = named(new QPushButton(text, this), QString::fromUtf8(name), text);
     buttons->addWidget(b);
     return b;
   };
-  start_button_ = button("cmdStart", "开始搜索");
-  stop_button_ = button("cmdStop", "停止");
-  use_button_ = button("cmdUse", "使用所选仪表");
-  QPushButton* exit_button = button("cmdExit", "退出");
+  start_button_ = button("cmdStart", tr("开始搜索"));
+  stop_button_ = button("cmdStop", tr("停止"));
+  use_button_ = button("cmdUse", tr("使用所选仪表"));
+  QPushButton* exit_button = button("cmdExit", tr("退出"));
   buttons->addStretch(1);
   root->addLayout(buttons);
 
@@ -65,7 +64,7 @@ frm_search::frm_search(app::Session& session, QWidget* parent)
   root->addWidget(progress_);
   status_ = named(new QLabel(this), QStringLiteral("lblStatus"));
   root->addWidget(status_);
-  hits_ = named(new QListWidget(this), QStringLiteral("lstHits"), QStringLiteral("找到的仪表"));
+  hits_ = named(new QListWidget(this), QStringLiteral("lstHits"), tr("找到的仪表"));
   root->addWidget(hits_, 1);
 
   runs_ = new app::RunControls(session_, this, [this] { update_controls(); });
@@ -81,11 +80,11 @@ frm_search::frm_search(app::Session& session, QWidget* parent)
 void frm_search::start() {
   SearchPlan plan;
   if (!parse_address_range(addresses_->text(), &plan.first_address, &plan.last_address)) {
-    app::open_message(this, QStringLiteral("地址范围应在1-247之间，例如：1-247！"));
+    app::open_message(this, tr("地址范围应在1-247之间，例如：1-247！"));
     return;
   }
   if (!parse_baud_list(bauds_->text(), &plan.bauds)) {
-    app::open_message(this, QStringLiteral("波特率输入有误，例如：9600,19200！"));
+    app::open_message(this, tr("波特率输入有误，例如：9600,19200！"));
     return;
   }
   plan.stop_at_first = first_only_->isChecked();
@@ -115,13 +114,12 @@ void frm_search::update_controls() {
 void frm_search::search_progress(int done, int total, int address, int baud) {
   progress_->setRange(0, std::max(total, 1));
   progress_->setValue(done);
-  status_->setText(QStringLiteral("正在搜索：地址 %1，波特率 %2").arg(address).arg(baud));
+  status_->setText(tr("正在搜索：地址 %1，波特率 %2").arg(address).arg(baud));
 }
 
 void frm_search::instrument_found(const SearchHit& hit) {
   auto* item = new QListWidgetItem(
-      QStringLiteral("地址 %1，波特率 %2，%3").arg(hit.address).arg(hit.baud).arg(hit.identity),
-      hits_);
+      tr("地址 %1，波特率 %2，%3").arg(hit.address).arg(hit.baud).arg(hit.identity), hits_);
   item->setData(Qt::UserRole, hit.address);
   item->setData(Qt::UserRole + 1, hit.baud);
   if (hits_->count() == 1) hits_->setCurrentItem(item);
@@ -129,8 +127,10 @@ void frm_search::instrument_found(const SearchHit& hit) {
 
 void frm_search::search_ended(int probes, int found, bool stopped) {
   if (!stopped) progress_->setValue(progress_->maximum());
-  status_->setText((stopped ? QStringLiteral("搜索已停止：") : QStringLiteral("搜索完成：")) +
-                   QStringLiteral("探测 %1 次，找到 %2 台仪表").arg(probes).arg(found));
+  status_->setText((stopped ? tr("搜索已停止：探测 %1 次，找到 %2 台仪表")
+                            : tr("搜索完成：探测 %1 次，找到 %2 台仪表"))
+                       .arg(probes)
+                       .arg(found));
 }
 
 }  // namespace pq::search

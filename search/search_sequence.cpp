@@ -1,5 +1,6 @@
 #include "search/search_sequence.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -65,9 +66,11 @@ void SearchSequence::run(SequenceContext& context) {
       if (!r.good() && r.outcome != Outcome::Exception) continue;
       // A gateway answers for a unit id where nobody is: that is no instrument.
       if (r.outcome == Outcome::Exception && is_gateway_exception(r.exception_code)) continue;
-      SearchHit hit{address, baud,
-                    r.good() ? probe_identity(r.reply.mid(3, 2 * kProbeRegisters))
-                             : QStringLiteral("异常应答 %1").arg(r.exception_code)};
+      SearchHit hit{
+          address, baud,
+          r.good()
+              ? probe_identity(r.reply.mid(3, 2 * kProbeRegisters))
+              : QCoreApplication::translate("pq::search", "异常应答 %1").arg(r.exception_code)};
       hits_.push_back(hit);
       view_([hit](SearchView& v) { v.instrument_found(hit); });
       if (plan_.stop_at_first) {
@@ -81,9 +84,9 @@ void SearchSequence::run(SequenceContext& context) {
     v.search_ended(probes, found, stopped);
   });
   if (!refused.isEmpty())
-    context.prompter().tell(QStringLiteral("搜索中止：") + refused);
+    context.prompter().tell(QCoreApplication::translate("pq::search", "搜索中止：%1").arg(refused));
   else if (!stopped && hits_.empty())
-    context.prompter().tell(QStringLiteral("未找到仪表！"));
+    context.prompter().tell(QCoreApplication::translate("pq::search", "未找到仪表！"));
 }
 
 QString probe_identity(const QByteArray& data) {
@@ -95,9 +98,9 @@ QString probe_identity(const QByteArray& data) {
     const auto b = static_cast<unsigned char>(c);
     return b == 0 || (b >= 0x20 && b < 0x7f);
   });
-  if (!text) return QStringLiteral("仪表已应答(不在参数页，型号未读出)");
-  return QStringLiteral("仪表型号:") + QString::fromLatin1(bytes.left(6)) +
-         QStringLiteral("软件版本:") + QString::fromLatin1(bytes.mid(6, 6));
+  if (!text) return QCoreApplication::translate("pq::search", "仪表已应答(不在参数页，型号未读出)");
+  return QCoreApplication::translate("pq::search", "仪表型号:%1软件版本:%2")
+      .arg(QString::fromLatin1(bytes.left(6)), QString::fromLatin1(bytes.mid(6, 6)));
 }
 
 bool parse_address_range(const QString& text, int* first, int* last) {

@@ -1,9 +1,12 @@
 #include "session/journal_keeper.h"
 
+#include <QCoreApplication>
+
 namespace pq::app {
 
 QString journal_failing_message(const QString& why) {
-  return QStringLiteral("测量日志写入失败(%1)，召测继续进行，数据暂存内存，恢复后自动写入！")
+  return QCoreApplication::translate(
+             "pq::session", "测量日志写入失败(%1)，召测继续进行，数据暂存内存，恢复后自动写入！")
       .arg(why);
 }
 

@@ -209,10 +209,9 @@ void Session::load_settings() {
     // A damaged file starts like a missing one; at exit it is kept aside
     // before the new settings replace it.
     settings_damaged_ = true;
-    load_error_ =
-        QStringLiteral("无法读取设置文件 \"%1\"：%2。已使用默认设置；退出时原文件另存为 \"%3\"。")
-            .arg(QDir::toNativeSeparators(options_.settings_path), error,
-                 QDir::toNativeSeparators(damaged_copy_path(options_.settings_path)));
+    load_error_ = tr("无法读取设置文件 \"%1\"：%2。已使用默认设置；退出时原文件另存为 \"%3\"。")
+                      .arg(QDir::toNativeSeparators(options_.settings_path), error,
+                           QDir::toNativeSeparators(damaged_copy_path(options_.settings_path)));
   }
 }
 
@@ -258,9 +257,7 @@ std::vector<QWidget*> Session::opened_windows() const {
   return out;
 }
 
-QString Session::wait_front_caption() const {
-  return QStringLiteral("电能质量分析-") + settings_.device_title;
-}
+QString Session::wait_front_caption() const { return tr("电能质量分析-") + settings_.device_title; }
 
 void Session::abort_questions() {
   for (auto& [ticket, running] : running_) running.prompter->abort();

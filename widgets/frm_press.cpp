@@ -83,21 +83,20 @@ frm_press::frm_press(QWidget* parent)
   gauge_->setObjectName(QStringLiteral("bkCProg1"));
   gauge_->setGeometry(24, 0, 93, 93);
   load_gauge_design(gauge_);
-  auto* wait_text = label(gauge_panel_, "Label1", QStringLiteral("实验中，请等待15秒！"),
+  auto* wait_text = label(gauge_panel_, "Label1", tr("实验中，请等待15秒！"),
                           QRect(168, 32, 425, 29), song_font(18, true, true), QColor(128, 0, 128));
   wait_text->setAccessibleName(wait_text->text());
 
   message_panel_ = panel(this, "Picture2", QRect(0, 0, 613, 97), QColor(255, 192, 128));
   message_panel_->hide();
-  message_ = label(message_panel_, "Label2", QStringLiteral("通讯"), QRect(24, 16, 569, 33),
+  message_ = label(message_panel_, "Label2", tr("通讯"), QRect(24, 16, 569, 33),
                    song_font(20.25, true, true), QColor(0, 0, 192));
-  ok_ = white_button(message_panel_, "Command1", QStringLiteral("确定"), QRect(272, 64, 81, 21));
-  cancel_ =
-      white_button(message_panel_, "Command2", QStringLiteral("取消"), QRect(272, 64, 81, 21));
+  ok_ = white_button(message_panel_, "Command1", tr("确定"), QRect(272, 64, 81, 21));
+  cancel_ = white_button(message_panel_, "Command2", tr("取消"), QRect(272, 64, 81, 21));
   cancel_->hide();
   connect(ok_, &QPushButton::clicked, this, &QWidget::close);
   connect(cancel_, &QPushButton::clicked, this,
-          [this] { message_->setText(QStringLiteral("正在取消，请等待！")); });
+          [this] { message_->setText(tr("正在取消，请等待！")); });
 
   close_timer_ = new QTimer(this);
   close_timer_->setObjectName(QStringLiteral("Timer1"));
