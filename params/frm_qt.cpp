@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <algorithm>
 #include <memory>
 
 #include "link/view_channel.h"
@@ -127,6 +128,12 @@ void frm_qt::build_header() {
   const QString title = tr("仪表参数设置");
   QFont title_font = song_font(18, true, true);
   title_font.setUnderline(true);
+  // A title longer than the Chinese one (another language) gets a smaller
+  // size rather than running under the progress text.
+  constexpr int kTitleRoom = 156 - 4 - 4;
+  while (QFontMetrics(title_font).horizontalAdvance(title) > kTitleRoom &&
+         title_font.pointSizeF() > 10)
+    title_font.setPointSizeF(title_font.pointSizeF() - 0.5);
   // The white one under the orange one: a shadowed title.
   auto* shadow = named(new QLabel(title, this), indexed("Label1", 1), title);
   shadow->setFont(title_font);
@@ -175,6 +182,22 @@ void frm_qt::build_header() {
     connect(option, &QRadioButton::toggled, this, [this](bool on) {
       if (on) apply_preset();
     });
+  }
+  // Captions longer than the Chinese ones (another language) would run into
+  // each other: the options then share the room between the two buttons.
+  bool crowded = preset_options_[2]->geometry().right() >= write_button_->x();
+  for (int k = 0; k < 2; ++k)
+    crowded = crowded || preset_options_[k]->geometry().right() >= preset_options_[k + 1]->x();
+  if (crowded) {
+    const int left = read_button_->geometry().right() + 1;
+    int used = 0;
+    for (QRadioButton* option : preset_options_) used += option->width();
+    const int gap = std::max(0, (write_button_->x() - left - used) / 4);
+    int x = left + gap;
+    for (QRadioButton* option : preset_options_) {
+      option->move(x, 10);
+      x += option->width() + gap;
+    }
   }
 
   identity_label_ = named(new QLabel(this), QStringLiteral("Label4"));

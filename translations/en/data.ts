@@ -309,7 +309,7 @@
     </message>
     <message>
         <source>报警声音长度：</source>
-        <translation>Beep length:</translation>
+        <translation>Beep time:</translation>
     </message>
     <message>
         <source>电压报警</source>
