@@ -125,13 +125,15 @@ frm_qt::~frm_qt() {
 }
 
 void frm_qt::build_header() {
-  const QString title = tr("仪表参数设置");
+  const char* const title_source = QT_TR_NOOP("仪表参数设置");
+  const QString title = tr(title_source);
   QFont title_font = song_font(18, true, true);
   title_font.setUnderline(true);
-  // A title longer than the Chinese one (another language) gets a smaller
-  // size rather than running under the progress text.
+  // A translated title longer than the Chinese one gets a smaller size
+  // rather than running under the progress text.
   constexpr int kTitleRoom = 156 - 4 - 4;
-  while (QFontMetrics(title_font).horizontalAdvance(title) > kTitleRoom &&
+  while (title != QString::fromUtf8(title_source) &&
+         QFontMetrics(title_font).horizontalAdvance(title) > kTitleRoom &&
          title_font.pointSizeF() > 10)
     title_font.setPointSizeF(title_font.pointSizeF() - 0.5);
   // The white one under the orange one: a shadowed title.
@@ -171,10 +173,12 @@ void frm_qt::build_header() {
   connect(write_button_, &QPushButton::clicked, this, [this] { start_write(); });
   connect(exit_button_, &QPushButton::clicked, this, [this] { close(); });
 
-  const QString names[3] = {tr("常规"), tr("全不选"), tr("全选")};
+  const char* const sources[3] = {QT_TR_NOOP("常规"), QT_TR_NOOP("全不选"), QT_TR_NOOP("全选")};
+  bool translated = false;
   const int xs[3] = {572, 616, 672};
   for (int k = 0; k < 3; ++k) {
-    const QString& text = names[k];
+    const QString text = tr(sources[k]);
+    translated = translated || text != QString::fromUtf8(sources[k]);
     auto* option = named(new QRadioButton(text, this), indexed("Option1", k), text);
     option->move(xs[k], 10);
     option->adjustSize();
@@ -183,11 +187,14 @@ void frm_qt::build_header() {
       if (on) apply_preset();
     });
   }
-  // Captions longer than the Chinese ones (another language) would run into
-  // each other: the options then share the room between the two buttons.
-  bool crowded = preset_options_[2]->geometry().right() >= write_button_->x();
-  for (int k = 0; k < 2; ++k)
-    crowded = crowded || preset_options_[k]->geometry().right() >= preset_options_[k + 1]->x();
+  // Translated captions longer than the Chinese ones would run into each
+  // other: the options then share the room between the two buttons.
+  bool crowded = false;
+  if (translated) {
+    crowded = preset_options_[2]->geometry().right() >= write_button_->x();
+    for (int k = 0; k < 2; ++k)
+      crowded = crowded || preset_options_[k]->geometry().right() >= preset_options_[k + 1]->x();
+  }
   if (crowded) {
     const int left = read_button_->geometry().right() + 1;
     int used = 0;

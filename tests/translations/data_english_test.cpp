@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "params/editor_conversion.h"
 #include "params/frm_qt.h"
 #include "params/params_capture.h"
 #include "params/read_sequence.h"
@@ -208,6 +209,23 @@ TEST_F(ParameterWindowEnglish, ReadShowsEnglishKeepsChineseExportsEnglish) {
       for (const QJsonValue& cell : row.toArray())
         EXPECT_FALSE(has_cjk(cell.toString())) << cell.toString().toStdString();
   }
+}
+
+// An entry shown in English carries the number its Chinese carries, and only
+// that: a text editor's typed text is its value, a coded entry's number its
+// code.
+TEST_F(DataEnglish, ParameterEntriesKeepTheirNumbers) {
+  int entries = 0;
+  for (const params::SettingRow& row : params::setting_rows()) {
+    const QStringList shown = params::shown_entries(row);
+    ASSERT_EQ(shown.size(), row.entries.size());
+    for (qsizetype e = 0; e < shown.size(); ++e, ++entries) {
+      EXPECT_FALSE(has_cjk(shown[e])) << shown[e].toStdString();
+      EXPECT_EQ(params::leading_number(shown[e]), params::leading_number(row.entries[e]))
+          << shown[e].toStdString();
+    }
+  }
+  EXPECT_GT(entries, 50);
 }
 
 // The messages of the parameter sequences, the exports and the workbook

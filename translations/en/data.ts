@@ -53,19 +53,19 @@
     </message>
     <message>
         <source>三相四线，三元件</source>
-        <translation>Three-phase 4-wire, 3 elements</translation>
+        <translation>Wye, 3 elem.</translation>
     </message>
     <message>
         <source>三相三线，二元件</source>
-        <translation>Three-phase 3-wire, 2 elements</translation>
+        <translation>Delta, 2 elem.</translation>
     </message>
     <message>
         <source>三相三线，三元件</source>
-        <translation>Three-phase 3-wire, 3 elements</translation>
+        <translation>Delta, 3 elem.</translation>
     </message>
     <message>
         <source>一相二线，一元件</source>
-        <translation>Single-phase 2-wire, 1 element</translation>
+        <translation>Single, 1 elem.</translation>
     </message>
     <message>
         <source>设置同步源：</source>
@@ -85,7 +85,7 @@
     </message>
     <message>
         <source>数据更新  间隔时间：</source>
-        <translation>Update  interval:</translation>
+        <translation>Update interval:</translation>
     </message>
     <message>
         <source>0.05秒</source>
