@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <algorithm>
 #include <memory>
 
 #include "link/view_channel.h"
@@ -124,9 +125,17 @@ frm_qt::~frm_qt() {
 }
 
 void frm_qt::build_header() {
-  const QString title = QStringLiteral("仪表参数设置");
+  const char* const title_source = QT_TR_NOOP("仪表参数设置");
+  const QString title = tr(title_source);
   QFont title_font = song_font(18, true, true);
   title_font.setUnderline(true);
+  // A translated title longer than the Chinese one gets a smaller size
+  // rather than running under the progress text.
+  constexpr int kTitleRoom = 156 - 4 - 4;
+  while (title != QString::fromUtf8(title_source) &&
+         QFontMetrics(title_font).horizontalAdvance(title) > kTitleRoom &&
+         title_font.pointSizeF() > 10)
+    title_font.setPointSizeF(title_font.pointSizeF() - 0.5);
   // The white one under the orange one: a shadowed title.
   auto* shadow = named(new QLabel(title, this), indexed("Label1", 1), title);
   shadow->setFont(title_font);
@@ -154,20 +163,22 @@ void frm_qt::build_header() {
   progress_label_->setPalette(progress);
   progress_label_->hide();
 
-  read_button_ = styled_button(this, QStringLiteral("召测"), indexed("CurtButton1", 0),
-                               QColor(255, 128, 0), QRect(476, 0, 69, 37));
-  write_button_ = styled_button(this, QStringLiteral("设置"), indexed("CurtButton1", 1), kPurple,
-                                QRect(728, 0, 69, 37));
-  exit_button_ = styled_button(this, QStringLiteral("退出"), QStringLiteral("CurtButton2"),
+  read_button_ = styled_button(this, tr("召测"), indexed("CurtButton1", 0), QColor(255, 128, 0),
+                               QRect(476, 0, 69, 37));
+  write_button_ =
+      styled_button(this, tr("设置"), indexed("CurtButton1", 1), kPurple, QRect(728, 0, 69, 37));
+  exit_button_ = styled_button(this, tr("退出"), QStringLiteral("CurtButton2"),
                                QColor(192, 192, 255), QRect(828, 0, 69, 37));
   connect(read_button_, &QPushButton::clicked, this, [this] { start_read(); });
   connect(write_button_, &QPushButton::clicked, this, [this] { start_write(); });
   connect(exit_button_, &QPushButton::clicked, this, [this] { close(); });
 
-  const char* const names[3] = {"常规", "全不选", "全选"};
+  const char* const sources[3] = {QT_TR_NOOP("常规"), QT_TR_NOOP("全不选"), QT_TR_NOOP("全选")};
+  bool translated = false;
   const int xs[3] = {572, 616, 672};
   for (int k = 0; k < 3; ++k) {
-    const QString text = QString::fromUtf8(names[k]);
+    const QString text = tr(sources[k]);
+    translated = translated || text != QString::fromUtf8(sources[k]);
     auto* option = named(new QRadioButton(text, this), indexed("Option1", k), text);
     option->move(xs[k], 10);
     option->adjustSize();
@@ -175,6 +186,25 @@ void frm_qt::build_header() {
     connect(option, &QRadioButton::toggled, this, [this](bool on) {
       if (on) apply_preset();
     });
+  }
+  // Translated captions longer than the Chinese ones would run into each
+  // other: the options then share the room between the two buttons.
+  bool crowded = false;
+  if (translated) {
+    crowded = preset_options_[2]->geometry().right() >= write_button_->x();
+    for (int k = 0; k < 2; ++k)
+      crowded = crowded || preset_options_[k]->geometry().right() >= preset_options_[k + 1]->x();
+  }
+  if (crowded) {
+    const int left = read_button_->geometry().right() + 1;
+    int used = 0;
+    for (QRadioButton* option : preset_options_) used += option->width();
+    const int gap = std::max(0, (write_button_->x() - left - used) / 4);
+    int x = left + gap;
+    for (QRadioButton* option : preset_options_) {
+      option->move(x, 10);
+      x += option->width() + gap;
+    }
   }
 
   identity_label_ = named(new QLabel(this), QStringLiteral("Label4"));
@@ -189,23 +219,24 @@ void frm_qt::build_header() {
 void frm_qt::add_setting_row(QWidget* frame, int index, int x, int y, int caption_width,
                              int editor_width) {
   const SettingRow& row = setting_row(index);
-  auto* box = named(new QCheckBox(frame), indexed("Check2", index), row.caption);
+  const QString shown = shown_table_text(row.caption);
+  auto* box = named(new QCheckBox(frame), indexed("Check2", index), shown);
   box->setGeometry(x, y + 4, 18, 18);
   selection_boxes_[index] = box;
 
-  auto* caption = caption_label(frame, row.caption, indexed("Label2", row.label));
+  auto* caption = caption_label(frame, shown, indexed("Label2", row.label));
   // A caption too long for its place breaks where it has two spaces.
-  if (caption->fontMetrics().horizontalAdvance(row.caption) > caption_width) {
-    caption->setText(row.caption.trimmed().replace(QStringLiteral("  "), QStringLiteral("\n")));
+  if (caption->fontMetrics().horizontalAdvance(shown) > caption_width) {
+    caption->setText(shown.trimmed().replace(QStringLiteral("  "), QStringLiteral("\n")));
     caption->setGeometry(x + 18, y - 5, caption_width, 36);
   } else {
     caption->setGeometry(x + 18, y, caption_width, 26);
   }
 
-  auto* editor = named(new QComboBox(frame), indexed("Combo2", row.editor()), row.caption);
+  auto* editor = named(new QComboBox(frame), indexed("Combo2", row.editor()), shown);
   // List editors hold only their entries; the text kinds take what is typed.
   editor->setEditable(!row.is_list());
-  editor->addItems(row.entries);
+  editor->addItems(shown_entries(row));
   editor->setCurrentIndex(-1);
   editor->setFont(song_font(10.5));
   editor->setGeometry(x + 18 + caption_width, y + 2, editor_width, 22);
@@ -217,8 +248,8 @@ void frm_qt::add_setting_row(QWidget* frame, int index, int x, int y, int captio
 }
 
 void frm_qt::build_settings_frame() {
-  auto* frame = named(new QGroupBox(QStringLiteral("常规参数"), this), QStringLiteral("Frame1"),
-                      QStringLiteral("常规参数"));
+  auto* frame =
+      named(new QGroupBox(tr("常规参数"), this), QStringLiteral("Frame1"), tr("常规参数"));
   frame->setGeometry(0, 40, 521, 437);
   frame->setFont(song_font(10.5, true));
   const int left[] = {12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 24, 23, 25};
@@ -235,37 +266,35 @@ void frm_qt::build_settings_frame() {
 }
 
 void frm_qt::build_alarm_frame() {
-  auto* frame = new AlarmFrame(QStringLiteral("报警参数设置"), this);
-  name_control(frame, QStringLiteral("Frame2"), QStringLiteral("报警参数设置"));
+  auto* frame = new AlarmFrame(tr("报警参数设置"), this);
+  name_control(frame, QStringLiteral("Frame2"), tr("报警参数设置"));
   frame->setGeometry(524, 40, 369, 437);
   frame->setFont(song_font(10.5, true));
 
-  const char* const headers[4] = {"报警设置", "使能", "上限值", "下限值"};
+  const QString headers[4] = {tr("报警设置"), tr("使能"), tr("上限值"), tr("下限值")};
   const int header_x[4] = {40, 150, 200, 286};
   for (int k = 0; k < 4; ++k) {
-    auto* label = caption_label(frame, QString::fromUtf8(headers[k]), indexed("Label3", k));
+    auto* label = caption_label(frame, headers[k], indexed("Label3", k));
     label->setGeometry(header_x[k], 28, k == 0 ? 100 : 70, 20);
   }
   for (const AlarmRow& alarm : alarm_rows()) {
     const int r = alarm.index;
     const int y = 52 + 23 * alarm_line(r);
-    auto* box = named(new QCheckBox(frame), indexed("Check2", r), alarm.caption);
+    const QString shown = shown_table_text(alarm.caption);
+    auto* box = named(new QCheckBox(frame), indexed("Check2", r), shown);
     box->setGeometry(20, y + 2, 18, 18);
     selection_boxes_[r] = box;
-    auto* caption = caption_label(frame, alarm.caption, indexed("Label3", 7 + r));
+    auto* caption = caption_label(frame, shown, indexed("Label3", 7 + r));
     caption->setGeometry(38, y, 110, 22);
-    auto* enable =
-        named(new EnableBox(frame), indexed("Check1", r), alarm.caption + QStringLiteral(" 使能"));
+    auto* enable = named(new EnableBox(frame), indexed("Check1", r), tr("%1 使能").arg(shown));
     enable->setGeometry(158, y + 2, 18, 18);
     enable_boxes_[r] = enable;
     connect(enable, &QCheckBox::clicked, this, [this, r] { enable_known_[r] = true; });
-    auto* upper =
-        named(new QLineEdit(frame), indexed("Text1", r), alarm.caption + QStringLiteral(" 上限值"));
+    auto* upper = named(new QLineEdit(frame), indexed("Text1", r), tr("%1 上限值").arg(shown));
     upper->setGeometry(186, y, 84, 22);
     upper->setFont(song_font(10.5));
     upper_boxes_[r] = upper;
-    auto* lower = named(new QLineEdit(frame), indexed("Text1", 32 + r),
-                        alarm.caption + QStringLiteral(" 下限值"));
+    auto* lower = named(new QLineEdit(frame), indexed("Text1", 32 + r), tr("%1 下限值").arg(shown));
     lower->setGeometry(274, y, 84, 22);
     lower->setFont(song_font(10.5));
     lower_boxes_[r] = lower;
@@ -283,23 +312,22 @@ void frm_qt::build_alarm_frame() {
 
 void frm_qt::build_hidden_controls() {
   // The reset list and the "复位"/"对时" buttons carry no operation.
-  auto* reset = styled_button(this, QStringLiteral("复位"), indexed("CurtButton1", 2),
-                              QColor(255, 128, 0), QRect(476, -100, 69, 37));
-  auto* clock = styled_button(this, QStringLiteral("对时"), indexed("CurtButton1", 3),
-                              QColor(255, 128, 0), QRect(560, -100, 69, 37));
-  auto* caption = caption_label(this, QStringLiteral("复位："), indexed("Label2", 0));
-  auto* list = named(new QComboBox(this), indexed("Combo2", 0), QStringLiteral("复位："));
-  list->addItems({QStringLiteral("复位电能"), QStringLiteral("需量"),
-                  QStringLiteral("最小值/最大值"), QStringLiteral("历史报警纪录"),
-                  QStringLiteral("继电器输出1计数器"), QStringLiteral("继电器输出2计数器"),
-                  QStringLiteral("所有继电器输出计数器"), QStringLiteral("设置数据为出厂默认值")});
+  auto* reset = styled_button(this, tr("复位"), indexed("CurtButton1", 2), QColor(255, 128, 0),
+                              QRect(476, -100, 69, 37));
+  auto* clock = styled_button(this, tr("对时"), indexed("CurtButton1", 3), QColor(255, 128, 0),
+                              QRect(560, -100, 69, 37));
+  auto* caption = caption_label(this, tr("复位："), indexed("Label2", 0));
+  auto* list = named(new QComboBox(this), indexed("Combo2", 0), tr("复位："));
+  list->addItems({tr("复位电能"), tr("需量"), tr("最小值/最大值"), tr("历史报警纪录"),
+                  tr("继电器输出1计数器"), tr("继电器输出2计数器"), tr("所有继电器输出计数器"),
+                  tr("设置数据为出厂默认值")});
   editors_[0] = list;
   for (QWidget* w : std::initializer_list<QWidget*>{reset, clock, caption, list}) w->hide();
 }
 
 void frm_qt::load_step() {
   if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->geometry().topLeft());
-  setWindowTitle(QStringLiteral("仪表参数设置 [") + session_.device_title() + QStringLiteral("]"));
+  setWindowTitle(tr("仪表参数设置 [%1]").arg(session_.device_title()));
   // Every editor with entries shows its first one; those without stay empty.
   for (QComboBox* editor : editors_)
     if (editor->count() > 0) editor->setCurrentIndex(0);
@@ -366,7 +394,9 @@ void frm_qt::transfer_progress(const QString& text) {
 
 void frm_qt::transfer_over() { progress_label_->hide(); }
 
-void frm_qt::identity_read(const QString& line) { identity_label_->setText(line); }
+void frm_qt::identity_read(const QString& line) {
+  identity_label_->setText(shown_identity_line(line));
+}
 
 void frm_qt::value_read(const ValueSlot* slot, const ControlUpdate& update) {
   using Action = ControlUpdate::Action;

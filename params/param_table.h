@@ -84,7 +84,17 @@ const std::vector<ValueSlot>& value_slots();
 // The slot of a register, or nullptr when no value starts there.
 const ValueSlot* slot_for_register(int reg);
 
-// The identity line: each field behind its label, no separator.
+// The identity line: each field behind its label, no separator. The labels
+// are Chinese whatever the language: the journal and parameter files keep it.
 QString identity_line(const QStringList& fields);
+
+// What is shown of the table under the installed language. The table itself
+// (captions, entries, identity labels) stays Chinese: parameter files and
+// the journal's parameter reads keep its texts, and a coded entry's value is
+// read from its Chinese.
+QString shown_table_text(const QString& table_text);  // a caption or an entry
+QStringList shown_entries(const SettingRow& row);
+QString shown_caption(const ValueSlot& slot);  // with the column for alarm values
+QString shown_identity_line(QString line);
 
 }  // namespace pq::params

@@ -1,5 +1,7 @@
 #include "params/read_sequence.h"
 
+#include <QCoreApplication>
+
 #include "params/param_failures.h"
 
 namespace pq::params {
@@ -16,16 +18,22 @@ QByteArray reply_words(const ReadResult& result) {
 
 }  // namespace
 
+QString page_select_failed_message() {
+  return QCoreApplication::translate("pq::params", "锁定0页数据失败！");
+}
+
+QString success_message() { return QCoreApplication::translate("pq::params", "成功!"); }
+
 QString read_closing_message(int failed) {
-  if (failed == 0) return kSuccess;
-  return QStringLiteral("召测参数：") + QString::number(failed) + QStringLiteral("个参数失败!");
+  if (failed == 0) return success_message();
+  return QCoreApplication::translate("pq::params", "召测参数：%1个参数失败!").arg(failed);
 }
 
 PageSelect select_page_zero(RequestCycle& plain, SequenceContext& context) {
   const bool selected = plain.lock_set(0);
   if (context.stop_requested()) return PageSelect::Stopped;
   if (selected) return PageSelect::Selected;
-  context.prompter().tell(kPageSelectFailed);
+  context.prompter().tell(page_select_failed_message());
   return PageSelect::Failed;
 }
 
@@ -58,7 +66,8 @@ void ReadSequence::run(SequenceContext& context) {
   }
   const QString identity = identity_line(fields);
   view_([identity](ParamsView& v) { v.identity_read(identity); });
-  view_([](ParamsView& v) { v.transfer_progress(QStringLiteral("召测:")); });
+  const QString reading = QCoreApplication::translate("pq::params", "召测:");
+  view_([reading](ParamsView& v) { v.transfer_progress(reading); });
 
   ParamFailures failures(context.prompter());
   CycleOptions counted = options_;
@@ -94,7 +103,7 @@ void ReadSequence::run(SequenceContext& context) {
     if (slot.field == Field::Editor || slot.field == Field::Lower) {
       ++handled;
       const QString text =
-          QStringLiteral("召测：已处理 ") + QString::number(handled) + QStringLiteral("条参数！");
+          QCoreApplication::translate("pq::params", "召测：已处理 %1条参数！").arg(handled);
       view_([text](ParamsView& v) { v.transfer_progress(text); });
     }
   }

@@ -13,8 +13,9 @@
 
 namespace pq::params {
 
-inline const QString kPageSelectFailed = QStringLiteral("锁定0页数据失败！");
-inline const QString kSuccess = QStringLiteral("成功!");
+// "锁定0页数据失败！" and "成功!" in the installed language.
+QString page_select_failed_message();
+QString success_message();
 
 class ReadSequence final : public Sequence {
  public:

@@ -1,13 +1,15 @@
 #include "params/write_sequence.h"
 
+#include <QCoreApplication>
+
 #include "params/param_failures.h"
 #include "params/read_sequence.h"
 
 namespace pq::params {
 
 QString write_closing_message(int failed) {
-  if (failed == 0) return kSuccess;
-  return QStringLiteral("设置参数：") + QString::number(failed) + QStringLiteral("个参数失败!");
+  if (failed == 0) return success_message();
+  return QCoreApplication::translate("pq::params", "设置参数：%1个参数失败!").arg(failed);
 }
 
 WriteSequence::WriteSequence(ViewChannel<ParamsView> view, WritePlan plan, CycleOptions options)
@@ -24,7 +26,8 @@ void WriteSequence::run(SequenceContext& context) {
     finished_ = true;
     return;
   }
-  view_([](ParamsView& v) { v.transfer_progress(QStringLiteral("设置:")); });
+  const QString writing = QCoreApplication::translate("pq::params", "设置:");
+  view_([writing](ParamsView& v) { v.transfer_progress(writing); });
 
   ParamFailures failures(context.prompter());
   CycleOptions counted = options_;
@@ -66,8 +69,8 @@ void WriteSequence::run(SequenceContext& context) {
       }
       ++written_rows;
     }
-    const QString text = QStringLiteral("设置：已处理 ") + QString::number(written_rows) +
-                         QStringLiteral("条参数！");
+    const QString text =
+        QCoreApplication::translate("pq::params", "设置：已处理 %1条参数！").arg(written_rows);
     view_([text](ParamsView& v) { v.transfer_progress(text); });
   }
   failed_ = failures.failed();

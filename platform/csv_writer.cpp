@@ -1,5 +1,6 @@
 #include "platform/csv_writer.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
@@ -40,11 +41,14 @@ QByteArray csv_line(const QStringList& fields) {
 bool write_csv(const Workbook& workbook, const QString& path, QString* error, int sheet,
                const WriteStop& stop) {
   auto fail = [&](const QString& why) {
-    if (error) *error = QStringLiteral("无法写入文件 %1：%2").arg(path, why);
+    if (error)
+      *error = QCoreApplication::translate("pq::platform", "无法写入文件 %1：%2").arg(path, why);
     return false;
   };
-  if (!workbook.has_sheet(sheet)) return fail(QStringLiteral("工作表 %1 不存在").arg(sheet));
-  if (QFileInfo(path).isDir()) return fail(QStringLiteral("同名文件夹已存在"));
+  if (!workbook.has_sheet(sheet))
+    return fail(QCoreApplication::translate("pq::platform", "工作表 %1 不存在").arg(sheet));
+  if (QFileInfo(path).isDir())
+    return fail(QCoreApplication::translate("pq::platform", "同名文件夹已存在"));
 
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());

@@ -1,5 +1,6 @@
 #include "platform/table_stream.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cmath>
@@ -31,7 +32,8 @@ class CsvStream final : public TableStream {
   explicit CsvStream(const QString& path) : file_(path) {}
   bool start(QString* error) {
     if (!file_.open(QIODevice::WriteOnly)) {
-      *error = QStringLiteral("无法写入文件 %1：%2").arg(file_.fileName(), file_.errorString());
+      *error = QCoreApplication::translate("pq::platform", "无法写入文件 %1：%2")
+                   .arg(file_.fileName(), file_.errorString());
       return false;
     }
     file_.write("\xEF\xBB\xBF");
@@ -48,7 +50,8 @@ class CsvStream final : public TableStream {
   bool finish(QString* error) override {
     if (stopped()) return stopped_failure(error);
     if (!file_.commit()) {
-      *error = QStringLiteral("无法写入文件 %1：%2").arg(file_.fileName(), file_.errorString());
+      *error = QCoreApplication::translate("pq::platform", "无法写入文件 %1：%2")
+                   .arg(file_.fileName(), file_.errorString());
       return false;
     }
     error->clear();
@@ -127,7 +130,8 @@ std::unique_ptr<TableStream> TableStream::create(const QString& path, FileType t
                                                  const QString& sheet, QString* error,
                                                  WriteStop stop) {
   if (QFileInfo(path).isDir()) {
-    *error = QStringLiteral("无法写入文件 %1：同名文件夹已存在").arg(path);
+    *error =
+        QCoreApplication::translate("pq::platform", "无法写入文件 %1：同名文件夹已存在").arg(path);
     return nullptr;
   }
   std::unique_ptr<TableStream> made;
@@ -153,7 +157,8 @@ std::unique_ptr<TableStream> TableStream::create(const QString& path, FileType t
       made = std::make_unique<XlsStream>(sheet);
       break;
     default:
-      *error = QStringLiteral("无法写入文件 %1：不支持的文件类型").arg(path);
+      *error = QCoreApplication::translate("pq::platform", "无法写入文件 %1：不支持的文件类型")
+                   .arg(path);
       return nullptr;
   }
   made->path_ = path;

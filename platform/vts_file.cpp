@@ -1,5 +1,6 @@
 #include "platform/vts_file.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -185,23 +186,25 @@ struct Problem {
 // returns what is wrong and where (the reader's offset when it was found).
 std::optional<Problem> read_sheet(Reader& r, Workbook& wb, int sheet) {
   auto problem = [&](qint64 at, const char* what) {
-    return Problem{at, r.ok() ? QString::fromUtf8(what) : QStringLiteral("数据不完整")};
+    return Problem{at, r.ok() ? QCoreApplication::translate("pq::platform", what)
+                              : QCoreApplication::translate("pq::platform", "数据不完整")};
   };
   wb.set_sheet_name(sheet, r.get_string());
   qint64 at = r.offset();
   const qint32 rows = r.get<qint32>();
-  if (!r.ok() || rows < -1 || rows > Workbook::kMaxRows) return problem(at, "行数超出范围");
+  if (!r.ok() || rows < -1 || rows > Workbook::kMaxRows)
+    return problem(at, QT_TRANSLATE_NOOP("pq::platform", "行数超出范围"));
   wb.set_row_count(sheet, rows);
 
   at = r.offset();
   const quint32 formats = r.get<quint32>();
   if (!r.ok() || formats < 1 || formats > Workbook::kMaxFormats)
-    return problem(at, "格式数超出范围");
+    return problem(at, QT_TRANSLATE_NOOP("pq::platform", "格式数超出范围"));
   std::vector<int> format_ids{0};  // file id -> our id
   for (quint32 id = 1; id < formats && r.ok(); ++id) {
     at = r.offset();
     const int ours = wb.intern_format(sheet, r.get_string());
-    if (ours < 0) return problem(at, "格式有误");
+    if (ours < 0) return problem(at, QT_TRANSLATE_NOOP("pq::platform", "格式有误"));
     format_ids.push_back(ours);
   }
 
@@ -212,7 +215,7 @@ std::optional<Problem> read_sheet(Reader& r, Workbook& wb, int sheet) {
     at = r.offset();
     const quint8 flags = r.get<quint8>();
     if (flags & ~(0x3 | kNewColumn | kHasFormat) || (flags & 0x3) == 3)
-      return problem(at, "单元格标志有误");
+      return problem(at, QT_TRANSLATE_NOOP("pq::platform", "单元格标志有误"));
     if (flags & kNewColumn) {
       column = r.get<quint16>();
       row = 0;
@@ -220,11 +223,12 @@ std::optional<Problem> read_sheet(Reader& r, Workbook& wb, int sheet) {
     row += qint64(r.get_varint()) + 1;
     if (!r.ok() ||
         !Workbook::is_valid_cell(static_cast<int>(std::min<qint64>(row, INT32_MAX)), column))
-      return problem(at, "单元格位置超出范围");
+      return problem(at, QT_TRANSLATE_NOOP("pq::platform", "单元格位置超出范围"));
     const int cell_row = static_cast<int>(row);
     if (flags & kHasFormat) {
       const quint32 id = r.get_varint();
-      if (!r.ok() || id >= format_ids.size()) return problem(at, "格式编号超出格式表");
+      if (!r.ok() || id >= format_ids.size())
+        return problem(at, QT_TRANSLATE_NOOP("pq::platform", "格式编号超出格式表"));
       wb.set_format_id(sheet, cell_row, column, format_ids[id]);
     }
     switch (static_cast<CellKind>(flags & 0x3)) {
@@ -251,27 +255,31 @@ std::optional<Problem> read_payload(const char* payload, qsizetype size, Workboo
     const qint64 at = r.offset();
     const QByteArray tag = r.get_bytes(4);
     const quint64 length = r.get<quint64>();
-    if (!r.ok()) return Problem{at, QStringLiteral("段头不完整")};
+    if (!r.ok()) return Problem{at, QCoreApplication::translate("pq::platform", "段头不完整")};
     if (length > static_cast<quint64>(r.remaining()))
-      return Problem{at, QStringLiteral("段长度超出文件")};
+      return Problem{at, QCoreApplication::translate("pq::platform", "段长度超出文件")};
     const qsizetype start = size - r.remaining();
     Reader section(payload + start, static_cast<qsizetype>(length), kHeaderSize + start);
     r.take(length);
     if (tag == "BOOK") {
       sheets = section.get<quint32>();
       if (!section.ok() || sheets < 1 || sheets_read > 0)
-        return Problem{at, QStringLiteral("工作簿段有误")};
+        return Problem{at, QCoreApplication::translate("pq::platform", "工作簿段有误")};
       loaded->set_sheet_count(1);
     } else if (tag == "SHET") {
-      if (sheets_read >= sheets) return Problem{at, QStringLiteral("工作表多于工作簿段所记")};
+      if (sheets_read >= sheets)
+        return Problem{at, QCoreApplication::translate("pq::platform", "工作表多于工作簿段所记")};
       ++sheets_read;
       if (sheets_read > 1) loaded->add_sheet(QString());
       if (auto problem = read_sheet(section, *loaded, static_cast<int>(sheets_read)))
         return problem;
     }
   }
-  if (sheets == 0) return Problem{r.offset(), QStringLiteral("没有工作簿段")};
-  if (sheets_read != sheets) return Problem{r.offset(), QStringLiteral("工作表少于工作簿段所记")};
+  if (sheets == 0)
+    return Problem{r.offset(), QCoreApplication::translate("pq::platform", "没有工作簿段")};
+  if (sheets_read != sheets)
+    return Problem{r.offset(),
+                   QCoreApplication::translate("pq::platform", "工作表少于工作簿段所记")};
   return std::nullopt;
 }
 
@@ -280,63 +288,73 @@ std::optional<Problem> read_payload(const char* payload, qsizetype size, Workboo
 bool load_vts(const QString& path, Workbook* out, QString* error) {
   QFile file(path);
   if (!file.exists()) {
-    set_error(error, QStringLiteral("文件不存在：%1").arg(path));
+    set_error(error, QCoreApplication::translate("pq::platform", "文件不存在：%1").arg(path));
     return false;
   }
   if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
-    set_error(error, QStringLiteral("无法打开文件 %1：%2").arg(path, file.errorString()));
+    set_error(error, QCoreApplication::translate("pq::platform", "无法打开文件 %1：%2")
+                         .arg(path, file.errorString()));
     return false;
   }
   const qint64 size = file.size();
   if (size > kMaxFileSize) {
     const QByteArray start = file.read(8);
-    set_error(error, start == QByteArray(kMagic, 8)
-                         ? QStringLiteral("工作簿文件 %1 已损坏（长度不符）").arg(path)
-                         : QStringLiteral("%1 不是本程序的工作簿文件").arg(path));
+    set_error(
+        error,
+        start == QByteArray(kMagic, 8)
+            ? QCoreApplication::translate("pq::platform", "工作簿文件 %1 已损坏（长度不符）")
+                  .arg(path)
+            : QCoreApplication::translate("pq::platform", "%1 不是本程序的工作簿文件").arg(path));
     return false;
   }
   const QByteArray bytes = file.readAll();
   if (bytes.size() != size) {
-    set_error(
-        error,
-        QStringLiteral("工作簿文件 %1 已损坏（读取不完整：%2）").arg(path, file.errorString()));
+    set_error(error,
+              QCoreApplication::translate("pq::platform", "工作簿文件 %1 已损坏（读取不完整：%2）")
+                  .arg(path, file.errorString()));
     return false;
   }
   return read_vts(bytes, path, out, error);
 }
 
 bool read_vts(const QByteArray& bytes, const QString& name, Workbook* out, QString* error) {
-  const QString corrupt = QStringLiteral("工作簿文件 %1 已损坏（%2）");
+  const QString corrupt = QCoreApplication::translate("pq::platform", "工作簿文件 %1 已损坏（%2）");
   if (bytes.size() < 8 || std::memcmp(bytes.constData(), kMagic, 8) != 0) {
-    set_error(error, QStringLiteral("%1 不是本程序的工作簿文件").arg(name));
+    set_error(error,
+              QCoreApplication::translate("pq::platform", "%1 不是本程序的工作簿文件").arg(name));
     return false;
   }
   const char* header = bytes.constData();
   if (bytes.size() < kHeaderSize || crc32(header, 28) != qFromLittleEndian<quint32>(header + 28)) {
-    set_error(error, corrupt.arg(name, QStringLiteral("文件头不完整")));
+    set_error(error,
+              corrupt.arg(name, QCoreApplication::translate("pq::platform", "文件头不完整")));
     return false;
   }
   const quint32 version = qFromLittleEndian<quint32>(header + 8);
   if (version != kVersion) {
-    set_error(error, QStringLiteral("工作簿文件 %1 的格式版本 %2 无法读取").arg(name).arg(version));
+    set_error(error,
+              QCoreApplication::translate("pq::platform", "工作簿文件 %1 的格式版本 %2 无法读取")
+                  .arg(name)
+                  .arg(version));
     return false;
   }
   const quint64 payload_size = qFromLittleEndian<quint64>(header + 16);
   if (bytes.size() > kMaxFileSize ||
       payload_size != static_cast<quint64>(bytes.size() - kHeaderSize)) {
-    set_error(error, corrupt.arg(name, QStringLiteral("长度不符")));
+    set_error(error, corrupt.arg(name, QCoreApplication::translate("pq::platform", "长度不符")));
     return false;
   }
   const char* payload = header + kHeaderSize;
   const qsizetype size = bytes.size() - kHeaderSize;
   if (crc32(payload, size) != qFromLittleEndian<quint32>(header + 24)) {
-    set_error(error, corrupt.arg(name, QStringLiteral("校验和不符")));
+    set_error(error, corrupt.arg(name, QCoreApplication::translate("pq::platform", "校验和不符")));
     return false;
   }
   Workbook loaded;
   if (const auto problem = read_payload(payload, size, &loaded)) {
-    set_error(error, corrupt.arg(
-                         name, QStringLiteral("第%1字节处%2").arg(problem->at).arg(problem->what)));
+    set_error(error, corrupt.arg(name, QCoreApplication::translate("pq::platform", "第%1字节处%2")
+                                           .arg(problem->at)
+                                           .arg(problem->what)));
     return false;
   }
   *out = std::move(loaded);
@@ -370,12 +388,14 @@ QByteArray vts_bytes(const Workbook& workbook) {
 bool save_vts(const Workbook& workbook, const QString& path, QString* error) {
   const QByteArray bytes = vts_bytes(workbook);
   if (bytes.size() > kMaxFileSize) {  // would not load again
-    set_error(error, QStringLiteral("无法写入文件 %1：工作簿过大").arg(path));
+    set_error(error,
+              QCoreApplication::translate("pq::platform", "无法写入文件 %1：工作簿过大").arg(path));
     return false;
   }
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    set_error(error, QStringLiteral("无法写入文件 %1：%2").arg(path, file.errorString()));
+    set_error(error, QCoreApplication::translate("pq::platform", "无法写入文件 %1：%2")
+                         .arg(path, file.errorString()));
     return false;
   }
   return true;

@@ -1,5 +1,6 @@
 #include "platform/workbook_io.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include "platform/csv_writer.h"
@@ -32,7 +33,7 @@ bool write_workbook(const Workbook& workbook, const QString& path, FileType type
     case FileType::Unknown:
       break;
   }
-  if (error) *error = QStringLiteral("未知的文件类型：%1").arg(path);
+  if (error) *error = QCoreApplication::translate("pq::platform", "未知的文件类型：%1").arg(path);
   return false;
 }
 

@@ -2,6 +2,7 @@
 // written is dropped and the target stays as it was.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <functional>
 
@@ -11,7 +12,7 @@ using WriteStop = std::function<bool()>;
 
 // The reason a write ended by its WriteStop gives.
 inline QString write_stopped_message(const QString& path) {
-  return QStringLiteral("无法写入文件 %1：导出已停止").arg(path);
+  return QCoreApplication::translate("pq::platform", "无法写入文件 %1：导出已停止").arg(path);
 }
 
 }  // namespace pq

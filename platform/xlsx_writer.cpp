@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <xlsxwriter.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -82,13 +83,16 @@ XlsxFile::~XlsxFile() = default;
 
 std::unique_ptr<XlsxFile> XlsxFile::create(const QString& path, QString* error) {
   if (QFileInfo(path).isDir()) {
-    set_error(error, QStringLiteral("无法写入文件 %1：同名文件夹已存在").arg(path));
+    set_error(
+        error,
+        QCoreApplication::translate("pq::platform", "无法写入文件 %1：同名文件夹已存在").arg(path));
     return nullptr;
   }
   std::unique_ptr<XlsxFile> file(new XlsxFile(path));
   Book& book = *file->book_;
   if (!book.temp.open()) {
-    set_error(error, QStringLiteral("无法写入文件 %1：%2").arg(path, book.temp.errorString()));
+    set_error(error, QCoreApplication::translate("pq::platform", "无法写入文件 %1：%2")
+                         .arg(path, book.temp.errorString()));
     return nullptr;
   }
   book.temp.close();  // libxlsxwriter reopens it by name
@@ -96,7 +100,7 @@ std::unique_ptr<XlsxFile> XlsxFile::create(const QString& path, QString* error) 
   options.constant_memory = LXW_TRUE;  // each row leaves memory once the next begins
   book.wb = workbook_new_opt(QFile::encodeName(book.temp.fileName()).constData(), &options);
   if (!book.wb) {
-    set_error(error, QStringLiteral("无法写入文件 %1").arg(path));
+    set_error(error, QCoreApplication::translate("pq::platform", "无法写入文件 %1").arg(path));
     return nullptr;
   }
   return file;
@@ -160,14 +164,14 @@ bool XlsxFile::write_blank(int row, int col, int format) {
 
 bool XlsxFile::finish(QString* error) {
   if (!book_->wb) {
-    set_error(error, QStringLiteral("无法写入文件 %1").arg(target_));
+    set_error(error, QCoreApplication::translate("pq::platform", "无法写入文件 %1").arg(target_));
     return false;
   }
   const lxw_error closed = book_->close();
   failed(closed);
   if (failure_ != LXW_NO_ERROR) {
     set_error(error,
-              QStringLiteral("无法写入文件 %1：%2")
+              QCoreApplication::translate("pq::platform", "无法写入文件 %1：%2")
                   .arg(target_, QString::fromUtf8(lxw_strerror(static_cast<lxw_error>(failure_)))));
     return false;
   }
@@ -175,7 +179,8 @@ bool XlsxFile::finish(QString* error) {
   // libxlsxwriter does not notice every failed write (a full disk): check the
   // finished file before it replaces anything.
   if (!xlsx_is_complete(temp_path)) {
-    set_error(error, QStringLiteral("无法写入文件 %1：文件写入不完整").arg(target_));
+    set_error(error, QCoreApplication::translate("pq::platform", "无法写入文件 %1：文件写入不完整")
+                         .arg(target_));
     return false;
   }
   // A temporary file is private to its owner; the export is not.
@@ -184,14 +189,15 @@ bool XlsxFile::finish(QString* error) {
   ::chmod(temp_name.constData(), export_file_mode(target_name));
   // rename() replaces the target in one step; the temporary goes away with it.
   if (std::rename(temp_name.constData(), target_name.constData()) != 0) {
-    set_error(error, QStringLiteral("无法写入文件 %1：%2")
+    set_error(error, QCoreApplication::translate("pq::platform", "无法写入文件 %1：%2")
                          .arg(target_, QString::fromLocal8Bit(std::strerror(errno))));
     return false;
   }
   book_->temp.setAutoRemove(false);
-  set_error(error, truncated_
-                       ? QStringLiteral("%1 个文字单元格超过 32767 个字符，已截断").arg(truncated_)
-                       : QString());
+  set_error(error, truncated_ ? QCoreApplication::translate(
+                                    "pq::platform", "%1 个文字单元格超过 32767 个字符，已截断")
+                                    .arg(truncated_)
+                              : QString());
   return true;
 }
 

@@ -11,7 +11,9 @@ quint32 u32(const QByteArray& b, qsizetype at) {
   return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 |
          quint32(quint8(b[at + 2])) << 16 | quint32(quint8(b[at + 3])) << 24;
 }
-quint16 u16(const QByteArray& b, qsizetype at) { return quint16(quint8(b[at]) | quint8(b[at + 1]) << 8); }
+quint16 u16(const QByteArray& b, qsizetype at) {
+  return quint16(quint8(b[at]) | quint8(b[at + 1]) << 8);
+}
 
 constexpr qsizetype kEndRecord = 22;  // without a comment, as libxlsxwriter writes it
 
@@ -30,7 +32,8 @@ struct Ends {
 bool inflate_ends(QFile& file, qint64 offset, quint32 compressed, int method, Ends* ends) {
   if (!file.seek(offset)) return false;
   auto keep = [ends](const char* data, qsizetype n) {
-    if (ends->head.size() < 512) ends->head.append(data, qMin<qsizetype>(n, 512 - ends->head.size()));
+    if (ends->head.size() < 512)
+      ends->head.append(data, qMin<qsizetype>(n, 512 - ends->head.size()));
     ends->tail.append(data, n);
     if (ends->tail.size() > 512) ends->tail = ends->tail.right(512);
   };
@@ -125,7 +128,8 @@ bool xlsx_is_complete(const QString& path) {
     if (data + e.compressed > directory_offset) return false;
     if (!e.name.endsWith(".xml") && !e.name.endsWith(".rels")) continue;
     Ends ends;
-    if (!inflate_ends(file, data, e.compressed, e.method, &ends) || !root_is_closed(ends)) return false;
+    if (!inflate_ends(file, data, e.compressed, e.method, &ends) || !root_is_closed(ends))
+      return false;
   }
   return true;
 }

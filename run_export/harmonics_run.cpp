@@ -60,12 +60,12 @@ bool harmonics_rows(Journal& journal, const RunSummary& run, const RowSink& add,
     if (c.what != harmonics::kAcquisitionCapture) continue;
     if (!*none) ok = ok && add({});
     *none = false;
-    ok = ok && add({TableCell::text(kAcquisitionTimeText),
+    ok = ok && add({TableCell::text(acquisition_time_text()),
                     TableCell::text(poll_time_text(c.t_ms, run.utc_offset_s))});
     const std::optional<harmonics::AcquisitionCaptureDoc> doc =
         harmonics::parse_acquisition_capture(c.payload);
     if (!doc) {
-      ok = ok && add({TableCell::text(kDamagedAcquisitionText)});
+      ok = ok && add({TableCell::text(damaged_acquisition_text())});
       continue;
     }
     ok = ok && harmonic_table_rows(*doc, add);
@@ -101,7 +101,7 @@ bool export_harmonics(Journal& journal, const RunSummary& run, const QString& pa
                       QString* error, const WriteStop& stop) {
   const qint64 total = harmonics_row_count(journal, run);
   if (total == 0) {
-    *error = QStringLiteral("该记录没有保存谐波数据！");
+    *error = QCoreApplication::translate("pq::run_export", "该记录没有保存谐波数据！");
     return false;
   }
   if (type == FileType::Excel97 && total > kXlsMaxRows) {
@@ -122,7 +122,8 @@ bool export_harmonics(Journal& journal, const RunSummary& run, const QString& pa
 RunKind harmonics_run_kind() {
   RunKind kind;
   kind.id = harmonics::kHarmonicsRun;
-  kind.caption = QStringLiteral("谐波");
+  // Made at the table's first use, after the language is installed.
+  kind.caption = QCoreApplication::translate("pq::run_export", "谐波");
   kind.kept = [](const RunSummary& run) { return run.captures; };
   kind.rows = harmonics_row_count;
   // A few thousand rows an acquisition.

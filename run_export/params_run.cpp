@@ -22,6 +22,13 @@ qint64 params_rows(const params::ParamsCaptureDoc& doc) {
   return static_cast<qint64>(doc.values.size()) + 1 + (doc.finished ? 0 : 1);
 }
 
+// The caption of a value as the kept read names it, shown in the installed
+// language when it is the table's (a read kept by another version may differ).
+QString shown_caption(const params::ParamsCaptureValue& v) {
+  const params::ValueSlot* slot = params::slot_for_register(v.reg);
+  return slot && slot->caption == v.caption ? params::shown_caption(*slot) : v.caption;
+}
+
 // "41 48 00 00": the bytes as the instrument sent them.
 QString words_text(const QByteArray& words) {
   return QString::fromLatin1(words.toHex(' ')).toUpper();
@@ -31,7 +38,7 @@ bool export_params(Journal& journal, const RunSummary& run, const QString& path,
                    QString* error, const WriteStop& stop) {
   const std::optional<params::ParamsCaptureDoc> doc = params_read_of(journal, run);
   if (!doc) {
-    *error = QStringLiteral("该记录没有保存参数数据！");
+    *error = QCoreApplication::translate("pq::run_export", "该记录没有保存参数数据！");
     return false;
   }
   auto table = TableStream::create(path, type, kRunSheetName, error, stop);
@@ -41,10 +48,10 @@ bool export_params(Journal& journal, const RunSummary& run, const QString& path,
   bool ok = table->add_row(cells);
   for (const params::ParamsCaptureValue& v : doc->values) {
     cells.clear();
-    cells.push_back(TableCell::text(v.caption.trimmed()));
+    cells.push_back(TableCell::text(shown_caption(v).trimmed()));
     cells.push_back(TableCell::number(v.reg));
     if (v.words.isEmpty()) {
-      cells.push_back(TableCell::text(kGapText));
+      cells.push_back(TableCell::text(gap_text()));
       ok = ok && table->add_row(cells);
       continue;
     }
@@ -56,10 +63,10 @@ bool export_params(Journal& journal, const RunSummary& run, const QString& path,
     } else {
       cells.push_back({});
     }
-    if (v.shown) cells.push_back(TableCell::text(*v.shown));
+    if (v.shown) cells.push_back(TableCell::text(params::shown_table_text(*v.shown)));
     ok = ok && table->add_row(cells);
   }
-  if (!doc->finished) ok = ok && table->add_row({TableCell::text(kUnfinishedReadText)});
+  if (!doc->finished) ok = ok && table->add_row({TableCell::text(unfinished_read_text())});
   return table->finish(error);
 }
 
@@ -68,7 +75,8 @@ bool export_params(Journal& journal, const RunSummary& run, const QString& path,
 RunKind params_run_kind() {
   RunKind kind;
   kind.id = params::kParamsRun;
-  kind.caption = QStringLiteral("参数");
+  // Made at the table's first use, after the language is installed.
+  kind.caption = QCoreApplication::translate("pq::run_export", "参数");
   kind.kept = [](const RunSummary& run) { return run.captures; };
   kind.rows = [](Journal& journal, const RunSummary& run) -> qint64 {
     const std::optional<params::ParamsCaptureDoc> doc = params_read_of(journal, run);

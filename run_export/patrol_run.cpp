@@ -10,8 +10,9 @@ using namespace pq::journal;
 RunKind patrol_run_kind() {
   RunKind kind;
   kind.id = live::kPatrolRun;
-  kind.caption = QStringLiteral("巡检");
-  kind.unfinished_caption = QStringLiteral("巡检");
+  // Made at the table's first use, after the language is installed.
+  kind.caption = QCoreApplication::translate("pq::run_export", "巡检");
+  kind.unfinished_caption = kind.caption;
   kind.reported = true;
   kind.kept = [](const RunSummary& run) { return run.polls; };
   kind.rows = [](Journal&, const RunSummary& run) { return run_export_rows(run); };

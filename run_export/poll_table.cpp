@@ -35,7 +35,7 @@ bool write_polls(Journal& journal, const RunSummary& run, qint64 from_ms, qint64
     cells.clear();
     cells.push_back(TableCell::text(poll_time_text(row.t_ms, run.utc_offset_s)));
     if (row.gap) {
-      cells.push_back(TableCell::text(kGapText));
+      cells.push_back(TableCell::text(gap_text()));
     } else {
       for (float v : row.values) cells.push_back(TableCell::number(shortest_double(v)));
     }

@@ -11,8 +11,9 @@ using namespace pq::journal;
 RunKind records_run_kind() {
   RunKind kind;
   kind.id = records::kRecordsRun;
-  kind.caption = QStringLiteral("数据记录");
-  kind.unfinished_caption = QStringLiteral("召测数据记录");
+  // Made at the table's first use, after the language is installed.
+  kind.caption = QCoreApplication::translate("pq::run_export", "数据记录");
+  kind.unfinished_caption = QCoreApplication::translate("pq::run_export", "召测数据记录");
   kind.kept = [](const RunSummary& run) { return run.records; };
   kind.rows = [](Journal&, const RunSummary& run) { return run_export_rows(run); };
   kind.write = export_polls;

@@ -11,21 +11,46 @@ namespace pq::run_export {
 
 using namespace pq::journal;
 
+namespace {
+
+QString translated(const char* text) { return QCoreApplication::translate("pq::run_export", text); }
+
+}  // namespace
+
+QString gap_text() { return translated(kGapSource); }
+QString unfinished_read_text() {
+  return translated(QT_TRANSLATE_NOOP("pq::run_export", "召测未完成"));
+}
+QString acquisition_time_text() {
+  return translated(QT_TRANSLATE_NOOP("pq::run_export", "采集时间"));
+}
+QString damaged_acquisition_text() {
+  return translated(QT_TRANSLATE_NOOP("pq::run_export", "谐波数据已损坏，无法导出！"));
+}
+
+// The log table's headings are live's texts, translated in its context.
 QStringList run_export_headings() {
   QStringList headings;
   for (int col = 1; col <= live::kLogColumns; ++col)
-    headings << QString::fromUtf8(live::kLogHeadings[static_cast<std::size_t>(col - 1)]).trimmed();
-  headings << QStringLiteral("值26");
+    headings << QCoreApplication::translate("pq::live",
+                                            live::kLogHeadings[static_cast<std::size_t>(col - 1)])
+                    .trimmed();
+  headings << QCoreApplication::translate("pq::run_export", "值26");
   return headings;
 }
 
 QStringList waveform_export_headings() {
-  return {QStringLiteral("序号"), QStringLiteral("电压"), QStringLiteral("电流")};
+  return {QCoreApplication::translate("pq::run_export", "序号"),
+          QCoreApplication::translate("pq::run_export", "电压"),
+          QCoreApplication::translate("pq::run_export", "电流")};
 }
 
 QStringList params_export_headings() {
-  return {QStringLiteral("参数"), QStringLiteral("寄存器"), QStringLiteral("原始数据"),
-          QStringLiteral("数值"), QStringLiteral("显示值")};
+  return {QCoreApplication::translate("pq::run_export", "参数"),
+          QCoreApplication::translate("pq::run_export", "寄存器"),
+          QCoreApplication::translate("pq::run_export", "原始数据"),
+          QCoreApplication::translate("pq::run_export", "数值"),
+          QCoreApplication::translate("pq::run_export", "显示值")};
 }
 
 qint64 run_export_rows(Journal& journal, const RunSummary& run) {
@@ -39,7 +64,8 @@ QString poll_time_text(qint64 t_ms, int utc_offset_s) {
 }
 
 QString damaged_journal_message(const QString& journal_path, qint64 rows_read) {
-  return QStringLiteral("测量日志 %1 已损坏：读出%2行轮询后无法继续读取，未导出。")
+  return QCoreApplication::translate("pq::run_export",
+                                     "测量日志 %1 已损坏：读出%2行轮询后无法继续读取，未导出。")
       .arg(journal_path)
       .arg(rows_read);
 }

@@ -4,6 +4,7 @@
 // the run.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <functional>
 
@@ -13,9 +14,14 @@
 
 namespace pq::run_export {
 
-inline const QString kRunSheetName = QStringLiteral("数据");
-inline const QString kGapText = QStringLiteral("召测失败");
+// The sheet is named as the log table's sheet whatever the language.
+inline const QString kRunSheetName = QStringLiteral("数据");  // untranslated: sheet name
+// A failed poll's row says so: kGapText in Chinese, gap_text() as written.
+inline constexpr const char* kGapSource = QT_TRANSLATE_NOOP("pq::run_export", "召测失败");
+inline const QString kGapText = QString::fromUtf8(kGapSource);
+QString gap_text();
 
+// The headings and texts of an export follow the installed language.
 // The heading row: "时间", then the headings of the log table for values 0
 // to 25 and "值26" for the last one, which the log table has no column for.
 QStringList run_export_headings();
@@ -29,14 +35,14 @@ qint64 run_export_rows(journal::Journal& journal, const journal::RunSummary& run
 // its caption, register, the register words as sent, the value and the text
 // shown for it.
 QStringList params_export_headings();
-inline const QString kUnfinishedReadText = QStringLiteral("召测未完成");
+QString unfinished_read_text();  // "召测未完成"
 
 // A harmonics run is written acquisition by acquisition, each after a row
 // with its time: the harmonic table as the harmonics window exports it
 // (summary, orders, waveform cells), then the waveforms as numbers, one row
 // a sample: its number, voltage, current. A blank row between acquisitions.
-inline const QString kAcquisitionTimeText = QStringLiteral("采集时间");
-inline const QString kDamagedAcquisitionText = QStringLiteral("谐波数据已损坏，无法导出！");
+QString acquisition_time_text();     // "采集时间"
+QString damaged_acquisition_text();  // "谐波数据已损坏，无法导出！"
 QStringList waveform_export_headings();
 
 // The polls of `run` as a table (a patrol's export): a row a poll.

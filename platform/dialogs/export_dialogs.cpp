@@ -42,10 +42,12 @@ std::optional<SaveChoice> QtExportUi::choose_file(const QString& folder,
 // The boxes carry names as the program's other message boxes do, so that
 // automation and accessibility tools find them by name and text.
 bool QtExportUi::confirm_overwrite(const QString& path) {
-  const QString text = QStringLiteral("%1 已存在。\n要替换它吗？").arg(QFileInfo(path).fileName());
+  const QString text = QCoreApplication::translate("pq::platform", "%1 已存在。\n要替换它吗？")
+                           .arg(QFileInfo(path).fileName());
   std::unique_ptr<QMessageBox> box(make_message_box(
-      parent_, {text, QMessageBox::Yes | QMessageBox::No, QStringLiteral("另存为"),
-                QMessageBox::Question, QStringLiteral("question"), QMessageBox::No}));
+      parent_, {text, QMessageBox::Yes | QMessageBox::No,
+                QCoreApplication::translate("pq::platform", "另存为"), QMessageBox::Question,
+                QStringLiteral("question"), QMessageBox::No}));
   return box->exec() == QMessageBox::Yes;
 }
 

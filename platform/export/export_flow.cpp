@@ -1,5 +1,6 @@
 #include "platform/export/export_flow.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <algorithm>
 #include <climits>
@@ -9,7 +10,8 @@
 namespace pq {
 
 QString too_many_rows_for_xls_message(int rows) {
-  return QStringLiteral("共%1行，超过Excel 97-2003 (*.XLS)文件的%2行上限，请选择%3格式另存。")
+  return QCoreApplication::translate(
+             "pq::platform", "共%1行，超过Excel 97-2003 (*.XLS)文件的%2行上限，请选择%3格式另存。")
       .arg(rows)
       .arg(kXlsMaxRows)
       .arg(QString::fromUtf8(kExportFilters[1].filter));

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -131,19 +132,20 @@ bool create_port_link(const QString& folder, int number, const QString& device, 
     return false;
   };
   if (number < 1 || number > kMaxPortNumber)
-    return fail(QStringLiteral("端口号超出范围: %1").arg(number));
-  if (!QDir().mkpath(folder)) return fail(QStringLiteral("无法创建目录: %1").arg(folder));
+    return fail(QCoreApplication::translate("pq::platform", "端口号超出范围: %1").arg(number));
+  if (!QDir().mkpath(folder))
+    return fail(QCoreApplication::translate("pq::platform", "无法创建目录: %1").arg(folder));
   const QString final_path = QDir(folder).filePath(link_name(number));
   const QString temp_path =
       QDir(folder).filePath(QStringLiteral(".%1.%2.tmp").arg(link_name(number)).arg(getpid()));
   QFile::remove(temp_path);
   if (!QFile::link(device, temp_path))
-    return fail(QStringLiteral("无法创建链接: %1").arg(temp_path));
+    return fail(QCoreApplication::translate("pq::platform", "无法创建链接: %1").arg(temp_path));
   // rename() replaces an older link in one step; QFile::rename would refuse.
   if (std::rename(QFile::encodeName(temp_path).constData(),
                   QFile::encodeName(final_path).constData()) != 0) {
     QFile::remove(temp_path);
-    return fail(QStringLiteral("无法创建链接: %1").arg(final_path));
+    return fail(QCoreApplication::translate("pq::platform", "无法创建链接: %1").arg(final_path));
   }
   return true;
 }

@@ -1,5 +1,6 @@
 #include "platform/xls/compound_file.h"
 
+#include <QCoreApplication>
 #include <QtEndian>
 #include <algorithm>
 
@@ -55,7 +56,8 @@ bool CompoundFileWriter::fail(const QString& message) {
 bool CompoundFileWriter::append(const char* data, qint64 size) {
   if (!error_.isEmpty()) return false;
   if (stream_size() + size > kMaxStreamSize)
-    return fail(QStringLiteral("工作簿太大，超出 Excel 97-2003 文件的容量"));
+    return fail(
+        QCoreApplication::translate("pq::platform", "工作簿太大，超出 Excel 97-2003 文件的容量"));
   buffer_.append(data, size);
   if (buffer_.size() >= kFlushThreshold) return flush_buffer();
   return true;
@@ -68,7 +70,8 @@ bool CompoundFileWriter::flush_buffer() {
     if (!write_at(0, QByteArray(kSectorSize, '\0'))) return false;
   }
   if (out_->write(buffer_) != buffer_.size())
-    return fail(QStringLiteral("写入失败：%1").arg(out_->errorString()));
+    return fail(
+        QCoreApplication::translate("pq::platform", "写入失败：%1").arg(out_->errorString()));
   written_ += buffer_.size();
   buffer_.clear();
   return true;
@@ -76,14 +79,15 @@ bool CompoundFileWriter::flush_buffer() {
 
 bool CompoundFileWriter::write_at(qint64 file_offset, const QByteArray& bytes) {
   if (!out_->seek(file_offset) || out_->write(bytes) != bytes.size())
-    return fail(QStringLiteral("写入失败：%1").arg(out_->errorString()));
+    return fail(
+        QCoreApplication::translate("pq::platform", "写入失败：%1").arg(out_->errorString()));
   return true;
 }
 
 bool CompoundFileWriter::patch(qint64 pos, const QByteArray& bytes) {
   if (!error_.isEmpty()) return false;
   if (pos < 0 || pos + bytes.size() > stream_size())
-    return fail(QStringLiteral("内部错误：修补位置超出数据流"));
+    return fail(QCoreApplication::translate("pq::platform", "内部错误：修补位置超出数据流"));
   if (pos >= written_) {
     std::copy(bytes.begin(), bytes.end(), buffer_.begin() + (pos - written_));
     return true;
@@ -122,7 +126,8 @@ bool CompoundFileWriter::finish(const QString& stream_name) {
   dir += directory_entry({}, 0, 0, 0, 0);
   dir += directory_entry({}, 0, 0, 0, 0);
   if (out_->write(dir) != dir.size())
-    return fail(QStringLiteral("写入失败：%1").arg(out_->errorString()));
+    return fail(
+        QCoreApplication::translate("pq::platform", "写入失败：%1").arg(out_->errorString()));
 
   // FAT, written one sector at a time.
   auto fat_entry = [&](qint64 s) -> quint32 {
@@ -137,7 +142,8 @@ bool CompoundFileWriter::finish(const QString& stream_name) {
     for (int i = 0; i < kEntriesPerSector; ++i)
       put32(sector, 4 * i, fat_entry(f * kEntriesPerSector + i));
     if (out_->write(sector) != sector.size())
-      return fail(QStringLiteral("写入失败：%1").arg(out_->errorString()));
+      return fail(
+          QCoreApplication::translate("pq::platform", "写入失败：%1").arg(out_->errorString()));
   }
 
   // DIFAT: FAT sector numbers beyond the 109 held by the header.
@@ -150,7 +156,8 @@ bool CompoundFileWriter::finish(const QString& stream_name) {
     put32(sector, 4 * kDifatEntriesPerSector,
           last ? kEndOfChain : static_cast<quint32>(first_difat + d + 1));
     if (out_->write(sector) != sector.size())
-      return fail(QStringLiteral("写入失败：%1").arg(out_->errorString()));
+      return fail(
+          QCoreApplication::translate("pq::platform", "写入失败：%1").arg(out_->errorString()));
   }
 
   QByteArray h(kSectorSize, '\0');

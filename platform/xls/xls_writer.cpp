@@ -1,5 +1,6 @@
 #include "platform/xls/xls_writer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QHash>
 #include <QSaveFile>
@@ -140,6 +141,7 @@ void XlsBuilder::write_globals(CompoundFileWriter& out, std::vector<qint64>* she
   out.append(biff8::codepage_utf16());
   out.append(biff8::window1());
   // Five fonts: readers number them 0, 1, 2, 3, 5 (index 4 does not exist).
+  // untranslated: the font's name, as the workbook names it
   for (int i = 0; i < 5; ++i) out.append(biff8::font(QStringLiteral("宋体"), 200));
   for (int i = 0; i < format_codes_.size(); ++i)
     out.append(biff8::format(biff8::kFirstCustomFormat + i, format_codes_[i]));
@@ -214,18 +216,20 @@ bool XlsBuilder::write(CompoundFileWriter& out) {
 QString note_for(const XlsWriteReport& r) {
   QStringList parts;
   if (r.dropped_cells > 0)
-    parts << QStringLiteral("%1 个单元格超出 Excel 97-2003 的 %2 行 × %3 列，未写入")
+    parts << QCoreApplication::translate("pq::platform",
+                                         "%1 个单元格超出 Excel 97-2003 的 %2 行 × %3 列，未写入")
                  .arg(r.dropped_cells)
                  .arg(kXlsMaxRows)
                  .arg(kXlsMaxColumns);
   if (r.truncated_texts > 0)
-    parts << QStringLiteral("%1 个单元格的文字超过 %2 个字符，已截断")
+    parts << QCoreApplication::translate("pq::platform", "%1 个单元格的文字超过 %2 个字符，已截断")
                  .arg(r.truncated_texts)
                  .arg(biff8::kMaxCellText);
   if (r.general_cells > 0)
-    parts << QStringLiteral("%1 个数字的格式超出 Excel 的格式数量，按常规格式写入")
+    parts << QCoreApplication::translate("pq::platform",
+                                         "%1 个数字的格式超出 Excel 的格式数量，按常规格式写入")
                  .arg(r.general_cells);
-  return parts.join(QStringLiteral("；"));
+  return parts.join(QCoreApplication::translate("pq::platform", "；"));
 }
 
 }  // namespace
@@ -241,12 +245,13 @@ bool write_xls(const Workbook& wb, const QString& path, QString* error, XlsWrite
                const WriteStop& stop) {
   auto fail = [&](const QString& why) {
     if (error)
-      *error = QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), why);
+      *error = QCoreApplication::translate("pq::platform", "无法写入文件 %1：%2")
+                   .arg(QDir::toNativeSeparators(path), why);
     return false;
   };
   if (report) *report = XlsWriteReport{};
   if (error) error->clear();
-  if (path.isEmpty()) return fail(QStringLiteral("没有文件名"));
+  if (path.isEmpty()) return fail(QCoreApplication::translate("pq::platform", "没有文件名"));
 
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
