@@ -173,7 +173,7 @@ int verb_journal_report(const QStringList& args, const JournalChoice& choice, QT
     out << (whole.complies()
                 ? QCoreApplication::translate("pq::pqlink", "%1（按周评估，全程）：合格")
                 : QCoreApplication::translate("pq::pqlink", "%1（按周评估，全程）：不合格"))
-               .arg(set.set->report.basis)
+               .arg(quality::shown_basis(set.set->report))
         << '\n';
   }
   out << QCoreApplication::translate("pq::pqlink", "事件 %1 个").arg(assessment.events.size())

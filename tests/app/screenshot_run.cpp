@@ -7,7 +7,7 @@
 // traffic window watches all of it; the search sweeps a few addresses after
 // the polls, and the measurement journal shows the patrol at the end.
 //   pqdesk_screenshots --settings FILE --out FOLDER [--patrol-ms MS] [--polls N]
-//                      [--sequence-ms MS]
+//                      [--sequence-ms MS] [--lang zh|en]
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -33,6 +33,7 @@
 #include "platform/grid/spreadsheet_grid.h"
 #include "records/frm_data.h"
 #include "session/session.h"
+#include "translations/language.h"
 #include "widgets/frm_press.h"
 #include "widgets/window_fonts.h"
 
@@ -224,7 +225,8 @@ int picture_journal(pq::app::frm_main& main_window, const QString& out) {
   }
   QTableWidget* runs = journal->run_list();
   for (int row = 0; row < runs->rowCount(); ++row)
-    if (runs->item(row, 1) && runs->item(row, 1)->text() == QStringLiteral("巡检")) {
+    if (runs->item(row, 1) &&
+        runs->item(row, 1)->text() == QCoreApplication::translate("pq::journal_window", "巡检")) {
       journal->show_run(runs->item(row, 0)->text().toLongLong());
       break;
     }
@@ -241,7 +243,9 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("pqdesk"));
   pq::install_font_fallbacks();
-  const QStringList args = QApplication::arguments();
+  QStringList args = QApplication::arguments();
+  pq::i18n::install_language(
+      pq::i18n::take_language_option(args).value_or(pq::i18n::Language::Chinese));
   const QString out = option(args, QStringLiteral("--out"), QStringLiteral("docs"));
   const int patrol_ms = option(args, QStringLiteral("--patrol-ms"), QStringLiteral("3000")).toInt();
   const int polls = option(args, QStringLiteral("--polls"), QStringLiteral("2")).toInt();
@@ -309,7 +313,7 @@ int main(int argc, char** argv) {
       .opened = [](QWidget* w) { control<QRadioButton>(w, "Option1(2)")->click(); },
       .succeeded =
           [](QWidget* w, const QString& closing) {
-            return closing == QStringLiteral("成功!") &&
+            return closing == QCoreApplication::translate("pq::params", "成功!") &&
                    !control<QLabel>(w, "Label4")->text().isEmpty();
           },
   };
@@ -322,8 +326,11 @@ int main(int argc, char** argv) {
       .start = "Command1",
       .exit = "Command2",
       .picture = QStringLiteral("harmonics-window.png"),
-      .succeeded = [](QWidget*,
-                      const QString& closing) { return closing.endsWith(QStringLiteral("成功!")); },
+      .succeeded =
+          [](QWidget*, const QString& closing) {
+            return closing.endsWith(
+                QCoreApplication::translate("pq::harmonics", "%1成功!").arg(QString()));
+          },
   };
   failures += picture_window(window, harmonics, out, sequence_ms);
 
@@ -344,7 +351,9 @@ int main(int argc, char** argv) {
           },
       .succeeded =
           [&](QWidget*, const QString& closing) {
-            return closing.startsWith(QStringLiteral("召测数据：")) && downloaded > 0;
+            const QString done = QCoreApplication::translate("pq::records", "召测数据：%1,耗时:%2");
+            return closing.startsWith(done.left(done.indexOf(QLatin1String("%1")))) &&
+                   downloaded > 0;
           },
       .ended =
           [&](QWidget* w) {

@@ -4,10 +4,6 @@
 // and its feed dialog with its status line, the traffic window and the main
 // window's link line after traffic with refused replies, the bus window after
 // a patrol, and the exports of both read back by Python's csv module.
-//
-// Some texts these windows show are made by other parts (the standards'
-// names, the assessment's tables): those are that part's to translate, and
-// are left out here only while that part still makes them in Chinese.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -53,21 +49,6 @@ namespace pq::test {
 namespace {
 
 std::string joined(const QStringList& texts) { return texts.join(QLatin1Char('\n')).toStdString(); }
-
-// The Chinese texts of `root` once the pieces other parts make (`foreign`)
-// are taken out of them.
-QStringList own_chinese(QWidget* root, QStringList foreign = {}) {
-  // The longer first: a short piece may lie inside a longer one.
-  std::sort(foreign.begin(), foreign.end(),
-            [](const QString& a, const QString& b) { return a.size() > b.size(); });
-  QStringList left;
-  for (QString text : cjk_texts(root)) {
-    for (const QString& piece : foreign)
-      if (has_cjk(piece)) text.remove(piece);
-    if (has_cjk(text)) left << text;
-  }
-  return left;
-}
 
 // PQ_KEEP_ENGLISH_SHOTS=folder keeps a picture of each window, to see that no
 // English caption is cut short.
@@ -186,43 +167,28 @@ TEST_F(JournalWindowEnglish, RunListTrendAndDialogsHaveNoChineseText) {
   for (int r = 0; r < list->rowCount(); ++r) kinds << list->item(r, 1)->text();
   EXPECT_TRUE(kinds.contains(QStringLiteral("Patrol"))) << joined(kinds);
   EXPECT_TRUE(kinds.contains(QStringLiteral("Harmonics"))) << joined(kinds);
-  EXPECT_TRUE(own_chinese(w).isEmpty()) << joined(own_chinese(w));
+  EXPECT_TRUE(cjk_texts(w).isEmpty()) << joined(cjk_texts(w));
   EXPECT_GT(visible_texts(w).size(), 40);
   keep_shot(w, "journal");
-
-  // The dialogs each ask for the nominal voltage and the standards.
-  QStringList standards;
-  for (const quality::StandardItem& item : quality::standard_items(quality::Judgement::kReportSet))
-    standards << item.caption;
 
   w->report_button()->click();
   auto* report = w->findChild<QDialog*>(QStringLiteral("dlgQualityReport"));
   ASSERT_NE(report, nullptr);
   EXPECT_EQ(report->windowTitle(), QStringLiteral("Power quality report"));
-  EXPECT_TRUE(own_chinese(report, standards).isEmpty()) << joined(own_chinese(report, standards));
+  EXPECT_TRUE(cjk_texts(report).isEmpty()) << joined(cjk_texts(report));
   keep_shot(report, "quality_report");
   report->reject();
 
-  // The events dialog: its own words around the assessment's tables.
-  QStringList assessment = standards;
-  assessment << report::verdict_headings() << report::event_headings()
-             << quality::ten_minute_label() << quality::frequency_basis_zh(true)
-             << quality::frequency_basis_zh(false);
-  quality::PollStatisticsOptions options;  // as the dialog opens: 220 V, the default set
-  options.nominal_v = 220;
-  const quality::RunAssessment a = report::assess_journal_run(journal(), run, options);
-  const int offset = journal().run(run)->utc_offset_s;
-  for (const QStringList& row : report::verdict_rows(a.sets.front(), offset)) assessment << row;
-  for (const QStringList& row : report::event_rows(a, offset)) assessment << row;
+  // The events dialog: its own words and the assessment's tables.
   w->events_button()->click();
   auto* events = w->findChild<QDialog*>(QStringLiteral("dlgEvents"));
   ASSERT_NE(events, nullptr);
   const QString summary = part<QLabel>(events, "lblAssessment")->text();
   EXPECT_TRUE(summary.contains(QStringLiteral("10-minute values:"))) << summary.toStdString();
-  EXPECT_TRUE(own_chinese(events, assessment).isEmpty()) << joined(own_chinese(events, assessment));
+  EXPECT_TRUE(cjk_texts(events).isEmpty()) << joined(cjk_texts(events));
   keep_shot(events, "events");
   // The marks the assessment left on the trend are the window's too.
-  EXPECT_TRUE(own_chinese(w, assessment).isEmpty()) << joined(own_chinese(w, assessment));
+  EXPECT_TRUE(cjk_texts(w).isEmpty()) << joined(cjk_texts(w));
 }
 
 // The feed's dialog and its status line as the setting changes.
@@ -246,15 +212,11 @@ TEST_F(JournalWindowEnglish, FeedDialogAndItsStatusHaveNoChineseText) {
     SCOPED_TRACE(c.what);
     QString why;
     feed.apply(c.settings, &why);
-    // Why a setting cannot be used is the feed's own text.
-    feed::Target target;
-    QString station, reason;
-    feed::feed_target(c.settings, &target, &station, &reason);
     EXPECT_TRUE(feed.status_text().startsWith(QLatin1String(c.status_begins)))
         << feed.status_text().toStdString();
     journal_window::FeedDialog dialog(feed);
     dialog.show();
-    EXPECT_TRUE(own_chinese(&dialog, {reason}).isEmpty()) << joined(own_chinese(&dialog, {reason}));
+    EXPECT_TRUE(cjk_texts(&dialog).isEmpty()) << joined(cjk_texts(&dialog));
     EXPECT_EQ(part<QLabel>(&dialog, "lblFeedStatus")->text(), feed.status_text());
     keep_shot(&dialog, "feed");
     // "OK" with a setting that cannot be used says so in the dialog.
@@ -292,7 +254,7 @@ TEST_F(JournalWindowEnglish, TrafficAfterFaultsHasNoChineseText) {
     verdicts << window->log().index(r, traffic::TrafficLog::ColVerdict).data().toString();
   for (const char* seen : {"Good", "Time-out", "CRC error", "Wrong address", "Exception 4 ("})
     EXPECT_TRUE(verdicts.filter(QLatin1String(seen)).size() > 0) << seen;
-  EXPECT_TRUE(own_chinese(window).isEmpty()) << joined(own_chinese(window));
+  EXPECT_TRUE(cjk_texts(window).isEmpty()) << joined(cjk_texts(window));
   keep_shot(window, "traffic");
   const QString counters = part<QLabel>(window, "lblCounters")->text();
   EXPECT_TRUE(counters.contains(QStringLiteral("Time-outs"))) << counters.toStdString();
@@ -329,11 +291,11 @@ TEST_F(JournalWindowEnglish, BusPatrolTableAndExportHaveNoChineseText) {
     return state && state->text() == QStringLiteral("OK") &&
            status->text().contains(QStringLiteral("round"), Qt::CaseInsensitive);
   }));
-  EXPECT_TRUE(own_chinese(window).isEmpty()) << joined(own_chinese(window));
+  EXPECT_TRUE(cjk_texts(window).isEmpty()) << joined(cjk_texts(window));
   keep_shot(window, "bus");
   part<QPushButton>(window, "cmdStop")->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return status->text() == QStringLiteral("Patrol stopped"); }));
-  EXPECT_TRUE(own_chinese(window).isEmpty()) << joined(own_chinese(window));
+  EXPECT_TRUE(cjk_texts(window).isEmpty()) << joined(cjk_texts(window));
 
   export_path_ = dir_.filePath(QStringLiteral("bus.csv"));
   part<QPushButton>(window, "cmdExport")->click();
