@@ -365,35 +365,35 @@
     </message>
     <message>
         <source>软件版本:</source>
-        <translation>Software:</translation>
+        <translation>  Software:</translation>
     </message>
     <message>
         <source>硬件版本:</source>
-        <translation>Hardware:</translation>
+        <translation>  Hardware:</translation>
     </message>
     <message>
         <source>扩展功能1:</source>
-        <translation>Option 1:</translation>
+        <translation>  Option 1:</translation>
     </message>
     <message>
         <source>扩展功能2:</source>
-        <translation>Option 2:</translation>
+        <translation>  Option 2:</translation>
     </message>
     <message>
         <source>扩展功能5:</source>
-        <translation>Option 5:</translation>
+        <translation>  Option 5:</translation>
     </message>
     <message>
         <source>扩展功能6:</source>
-        <translation>Option 6:</translation>
+        <translation>  Option 6:</translation>
     </message>
     <message>
         <source>扩展功能7:</source>
-        <translation>Option 7:</translation>
+        <translation>  Option 7:</translation>
     </message>
     <message>
         <source>扩展功能8:</source>
-        <translation>Option 8:</translation>
+        <translation>  Option 8:</translation>
     </message>
     <message>
         <source>%1 使能</source>
