@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 
+#include "report/assessment_tables.h"
 #include "report/report_time.h"
 
 namespace pq::report {
@@ -15,18 +16,6 @@ const quality::QuantityStatistics* quantities(const quality::PollReport& r, int 
 }
 
 int decimals(const quality::QuantityStatistics& q) { return q.unit == QLatin1String("Hz") ? 3 : 2; }
-
-QString duration_text(std::int64_t ms) {
-  const std::int64_t s = ms / 1000;
-  QString t;
-  if (s >= 86400)
-    add_span_part(t, QCoreApplication::translate("pq::report", "%1天").arg(s / 86400));
-  if (s >= 3600)
-    add_span_part(t, QCoreApplication::translate("pq::report", "%1时").arg(s / 3600 % 24));
-  if (s >= 60) add_span_part(t, QCoreApplication::translate("pq::report", "%1分").arg(s / 60 % 60));
-  add_span_part(t, QCoreApplication::translate("pq::report", "%1秒").arg(s % 60));
-  return t;
-}
 
 QString share_text(const quality::QuantityStatistics& q) {
   return q.share_within && q.count > 0 ? QString::number(*q.share_within * 100, 'f', 1) + u'%'
@@ -71,11 +60,11 @@ QString coverage_line(const quality::PollReport& r, int utc_offset_s) {
   };
   QString line = QCoreApplication::translate("pq::report", "轮询 %1 次，%2 至 %3（%4）")
                      .arg(r.polls)
-                     .arg(at(r.first_ms), at(r.last_ms), duration_text(r.last_ms - r.first_ms));
+                     .arg(at(r.first_ms), at(r.last_ms), duration_words(r.last_ms - r.first_ms));
   line += r.gaps == 0 ? QCoreApplication::translate("pq::report", "，无间断")
                       : QCoreApplication::translate("pq::report", "，间断 %1 处共 %2")
                             .arg(r.gaps)
-                            .arg(duration_text(r.gap_total_ms));
+                            .arg(duration_words(r.gap_total_ms));
   return line;
 }
 
