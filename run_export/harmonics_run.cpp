@@ -108,7 +108,7 @@ bool export_harmonics(Journal& journal, const RunSummary& run, const QString& pa
     *error = too_many_rows_for_xls_message(static_cast<int>(std::min<qint64>(total, INT_MAX)));
     return false;
   }
-  auto table = TableStream::create(path, type, kRunSheetName, error, stop);
+  auto table = TableStream::create(path, type, run_sheet_name(), error, stop);
   if (!table) return false;
   bool none = true;
   harmonics_rows(

@@ -41,7 +41,7 @@ bool export_params(Journal& journal, const RunSummary& run, const QString& path,
     *error = QCoreApplication::translate("pq::run_export", "该记录没有保存参数数据！");
     return false;
   }
-  auto table = TableStream::create(path, type, kRunSheetName, error, stop);
+  auto table = TableStream::create(path, type, run_sheet_name(), error, stop);
   if (!table) return false;
   std::vector<TableCell> cells;
   for (const QString& h : params_export_headings()) cells.push_back(TableCell::text(h));

@@ -25,7 +25,7 @@ bool write_polls(Journal& journal, const RunSummary& run, qint64 from_ms, qint64
     *error = too_many_rows_for_xls_message(static_cast<int>(std::min<qint64>(total, INT_MAX)));
     return false;
   }
-  auto table = TableStream::create(path, type, kRunSheetName, error, stop);
+  auto table = TableStream::create(path, type, run_sheet_name(), error, stop);
   if (!table) return false;
   std::vector<TableCell> cells;
   for (const QString& h : run_export_headings()) cells.push_back(TableCell::text(h));

@@ -18,6 +18,7 @@ QString translated(const char* text) { return QCoreApplication::translate("pq::r
 }  // namespace
 
 QString gap_text() { return translated(kGapSource); }
+QString run_sheet_name() { return translated(QT_TRANSLATE_NOOP("pq::run_export", "数据")); }
 QString unfinished_read_text() {
   return translated(QT_TRANSLATE_NOOP("pq::run_export", "召测未完成"));
 }

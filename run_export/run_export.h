@@ -15,7 +15,8 @@
 namespace pq::run_export {
 
 // The sheet is named as the log table's sheet whatever the language.
-inline const QString kRunSheetName = QStringLiteral("数据");  // untranslated: sheet name
+// The sheet of a run's export, in the program's language like its headings.
+QString run_sheet_name();
 // A failed poll's row says so: kGapText in Chinese, gap_text() as written.
 inline constexpr const char* kGapSource = QT_TRANSLATE_NOOP("pq::run_export", "召测失败");
 inline const QString kGapText = QString::fromUtf8(kGapSource);

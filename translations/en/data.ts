@@ -759,6 +759,10 @@ Do you want to replace it?</translation>
 <context>
     <name>pq::run_export</name>
     <message>
+        <source>数据</source>
+        <translation>Data</translation>
+    </message>
+    <message>
         <source>该记录没有保存谐波数据！</source>
         <translation>This run keeps no harmonic data!</translation>
     </message>
