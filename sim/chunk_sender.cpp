@@ -40,6 +40,12 @@ void ChunkSender::schedule() {
   if (armed_ || queue_.empty()) return;
   const Clock::time_point due =
       last_due_ + std::max(std::chrono::microseconds(0), queue_.front().delay);
+  // Bytes already due (an unpaced line, or a paced one catching up) go now,
+  // without a turn of the event loop; an action waits for its turn.
+  if (!queue_.front().action && due <= Clock::now()) {
+    fire();
+    return;
+  }
   const auto since_epoch =
       std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch()).count();
   itimerspec at{};
