@@ -1,7 +1,8 @@
 // A patrol of several instruments in the measurement journal: one patrol run
 // per instrument (its address, its identity as read at the start), begun and
 // ended together and marked as one group, every poll appended on the link
-// thread as it ends, a failed one as a gap.
+// thread in its own commit (while the next poll's request travels, the
+// tick's last one at the tick's end), a failed one as a gap.
 #pragma once
 
 #include <map>

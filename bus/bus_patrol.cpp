@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <algorithm>
+#include <utility>
 
 #include "link/line_supervisor.h"
 #include "link/page_lock.h"
@@ -113,6 +114,7 @@ void BusPatrolSequence::run(SequenceContext& context) {
       link.set_settings(LinkSettings{instrument.facts.address, line.port, line.baud});
       broken = !poll(link, instrument, counts_[i]);
     }
+    tell();  // the tick's last poll: kept and told before the tick ends
     done.took_ms = clock_.elapsed_ms() - tick;
     if (done.stretched()) ++stretched_;
     view_([done](BusView& v) { v.tick_done(done); });
@@ -127,17 +129,22 @@ bool BusPatrolSequence::poll(LinkCore& link, Instrument& instrument, Count& coun
   CycleOptions options = options_;
   if (retry) options.read_attempts = 1;  // a try costs one time-out, not three
   RequestCycle cycle(link, options);
+  // The previous poll is kept and told while this one's request travels.
+  cycle.while_next_reply(std::exchange(untold_, nullptr));
   ReadResult block;
+  bool stopped = false;
   if (!instrument.facts.confirmed) {
     // First poll after the start's check failed, or a try of a lost one: the
     // instrument may have been switched off and on, so page 0 again.
     instrument.facts.confirmed = lock_and_check_page(cycle, kPageWordLive, {}).confirmed;
-    if (link.stop_requested()) return false;
+    stopped = link.stop_requested();
   }
-  if (instrument.facts.confirmed) {
+  if (!stopped && instrument.facts.confirmed) {
     block = cycle.TX(live::kFirstRegister, ValueKind::Float32, live::kRegisterCount);
-    if (block.outcome == Outcome::Stopped) return false;
+    stopped = block.outcome == Outcome::Stopped;
   }
+  cycle.run_while_reply();  // when no request went out
+  if (stopped) return false;
   const QDateTime time = clock_.now();
   const int address = instrument.facts.address;
   if (block.good()) {
@@ -145,15 +152,13 @@ bool BusPatrolSequence::poll(LinkCore& link, Instrument& instrument, Count& coun
     instrument.failed_in_row = 0;
     if (retry) instrument.watch.line_works();
     instrument.state = InstrumentState::Answering;
-    live::PollResult result = live::make_poll_result(block.values, time);
-    if (recorder_) recorder_->kept(address, result);
-    view_([address, result = std::move(result)](BusView& v) {
-      v.instrument_polled(address, result);
-    });
+    untold_ = [this, address, result = live::make_poll_result(block.values, time)] {
+      if (recorder_) recorder_->kept(address, result);
+      view_([address, result](BusView& v) { v.instrument_polled(address, result); });
+    };
     return true;
   }
   ++count.failed;
-  if (recorder_) recorder_->missed(address, time);
   if (retry) {
     instrument.watch.try_failed();
     instrument.watch.request_failed();
@@ -166,10 +171,17 @@ bool BusPatrolSequence::poll(LinkCore& link, Instrument& instrument, Count& coun
   } else {
     instrument.state = InstrumentState::Failing;
   }
-  view_([address, time, failed = count.failed, state = instrument.state](BusView& v) {
-    v.instrument_failed(address, time, failed, state);
-  });
+  untold_ = [this, address, time, failed = count.failed, state = instrument.state] {
+    if (recorder_) recorder_->missed(address, time);
+    view_([address, time, failed, state](BusView& v) {
+      v.instrument_failed(address, time, failed, state);
+    });
+  };
   return true;
+}
+
+void BusPatrolSequence::tell() {
+  if (untold_) std::exchange(untold_, nullptr)();
 }
 
 }  // namespace pq::bus

@@ -59,12 +59,17 @@ class BusPatrolSequence final : public Sequence {
   void start(SequenceContext& context, std::vector<Instrument>& instruments);
   // One poll of one instrument; false when the patrol was stopped in it.
   bool poll(LinkCore& link, Instrument& instrument, Count& count);
+  // Keeps and tells the last poll now, if that is still to do.
+  void tell();
 
   ViewChannel<BusView> view_;
   BusPlan plan_;
   CycleOptions options_;
   BusClock clock_;
   std::shared_ptr<BusRecorder> recorder_;
+  // The last poll's keeping and telling (the recorder first, then the view):
+  // done while the next poll's request travels, or at the tick's end.
+  std::function<void()> untold_;
   std::vector<Count> counts_;
   int ticks_ = 0;
   int stretched_ = 0;

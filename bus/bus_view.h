@@ -51,7 +51,9 @@ class BusView {
 };
 
 // Keeps the patrol's runs (a run per instrument): told on the link thread,
-// before the view, so a kill loses at most the poll in flight.
+// before the view, once the next poll's request has gone out (the tick's last
+// poll at the tick's end), so the keeping costs the tick no time of its own.
+// A kill loses at most the poll in flight and the one being kept meanwhile.
 class BusRecorder {
  public:
   virtual ~BusRecorder() = default;

@@ -260,7 +260,16 @@ class Journal {
   qint64 written_id(qint64 run) const;
   std::vector<RunSummary> runs_locked();
   void note_minute(qint64 run, qint64 t_ms, const std::vector<double>& values);
-  void flush_minute();
+  // The minute of polls being gathered, per run: its least and greatest
+  // values. Per run, so that runs polled in turn (a bus patrol) each write
+  // their minute once it is over, not once per poll of another run.
+  struct Minute {
+    qint64 minute = -1;
+    int n = 0;
+    float lo[kPollValues], hi[kPollValues];
+  };
+  void flush_minute(qint64 run, Minute& m);
+  void flush_minutes();
   // Each poll's value as add(t, value, value), each failed poll as failed(t).
   void read_polls_into(qint64 run, int value, qint64 from_ms, qint64 to_ms,
                        const std::function<void(qint64, float, float)>& add,
@@ -287,12 +296,7 @@ class Journal {
   qint64 next_provisional_ = -1;
   std::vector<sqlite3_stmt*> statements_;
   std::deque<Pending> pending_;
-  // The minute of polls being gathered: its least and greatest values.
-  struct Minute {
-    qint64 run = 0, minute = -1;
-    int n = 0;
-    float lo[kPollValues], hi[kPollValues];
-  } minute_;
+  std::map<qint64, Minute> minutes_;
   bool failing_ = false;
   qint64 last_try_ms_ = 0;
   void sync_loop();

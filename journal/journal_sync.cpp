@@ -34,7 +34,7 @@ Journal::Journal(sqlite3* db, QString path, OpenOptions options, std::unique_ptr
 
 Journal::~Journal() {
   if (!read_only_) {
-    flush_minute();
+    flush_minutes();
     {
       std::lock_guard lock(sync_mutex_);
       stopping_ = true;

@@ -103,39 +103,45 @@ bool Journal::append_capture(qint64 run, const QDateTime& time, const QString& w
 
 void Journal::note_minute(qint64 run, qint64 t_ms, const std::vector<double>& values) {
   const qint64 minute = minute_of(t_ms);
-  if (minute_.run != run || minute_.minute != minute) {
-    flush_minute();
-    minute_.run = run;
-    minute_.minute = minute;
-    minute_.n = 0;
+  Minute& m = minutes_[run];
+  if (m.minute != minute) {
+    flush_minute(run, m);
+    m.minute = minute;
   }
   for (int i = 0; i < kPollValues; ++i) {
     const float f = i < static_cast<int>(values.size())
                         ? static_cast<float>(values[static_cast<std::size_t>(i)])
                         : 0.0f;
-    minute_.lo[i] = minute_.n == 0 ? f : std::min(minute_.lo[i], f);
-    minute_.hi[i] = minute_.n == 0 ? f : std::max(minute_.hi[i], f);
+    m.lo[i] = m.n == 0 ? f : std::min(m.lo[i], f);
+    m.hi[i] = m.n == 0 ? f : std::max(m.hi[i], f);
   }
-  ++minute_.n;
+  ++m.n;
 }
 
-void Journal::flush_minute() {
-  if (minute_.n == 0) return;
+void Journal::flush_minute(qint64 run, Minute& m) {
+  if (m.n == 0) return;
   Pending p;
   p.kind = Pending::Minute;
-  p.run = minute_.run;
-  p.a = minute_.minute;
-  p.b = minute_.n;
-  p.blob = pack_values(minute_.lo) + pack_values(minute_.hi);
-  minute_.n = 0;
-  minute_.run = 0;
+  p.run = run;
+  p.a = m.minute;
+  p.b = m.n;
+  p.blob = pack_values(m.lo) + pack_values(m.hi);
+  m.n = 0;
   write(std::move(p));
+}
+
+void Journal::flush_minutes() {
+  for (auto& [run, m] : minutes_) flush_minute(run, m);
+  minutes_.clear();
 }
 
 void Journal::end_run(qint64 run, bool clean, const QDateTime& time) {
   std::lock_guard guard(mutex_);
   if (run == 0 || read_only_) return;
-  if (minute_.run == run) flush_minute();
+  if (const auto m = minutes_.find(run); m != minutes_.end()) {
+    flush_minute(run, m->second);
+    minutes_.erase(m);
+  }
   Pending p;
   p.kind = Pending::End;
   p.run = run;

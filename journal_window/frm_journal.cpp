@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "journal_window/events_dialog.h"
 #include "journal_window/feed_controller.h"
@@ -53,6 +54,9 @@ const char* const kColumns[] = {QT_TRANSLATE_NOOP("pq::journal_window::frm_journ
                                 QT_TRANSLATE_NOOP("pq::journal_window::frm_journal", "数据数"),
                                 QT_TRANSLATE_NOOP("pq::journal_window::frm_journal", "中断"),
                                 QT_TRANSLATE_NOOP("pq::journal_window::frm_journal", "正常结束")};
+
+// Characters of a run's group shown in the list: a UUID's first block.
+constexpr int kGroupShown = 8;
 
 QPushButton* button(const QString& caption, const QString& name, QWidget* parent) {
   auto* b = new QPushButton(caption, parent);
@@ -178,6 +182,14 @@ void frm_journal::refresh() {
   runs_ = j ? j->runs() : std::vector<RunSummary>{};
   const QSignalBlocker block(list_);
   list_->setRowCount(static_cast<int>(runs_.size()));
+  // Runs begun together (a bus patrol's) share a group: a column "组" once the
+  // journal holds such runs, the group's first characters in it, all of it as
+  // the tooltip.
+  const int group_column = static_cast<int>(kColumns.size());
+  const bool groups = std::any_of(runs_.begin(), runs_.end(),
+                                  [](const RunSummary& run) { return !run.group.isEmpty(); });
+  list_->setColumnCount(group_column + (groups ? 1 : 0));
+  if (groups) list_->setHorizontalHeaderItem(group_column, new QTableWidgetItem(tr("组")));
   // Newest first.
   for (int r = 0; r < static_cast<int>(runs_.size()); ++r) {
     const RunSummary& run = runs_[runs_.size() - 1 - static_cast<std::size_t>(r)];
@@ -193,6 +205,12 @@ void frm_journal::refresh() {
       auto* item = new QTableWidgetItem(cells[c]);
       item->setData(Qt::UserRole, run.id);
       list_->setItem(r, c, item);
+    }
+    if (groups) {
+      auto* item = new QTableWidgetItem(run.group.left(kGroupShown));
+      item->setToolTip(run.group);
+      item->setData(Qt::UserRole, run.id);
+      list_->setItem(r, group_column, item);
     }
   }
   if (!chosen || !show_run(*chosen)) on_chosen();

@@ -13,6 +13,10 @@ struct ReplyChunk {
   int delay_ms = 0;
   QByteArray bytes;
   bool parity_error = false;  // the serial port reports a parity error with these bytes
+  // The same delay to the microsecond, from a peer that times the line that
+  // finely (a paced line's bytes do not fall on whole milliseconds); -1: delay_ms.
+  int delay_us = -1;
+  int exact_delay_us() const { return delay_us >= 0 ? delay_us : delay_ms * 1000; }
 };
 
 class FramePeer {

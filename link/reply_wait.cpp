@@ -56,6 +56,7 @@ AttemptResult run_attempt(Transport& line, const QByteArray& frame,
     return result;
   }
   result.sent = true;
+  if (hooks.after_write) hooks.after_write();
 
   QByteArray received;
   const QDeadlineTimer deadline(timeout_ms);

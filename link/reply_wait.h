@@ -31,6 +31,9 @@ struct AttemptHooks {
   // Just before the frame goes out, with the stale bytes that were dropped:
   // the trace stamps the frame with the moment it is sent, not when the wait ends.
   std::function<void(const QByteArray& stale)> before_write;
+  // Just after the frame went out, before the reply timer starts: work that
+  // can be done while the reply is on the wire.
+  std::function<void()> after_write;
   // Polled while waiting for the reply; true gives up the wait.
   std::function<bool()> stop;
   // A whole reply to an earlier transaction (Modbus TCP), dropped while the

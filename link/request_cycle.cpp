@@ -17,15 +17,20 @@ RequestCycle::Exchange RequestCycle::exchange(const QByteArray& frame, int attem
   // previous exchange left behind).
   if (frame.isEmpty()) {
     last_error_ = QStringLiteral("address or register count out of range");
+    run_while_reply();
     return done;
   }
   if (link_.settings().port <= 0) {
     last_error_ = QStringLiteral("no port number");
+    run_while_reply();
     return done;
   }
 
   Transport& line = link_.transport();
-  if (!line.prepare(link_.settings(), &last_error_)) return done;
+  if (!line.prepare(link_.settings(), &last_error_)) {
+    run_while_reply();
+    return done;
+  }
   const Framing framing = link_.framing();
   ReplyExpectation expected = expect_reply_to(frame);
   expected.framing = framing;
@@ -45,6 +50,7 @@ RequestCycle::Exchange RequestCycle::exchange(const QByteArray& frame, int attem
     link_.record(event);
     on_line.start();
   };
+  hooks.after_write = [this] { run_while_reply(); };
   hooks.stop = [this] { return link_.stop_requested(); };
   hooks.dropped = [this, framing](const QByteArray& late) {
     TrafficEvent dropped;
@@ -120,7 +126,15 @@ RequestCycle::Exchange RequestCycle::exchange(const QByteArray& frame, int attem
     if (line_error) break;  // the device has gone: no use trying again
   }
   line.finish(line_error);
+  run_while_reply();  // nothing went out: the work is not left undone
   return done;
+}
+
+void RequestCycle::run_while_reply() {
+  if (!while_reply_) return;
+  const std::function<void()> work = std::move(while_reply_);
+  while_reply_ = nullptr;
+  work();
 }
 
 void RequestCycle::note(const Exchange& done) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "link/codec.h"
@@ -70,6 +71,13 @@ class RequestCycle {
   const QByteArray& receive_buffer() const { return link_.receive_buffer(); }
   LinkCore& link() { return link_; }
   const CycleOptions& options() const { return options_; }
+  // Work for the time the next request's reply is on the wire: run once, on
+  // this thread, just after that request's frame has been written and before
+  // its reply timer starts (or once the request has ended, when no frame
+  // went out). A patrol keeps its last poll while the next one travels.
+  void while_next_reply(std::function<void()> work) { while_reply_ = std::move(work); }
+  // Runs that work now if no request has run it yet.
+  void run_while_reply();
 
  private:
   struct Exchange {
@@ -91,6 +99,7 @@ class RequestCycle {
   int last_exception_code_ = 0;
   std::vector<AttemptRecord> last_attempts_;
   QString last_error_;
+  std::function<void()> while_reply_;
 };
 
 }  // namespace pq

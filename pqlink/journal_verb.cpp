@@ -64,12 +64,17 @@ QString time_text(qint64 ms, int offset) {
       .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+// The group, last, only on a run that has one (a bus patrol's runs share
+// it): the fields before it stay where scripts read them.
 int list(journal::Journal& j, QTextStream& out) {
   out << qSetFieldWidth(0) << "run  kind       start                end                  "
-      << "polls     gaps  records  clean\n";
+      << "polls     gaps  records  clean  group\n";
   for (const journal::RunSummary& r : j.runs()) {
     const QString end = r.end_ms ? time_text(*r.end_ms, r.utc_offset_s) : QStringLiteral("-");
-    out << QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8\n")
+    const QString state = r.live    ? journal::run_state_text(r)
+                          : r.clean ? QStringLiteral("yes")
+                                    : QStringLiteral("no");
+    out << QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8")
                .arg(r.id, 3)
                .arg(r.kind, -9)
                .arg(time_text(r.start_ms, r.utc_offset_s), -19)
@@ -77,9 +82,9 @@ int list(journal::Journal& j, QTextStream& out) {
                .arg(r.polls, 7)
                .arg(r.gaps, 6)
                .arg(r.records, 7)
-               .arg(r.live    ? journal::run_state_text(r)
-                    : r.clean ? QStringLiteral("yes")
-                              : QStringLiteral("no"));
+               .arg(state, r.group.isEmpty() ? 0 : -5);
+    if (!r.group.isEmpty()) out << "  " << r.group;
+    out << '\n';
   }
   out.flush();
   return 0;

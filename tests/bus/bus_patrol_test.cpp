@@ -195,6 +195,60 @@ TEST_F(BusFixture, EachAddressRunHoldsItsOwnInstrumentsValues) {
 // A silent address is lost after its failed polls and then tried only on the
 // back-off (1, 2, 4 ... s), one request a try; the others are polled at every
 // tick, one request each.
+// A poll is kept, and then told, once the next poll's request has gone out:
+// the keeping takes no time of the tick's own. The tick's last poll is kept
+// and told before the tick is.
+TEST_F(BusFixture, APollIsKeptWhileTheNextRequestTravelsThenTold) {
+  start({"--address", "1-3"});
+  std::vector<QString> log;
+  core_.on_traffic = [&log](const TrafficEvent& e) {
+    const QByteArray& r = e.request;  // the live block's reads only
+    if (e.direction == TrafficDirection::Sent && r.size() == 8 && quint8(r[1]) == 3 &&
+        (quint8(r[2]) << 8 | quint8(r[3])) == live::kFirstRegister)
+      log.push_back(QStringLiteral("sent %1").arg(quint8(r[0])));
+  };
+  struct Recorder : bus::BusRecorder {
+    std::vector<QString>& log;
+    explicit Recorder(std::vector<QString>& l) : log(l) {}
+    void begin(const std::vector<bus::BusInstrument>&) override {}
+    void kept(int address, const live::PollResult&) override {
+      log.push_back(QStringLiteral("kept %1").arg(address));
+    }
+    void missed(int address, const QDateTime&) override {
+      log.push_back(QStringLiteral("missed %1").arg(address));
+    }
+  };
+  struct View : Heard {
+    std::vector<QString>& log;
+    explicit View(std::vector<QString>& l) : log(l) {}
+    void instrument_polled(int address, const live::PollResult& r) override {
+      Heard::instrument_polled(address, r);
+      log.push_back(QStringLiteral("told %1").arg(address));
+    }
+    void tick_done(const bus::BusTick& t) override {
+      Heard::tick_done(t);
+      log.push_back(QStringLiteral("tick"));
+    }
+  } view(log);
+  bus::BusPlan plan;
+  plan.addresses = {1, 2, 3};
+  plan.ticks = 2;
+  CycleOptions options;
+  options.reply_timeout_ms = kTimeoutMs;
+  bus::BusPatrolSequence sequence(ViewChannel<bus::BusView>(view), plan, options, clock());
+  sequence.set_recorder(std::make_shared<Recorder>(log));
+  SequenceContext context(core_, prompter_, stop_);
+  sequence.run(context);
+  ASSERT_EQ(view.ticks.size(), 2u);
+
+  const std::vector<QString> tick = {"sent 1", "sent 2", "kept 1", "told 1", "sent 3",
+                                     "kept 2", "told 2", "kept 3", "told 3", "tick"};
+  std::vector<QString> expected = tick;
+  expected.insert(expected.end(), tick.begin(), tick.end());
+  EXPECT_EQ(log, expected) << log.size() << " entries: "
+                           << QStringList(log.begin(), log.end()).join(", ").toStdString();
+}
+
 TEST_F(BusFixture, SilentAddressIsLostAndRetriedWithoutHoldingTheOthers) {
   start({"--address", "1-3", "--fault-address", "2", "--silent"});
   Heard heard;

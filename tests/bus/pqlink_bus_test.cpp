@@ -6,6 +6,7 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <map>
 
 #include "sim/sim_process.h"
 #include "support/program_run.h"
@@ -63,6 +64,63 @@ TEST(PqlinkBusPatrol, ExportsEveryAddressInOneTableAndKeepsARunEach) {
             "runs 1:6:0:patrol:1 2:6:0:patrol:1 5:0:3:patrol:1\n"
             "groups 1")
       << said.toStdString();
+}
+
+// Each run's id and group as the journal keeps them, read by sqlite3
+// ("-" for a run of no group).
+const char* const kGroups = R"(
+import sqlite3, sys
+db = sqlite3.connect('file:%s?mode=ro' % sys.argv[1], uri=True)
+for run, group in db.execute('SELECT id, run_group FROM runs ORDER BY id'):
+    print(run, group or '-')
+)";
+
+TEST(PqlinkBusPatrol, JournalListEndsTheLinesOfOnePatrolsRunsWithTheirGroup) {
+  QTemporaryDir dir;
+  sim::test::SimProcess sim;
+  ASSERT_TRUE(sim.start({"--pty", "--address", "1,2"}));
+  const QString journal = dir.filePath("journal.sqlite");
+  const QStringList line{"--serial", sim.first_line(), "--journal", journal};
+  // One instrument's patrol (no group), then two instruments' (one group).
+  const ProgramRun single =
+      run_program("pqlink", line + QStringList{"patrol", "--count", "2", "--delay", "0", "--export",
+                                               dir.filePath("single.csv")});
+  ASSERT_EQ(single.code, 0) << single.err.toStdString();
+  const ProgramRun bus = run_program(
+      "pqlink", line + QStringList{"patrol", "--addresses", "1,2", "--count", "2", "--delay", "0",
+                                   "--export", dir.filePath("bus.csv")});
+  ASSERT_EQ(bus.code, 0) << bus.err.toStdString();
+
+  QProcess python;
+  python.start("/usr/bin/python3", {"-c", QString::fromUtf8(kGroups), journal});
+  ASSERT_TRUE(python.waitForFinished(60000));
+  ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+  std::map<QString, QString> kept;  // run -> group
+  for (const QString& row :
+       QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+    const QStringList f = row.split(' ');
+    kept[f[0]] = f[1];
+  }
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_EQ(kept["1"], "-");
+  EXPECT_NE(kept["2"], "-");
+  EXPECT_EQ(kept["2"], kept["3"]) << "one patrol, one group";
+
+  const ProgramRun list = run_program("pqlink", {"--journal", journal, "journal", "list"});
+  ASSERT_EQ(list.code, 0) << list.err.toStdString();
+  const QStringList lines = list.out.split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 4) << list.out.toStdString();
+  EXPECT_TRUE(lines[0].simplified().endsWith(" clean group")) << lines[0].toStdString();
+  for (const QString& text : lines.mid(1)) {
+    // id, kind, start (2), end (2), polls, gaps, records, clean [, group]
+    const QStringList fields = text.simplified().split(' ');
+    ASSERT_GE(fields.size(), 10) << text.toStdString();
+    const QString group = kept[fields[0]];
+    EXPECT_EQ(fields[1], "patrol");
+    EXPECT_EQ(fields[9], "yes") << text.toStdString();
+    EXPECT_EQ(fields.size(), group == "-" ? 10 : 11) << text.toStdString();
+    EXPECT_EQ(fields.size() > 10 ? fields[10] : QStringLiteral("-"), group) << text.toStdString();
+  }
 }
 
 TEST(PqlinkBusPatrol, RefusesABadAddressListBeforeAnythingIsSent) {

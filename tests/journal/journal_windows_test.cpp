@@ -497,6 +497,47 @@ TEST_F(JournalWindowTest, ARunAnotherProgramRecordsIsShownLiveAndIsNotDeleted) {
   EXPECT_TRUE(remove->isEnabled());
 }
 
+TEST_F(JournalWindowTest, RunsOfOneGroupShowTheirGroupInAColumnOfItsOwn) {
+  app::MainOptions o = journal_options();
+  o.peer = instrument().make();
+  open_with(o);
+  fill();
+  journal_window::frm_journal* w = open_journal_window();
+  QTableWidget* list = w->run_list();
+  EXPECT_EQ(list->columnCount(), 7) << "no run of a group: no column for it";
+
+  // A bus patrol's two runs, begun together as one group.
+  const QString group = QStringLiteral("3f2a9c1e-5b7d-4c11-9e2f-0a1b2c3d4e5f");
+  const QDateTime start(QDate(2026, 5, 6), QTime(9, 0));
+  qint64 bus[2];
+  for (int i = 0; i < 2; ++i) {
+    bus[i] = journal().begin_run({live::kPatrolRun, start, i + 1, {}, 9600, {}, {}}, group);
+    journal().append_poll(bus[i], start.addSecs(1), std::vector<double>(27, 1.0));
+    journal().end_run(bus[i], true, start.addSecs(2));
+  }
+  w->refresh();
+  ASSERT_EQ(list->columnCount(), 8);
+  EXPECT_EQ(list->horizontalHeaderItem(7)->text(), QStringLiteral("组"));
+  // Newest first: the group's first block shown, all of it as the tooltip.
+  const struct {
+    qint64 run;
+    QString shown, tip;
+  } rows[] = {{bus[1], "3f2a9c1e", group},
+              {bus[0], "3f2a9c1e", group},
+              {unfinished_, "", ""},
+              {patrol_, "", ""}};
+  ASSERT_EQ(list->rowCount(), 4);
+  for (int r = 0; r < 4; ++r) {
+    EXPECT_EQ(list->item(r, 0)->text(), QString::number(rows[r].run)) << r;
+    ASSERT_TRUE(list->item(r, 7)) << r;
+    EXPECT_EQ(list->item(r, 7)->text(), rows[r].shown) << r;
+    EXPECT_EQ(list->item(r, 7)->toolTip(), rows[r].tip) << r;
+  }
+  // Chosen by its group's cell, the run shows as any other.
+  list->setCurrentCell(1, 7);
+  EXPECT_EQ(w->chosen_run(), bus[0]);
+}
+
 TEST_F(JournalWindowTest, ExportsAParameterReadOneValueARow) {
   export_path_ = dir_.filePath(QStringLiteral("read.XLS"));
   app::MainOptions o = journal_options();

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "line_client.h"
+#include "sim/line_pacing.h"
 #include "sim_link.h"
 #include "sim_process.h"
 
@@ -252,6 +253,32 @@ TEST(FaultSwitches, DelayAndSplitShapeTheTimedPieces) {
   // 8 request bytes and 113 reply bytes at 9600 baud, turnaround, delay and one pause.
   EXPECT_NEAR(total_ms, (8 + 113) * 10 * 1000.0 / 9600 + 10 + 100 + 30, 1.0);
   EXPECT_GE(chunks.front().delay_ms, 8 * 10 * 1000 / 9600 + 110);
+}
+
+// A paced reply's pieces are timed to the microsecond: the last byte comes
+// when the wire brings it (121 bytes at 115200 baud: 10503 us, not 11 ms),
+// and no piece comes before the wire has carried its bytes.
+TEST(LinePacing, PiecesFollowTheWireToTheMicrosecond) {
+  const struct {
+    int baud, turnaround_ms;
+  } lines[] = {{115200, 0}, {9600, 0}, {19200, 5}, {57600, 1}};
+  const QByteArray reply(113, 'r');
+  for (const auto& line : lines) {
+    const std::vector<ReplyChunk> chunks =
+        pace_reply(reply, 8, {line.baud, line.turnaround_ms}, {});
+    long long at_us = 0, ms = 0;
+    int bytes = 0;
+    for (const ReplyChunk& c : chunks) {
+      at_us += c.exact_delay_us();
+      ms += c.delay_ms;
+      bytes += static_cast<int>(c.bytes.size());
+      const double wire_us = (8 + bytes) * 10 * 1e6 / line.baud + line.turnaround_ms * 1000.0;
+      EXPECT_NEAR(at_us, wire_us, 0.51) << line.baud << " baud, " << bytes << " bytes";
+    }
+    EXPECT_EQ(bytes, 113);
+    // The millisecond delays the in-process line counts in still add up to the same whole.
+    EXPECT_NEAR(ms, at_us / 1000.0, 0.5) << line.baud;
+  }
 }
 
 // The link thread reads while another thread flips faults: every request is
