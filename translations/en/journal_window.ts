@@ -823,6 +823,10 @@
         <source>该记录正在记录中，不能删除！</source>
         <translation>This run is being recorded and cannot be deleted.</translation>
     </message>
+    <message>
+        <source>组</source>
+        <translation>Group</translation>
+    </message>
 </context>
 <context>
     <name>pq::traffic</name>
