@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <iterator>
 
 #include "journal_window/events_dialog.h"
 #include "journal_window/feed_controller.h"
@@ -185,7 +186,7 @@ void frm_journal::refresh() {
   // Runs begun together (a bus patrol's) share a group: a column "组" once the
   // journal holds such runs, the group's first characters in it, all of it as
   // the tooltip.
-  const int group_column = static_cast<int>(kColumns.size());
+  const int group_column = static_cast<int>(std::size(kColumns));
   const bool groups = std::any_of(runs_.begin(), runs_.end(),
                                   [](const RunSummary& run) { return !run.group.isEmpty(); });
   list_->setColumnCount(group_column + (groups ? 1 : 0));
