@@ -58,7 +58,7 @@ class TableBusView : public bus::BusView {
   TableBusView(const QString& path, FileType type, QTextStream& err, ProgressLine& progress,
                int ticks)
       : err_(err), progress_(progress), ticks_(ticks) {
-    stream_ = TableStream::create(path, type, QString::fromUtf8(bus::kBusSheetName), &error);
+    stream_ = TableStream::create(path, type, bus::bus_sheet_name(), &error);
     if (stream_) stream_->add_row(bus::bus_table_headings());
   }
   bool started() const { return stream_ != nullptr; }
