@@ -26,6 +26,7 @@
 #include "session/run.h"
 #include "session/session.h"
 #include "sim/sim_peer.h"
+#include "support/live_reads.h"
 #include "traffic/frm_traffic.h"
 #include "traffic/link_state_line.h"
 
@@ -33,21 +34,6 @@ namespace pq::test {
 namespace {
 
 constexpr int kTimeout = 50;
-
-// `count` reads of the live block, as a patrol's polls would make them.
-class Reads : public Sequence {
- public:
-  explicit Reads(int count, CycleOptions options) : count_(count), options_(options) {}
-  void run(SequenceContext& context) override {
-    RequestCycle link(context.link(), options_);
-    for (int i = 0; i < count_ && !context.stop_requested(); ++i)
-      link.TX(256, ValueKind::Float32, 54);
-  }
-
- private:
-  int count_;
-  CycleOptions options_;
-};
 
 class ChosenFileUi : public ExportUi {
  public:

@@ -40,6 +40,7 @@
 #include "session/run.h"
 #include "session/session.h"
 #include "sim/sim_peer.h"
+#include "support/live_reads.h"
 #include "traffic/frm_traffic.h"
 #include "traffic/link_state_line.h"
 #include "translations/language.h"
@@ -59,21 +60,6 @@ void keep_shot(QWidget* window, const char* name) {
   EXPECT_TRUE(window->grab().save(folder + QLatin1Char('/') + QLatin1String(name) +
                                   QStringLiteral(".png")));
 }
-
-// `count` reads of the live block, as a patrol's polls make them.
-class Reads : public Sequence {
- public:
-  Reads(int count, CycleOptions options) : count_(count), options_(options) {}
-  void run(SequenceContext& context) override {
-    RequestCycle link(context.link(), options_);
-    for (int i = 0; i < count_ && !context.stop_requested(); ++i)
-      link.TX(256, ValueKind::Float32, 54);
-  }
-
- private:
-  int count_;
-  CycleOptions options_;
-};
 
 class ChosenFileUi : public ExportUi {
  public:
